@@ -1,0 +1,114 @@
+// The file-system services the scan, the run and the log rely on, built once
+// over a FileSystem so that every call they make can be failed in tests.
+// Failures are values carrying errno, never exceptions. A FileServices object
+// holds no state of its own beyond the FileSystem it was given; it may be used
+// from the UI thread (scan) and the worker thread (run) alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FileSystem.h"
+
+namespace zentabi {
+
+// The design's attribute word, from the file's POSIX mode and name.
+constexpr uint32_t kAttrReadOnly = 0x01;    // owner has no write bit
+constexpr uint32_t kAttrHidden = 0x02;      // name begins with "."
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrLink = 0x400;  // a symbolic link, never followed
+
+struct FsStatus {
+  int error = 0;  // errno, 0 on success
+  bool Ok() const { return error == 0; }
+  static FsStatus FromResult(long result) { return FsStatus{result < 0 ? static_cast<int>(-result) : 0}; }
+};
+
+struct FolderEntry {
+  std::string name;
+  uint32_t attributes = 0;
+};
+
+// What a copy saw of its source, so that the source is deleted only if it is
+// still that file.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+};
+
+// An open directory. Closes itself; movable, not copyable.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  FolderHandle(FileSystem& fs, int fd) : m_fs(&fs), m_fd(fd) {}
+  FolderHandle(FolderHandle&& other) noexcept;
+  FolderHandle& operator=(FolderHandle&& other) noexcept;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  int Fd() const { return m_fd; }
+  void Reset();
+
+ private:
+  FileSystem* m_fs = nullptr;
+  int m_fd = -1;
+};
+
+enum class LogWrite { kTruncate, kAppend };
+
+class FileServices {
+ public:
+  explicit FileServices(FileSystem& fs = PosixFileSystem()) : m_fs(fs) {}
+
+  FileSystem& System() const { return m_fs; }
+
+  // Directory search: every entry of the folder but "." and "..", sorted by
+  // name (ASCII letters folded to capitals, ties by raw bytes), each with its
+  // attribute word. An entry that vanishes before it is looked at is passed
+  // over. Fails only when the folder cannot be opened or read.
+  FsStatus SearchFolder(const std::string& folder, std::vector<FolderEntry>& out) const;
+
+  // The working directory, whole.
+  FsStatus CurrentDirectory(std::string& out) const;
+
+  // Opens a folder for the run; relative texts are taken from the working
+  // directory. Links are followed here: the folder is the one the user named.
+  FsStatus OpenFolder(const std::string& folder, FolderHandle& out) const;
+
+  // Creates a folder inside an open one; EEXIST is reported as such.
+  FsStatus CreateFolder(const FolderHandle& parent, const std::string& name) const;
+
+  // Opens a subfolder without following a link, so that nothing is ever
+  // moved out of the chosen folder through a link named like an index folder.
+  FsStatus OpenSubfolder(const FolderHandle& parent, const std::string& name, FolderHandle& out) const;
+
+  // Moves name from one folder into another under the same name; never
+  // replaces an existing entry.
+  FsStatus MoveNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to) const;
+
+  // Copies name into another folder under the same name, replacing what is
+  // there: a flushed temporary file is renamed over it, so a failure leaves
+  // both the source and any old destination whole. Links are copied as
+  // links. On success, copied describes the source as it was read.
+  FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                       FileIdentity& copied) const;
+
+  // Deletes name if it is still the file described by copied; EBUSY if it
+  // changed (another inode, size or modification time) since.
+  FsStatus DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
+                             const FileIdentity& copied) const;
+
+  // Opens the log, writes bytes at its end (or after truncating), closes.
+  FsStatus WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const;
+
+ private:
+  FileSystem& m_fs;
+};
+
+}  // namespace zentabi

@@ -1,0 +1,81 @@
+// The POSIX calls the engine makes, one virtual per call, so that a test can
+// stand a fault-injecting layer between the engine and the kernel (as a
+// database tests its storage layer). Each call returns 0 or a value >= 0 on
+// success and -errno on failure; nothing reads the global errno afterwards.
+// PosixFileSystem is the real one; FaultyFileSystem (FaultyFileSystem.h)
+// wraps any other. Implementations are thread-safe as the kernel is.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zentabi {
+
+// The kinds of call, for counting and for injecting faults by kind.
+enum class FsCall : int {
+  kOpenAt,
+  kClose,
+  kReadDir,  // the whole listing of an open directory
+  kFstatAt,
+  kFstat,
+  kMkdirAt,
+  kRenameAt2,  // flags = RENAME_NOREPLACE or 0
+  kLinkAt,
+  kUnlinkAt,
+  kRead,
+  kWrite,
+  kCopyFileRange,
+  kFsync,
+  kFchmod,
+  kFutimens,
+  kReadLinkAt,
+  kSymlinkAt,
+  kGetCwd,
+  kCount
+};
+
+const char* FsCallName(FsCall call);
+
+struct RawDirEntry {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int OpenAt(int dirFd, const std::string& path, int flags, mode_t mode) = 0;
+  virtual int Close(int fd) = 0;
+  // Every entry of the directory open at fd, "." and ".." included, in the
+  // kernel's order. Returns 0 or -errno; on error out holds what was read.
+  virtual int ReadDir(int fd, std::vector<RawDirEntry>& out) = 0;
+  virtual int FstatAt(int dirFd, const std::string& path, struct stat& st, int flags) = 0;
+  virtual int Fstat(int fd, struct stat& st) = 0;
+  virtual int MkdirAt(int dirFd, const std::string& path, mode_t mode) = 0;
+  virtual int RenameAt2(int fromDir, const std::string& from, int toDir, const std::string& to,
+                        unsigned flags) = 0;
+  virtual int LinkAt(int fromDir, const std::string& from, int toDir, const std::string& to, int flags) = 0;
+  virtual int UnlinkAt(int dirFd, const std::string& path, int flags) = 0;
+  // Returns the byte count or -errno.
+  virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, size_t size) = 0;
+  virtual ssize_t CopyFileRange(int fromFd, int toFd, size_t size) = 0;
+  virtual int Fsync(int fd) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
+  virtual int Futimens(int fd, const struct timespec times[2]) = 0;
+  virtual ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) = 0;
+  virtual int SymlinkAt(const std::string& target, int dirFd, const std::string& path) = 0;
+  virtual int GetCwd(std::string& out) = 0;
+};
+
+// The kernel itself.
+FileSystem& PosixFileSystem();
+
+}  // namespace zentabi

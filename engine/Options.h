@@ -1,0 +1,27 @@
+// The three options that shape a run. They live in the process-wide globals
+// (SharedState.h) for the life of the process and are never saved; a run takes
+// a snapshot of them. Every option is tested by comparison with 1.
+#pragma once
+
+#include <cstdint>
+
+namespace zentabi {
+
+constexpr int32_t kMoveDirectly = 0;
+constexpr int32_t kCopyThenDelete = 1;
+
+struct Options {
+  int32_t nMoveMethod = kMoveDirectly;
+  int32_t bSaveLog = 1;
+  int32_t bViewLog = 1;
+
+  bool CopyThenDelete() const { return nMoveMethod == 1; }
+  bool SaveLog() const { return bSaveLog == 1; }
+  // View log counts only when the log is saved.
+  bool OpenLogAtEnd() const { return bSaveLog == 1 && bViewLog == 1; }
+};
+
+// The options as the globals hold them now.
+Options CurrentOptions();
+
+}  // namespace zentabi

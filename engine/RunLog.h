@@ -1,0 +1,51 @@
+// The run log, "Zentabi.log" in the start-up directory: a header line naming
+// the folder, then one line per logged outcome, each CR LF. The file is opened
+// and closed for every write; only the header truncates it. Fixed texts are in
+// the log's code page; control bytes of names are escaped so that every line
+// stays one line. Used by the worker thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CodePage.h"
+#include "FileServices.h"
+
+namespace zentabi {
+
+enum LogOutcome : int16_t {
+  LOG_MOVED = 0,
+  LOG_DELETE_FAILED = 1,
+  LOG_COPY_FAILED = 2,
+  LOG_MOVE_FAILED = 3,
+};
+
+// startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
+std::string LogPathFor(const std::string& startDir);
+
+// Control bytes (0x00-0x1F, 0x7F) as \n, \t or \xNN; every other byte as is.
+std::string EscapeControlBytes(std::string_view bytes);
+
+class RunLog {
+ public:
+  RunLog(const FileServices& services, std::string path, const CodePage& codePage);
+
+  const std::string& Path() const { return m_path; }
+
+  // Truncates the log and writes the folder text as its header line.
+  FsStatus Start(const std::string& folderText) const;
+
+  // Appends one outcome line. Any code outside 0-3 adds no outcome text.
+  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const;
+
+  // The bytes WriteLogLine appends.
+  std::string FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code) const;
+
+ private:
+  const FileServices& m_services;
+  std::string m_path;
+  std::string m_name, m_folder, m_outcomes[4];  // fixed texts in the code page
+};
+
+}  // namespace zentabi

@@ -1,0 +1,18 @@
+#include "SharedState.h"
+
+#include "Options.h"
+
+std::string g_strFolder;
+std::string g_szStartDir;
+int32_t g_nFileCount = 0;
+int32_t g_nMoveMethod = 0;
+int32_t g_bSaveLog = 0;
+int32_t g_bViewLog = 0;
+std::atomic<int16_t> g_bAbort{0};
+int32_t g_nFailures = 0;
+
+namespace zentabi {
+
+Options CurrentOptions() { return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog}; }
+
+}  // namespace zentabi

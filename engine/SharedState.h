@@ -1,0 +1,18 @@
+// The process-wide state block that the windows and the worker share. All
+// zero at process start. The main window writes the folder text, the count
+// and the start-up directory; the settings window the options; the progress
+// window the abort flag, which the worker reads before each row.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+extern std::string g_strFolder;         // folder text as typed or picked, raw bytes
+extern std::string g_szStartDir;        // working directory when the main window opened
+extern int32_t g_nFileCount;            // number of plan rows
+extern int32_t g_nMoveMethod;           // options: 1 copy then delete, else move directly
+extern int32_t g_bSaveLog;
+extern int32_t g_bViewLog;
+extern std::atomic<int16_t> g_bAbort;   // abort requested, written by the UI thread
+extern int32_t g_nFailures;             // files that failed in the current run (worker only)
