@@ -1,0 +1,27 @@
+#include "FolderScan.h"
+
+#include <vector>
+
+namespace zentabi {
+
+int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
+                   const CodePage& codePage) {
+  list.RemoveAllRows();
+
+  std::vector<FolderEntry> entries;
+  if (!services.SearchFolder(folderText, entries).Ok()) return 0;
+
+  int32_t rows = 0;
+  for (const FolderEntry& entry : entries) {
+    // Only a plain, writable, visible folder is left out; any further bit
+    // makes it a row like a file.
+    if (entry.attributes == kAttrDirectory) continue;
+    int32_t row = list.AppendRow(entry.name);
+    list.SetIndexFolder(row, codePage.IndexFolderName(entry.name));
+    ++rows;
+  }
+  if (rows > 0) list.EnableStart();
+  return rows;
+}
+
+}  // namespace zentabi

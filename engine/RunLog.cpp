@@ -1,0 +1,71 @@
+#include "RunLog.h"
+
+#include <utility>
+
+#include "Texts.h"
+
+namespace zentabi {
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+
+}  // namespace
+
+std::string LogPathFor(const std::string& startDir) { return startDir + "/Zentabi.log"; }
+
+std::string EscapeControlBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+RunLog::RunLog(const FileServices& services, std::string path, const CodePage& codePage)
+    : m_services(services),
+      m_path(std::move(path)),
+      m_name(codePage.FromUtf8(texts::kLogName)),
+      m_folder(codePage.FromUtf8(texts::kLogFolder)),
+      m_outcomes{codePage.FromUtf8(texts::kLogMoved), codePage.FromUtf8(texts::kLogDeleteFailed),
+                 codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed)} {}
+
+FsStatus RunLog::Start(const std::string& folderText) const {
+  return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kTruncate);
+}
+
+std::string RunLog::FormatLine(const std::string& fileName, const std::string& indexFolder,
+                               int16_t code) const {
+  std::string line;
+  line.reserve(m_name.size() + fileName.size() + m_folder.size() + indexFolder.size() + 64);
+  line += m_name;
+  line += EscapeControlBytes(fileName);
+  line += '\t';
+  line += m_folder;
+  line += EscapeControlBytes(indexFolder);
+  if (code >= LOG_MOVED && code <= LOG_MOVE_FAILED) {
+    line += '\t';
+    line += m_outcomes[code];
+  }
+  line += kCrLf;
+  return line;
+}
+
+FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const {
+  return m_services.WriteLog(m_path, FormatLine(fileName, indexFolder, code), LogWrite::kAppend);
+}
+
+}  // namespace zentabi

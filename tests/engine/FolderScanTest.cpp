@@ -1,0 +1,103 @@
+#include "FolderScan.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "MemoryViews.h"
+#include "TempDir.h"
+
+namespace zentabi {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::MemoryPlanList;
+using testing::TempDir;
+
+class FolderScanTest : public ::testing::Test {
+ protected:
+  int32_t Scan(const std::string& folderText, const CodePage& codePage) {
+    return ScanFolder(folderText, list, services, codePage);
+  }
+  int32_t Scan() { return Scan(dir.FolderText(), *utf8); }
+
+  TempDir dir;
+  FileServices services;
+  MemoryPlanList list;
+  std::unique_ptr<CodePage> utf8 = MakeCodePageUtf8();
+};
+
+TEST_F(FolderScanTest, ListsFilesInNameOrderWithIndexFoldersAndLeavesPlainFoldersOut) {
+  dir.WriteFile("readme.txt", "r");
+  dir.WriteFile("7days.mp3", "7");
+  dir.WriteFile("_temp.dat", "_");
+  dir.WriteFile("あいう.txt", "a");
+  dir.WriteFile(".hidden", "h");
+  dir.MakeFolder("A");  // an index folder of an earlier run
+  dir.MakeFolder("plain");
+
+  EXPECT_EQ(Scan(), 5);
+  EXPECT_THAT(list.Column(0), ElementsAre(".hidden", "7days.mp3", "readme.txt", "_temp.dat", "あいう.txt"));
+  EXPECT_THAT(list.Column(1), ElementsAre(".H", "7", "R", "_T", "あ"));
+  EXPECT_THAT(list.Column(2), ElementsAre("", "", "", "", ""));
+  EXPECT_TRUE(list.startEnabled);
+}
+
+TEST_F(FolderScanTest, FoldersWithAnyFurtherAttributeAndLinksAreListedLikeFiles) {
+  dir.MakeFolder("locked", 0555);
+  dir.MakeFolder(".dotted");
+  dir.MakeFolder("plain");
+  dir.MakeLink("link", "plain");
+  dir.MakeLink("dangling", "nowhere");
+
+  EXPECT_EQ(Scan(), 4);
+  EXPECT_THAT(list.Column(0), ElementsAre(".dotted", "dangling", "link", "locked"));
+  EXPECT_THAT(list.Column(1), ElementsAre(".D", "D", "L", "L"));
+}
+
+TEST_F(FolderScanTest, OnlyPlainFoldersGiveNoRowsAndLeaveStartAsItWas) {
+  dir.MakeFolder("A");
+  dir.MakeFolder("B");
+  list.Add("stale", "S");
+
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_TRUE(list.rows.empty());
+  EXPECT_FALSE(list.startEnabled);
+}
+
+TEST_F(FolderScanTest, AFolderThatCannotBeSearchedListsNothing) {
+  list.Add("stale", "S");
+  EXPECT_EQ(Scan(dir / "missing/", *utf8), 0);
+  EXPECT_TRUE(list.rows.empty());
+  dir.WriteFile("file", "");
+  EXPECT_EQ(Scan(dir / "file/", *utf8), 0);
+}
+
+TEST_F(FolderScanTest, RawBytesOfNamesAreKeptInEitherCodePage) {
+  const std::string sjisName = "\x83\x5C\x83\x74\x83\x67.txt";  // ソフト.txt in code page 932
+  const std::string brokenName = "\xFF\x80name";
+  dir.WriteFile(sjisName, "");
+  dir.WriteFile(brokenName, "");
+  std::string longName(255, 'x');
+  dir.WriteFile(longName, "");
+
+  auto cp932 = MakeCodePage932();
+  EXPECT_EQ(Scan(dir.FolderText(), *cp932), 3);
+  EXPECT_THAT(list.Column(0), ElementsAre(longName, sjisName, brokenName));
+  EXPECT_EQ(list.rows[1][1], "\x83\x5C");
+}
+
+TEST_F(FolderScanTest, ARelativeFolderTextIsTakenFromTheWorkingDirectory) {
+  dir.MakeFolder("photos");
+  dir.WriteFile("photos/b.jpg", "");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  int32_t rows = Scan("photos/", *utf8);
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(rows, 1);
+  EXPECT_THAT(list.Column(1), ElementsAre("B"));
+}
+
+}  // namespace
+}  // namespace zentabi

@@ -1,0 +1,62 @@
+// In-memory stand-ins for the main window's list and the progress window, so
+// the scan and the run can be tested without any window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PlanList.h"
+#include "ProgressView.h"
+
+namespace zentabi::testing {
+
+class MemoryPlanList : public PlanList {
+ public:
+  void RemoveAllRows() override { rows.clear(); }
+  int32_t AppendRow(const std::string& fileName) override {
+    rows.push_back({fileName, "", ""});
+    return static_cast<int32_t>(rows.size() - 1);
+  }
+  void SetIndexFolder(int32_t row, const std::string& indexFolder) override { rows.at(row)[1] = indexFolder; }
+  void EnableStart() override { startEnabled = true; }
+  std::string ReadCell(int32_t row, int column) override { return rows.at(row).at(column); }
+  void SetResult(int32_t row, const std::string& text) override { rows.at(row)[2] = text; }
+
+  // Appends a row as the scan would, for runs built by hand.
+  void Add(const std::string& name, const std::string& indexFolder) { rows.push_back({name, indexFolder, ""}); }
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> cells;
+    for (const auto& row : rows) cells.push_back(row[column]);
+    return cells;
+  }
+  int32_t Count() const { return static_cast<int32_t>(rows.size()); }
+
+  std::vector<std::array<std::string, 3>> rows;
+  bool startEnabled = false;
+};
+
+class MemoryProgressView : public ProgressView {
+ public:
+  void SetCurrentFile(const std::string& name) override {
+    label = name;
+    if (onLabel) onLabel(name);
+  }
+  void SetBarPosition(int32_t position) override { positions.push_back(position); }
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+    if (onMessage) onMessage(text);
+  }
+  void OpenWithShell(const std::string& path) override { opened.push_back(path); }
+
+  std::string label;
+  std::vector<int32_t> positions;
+  std::vector<std::string> messages;
+  std::vector<std::string> opened;
+  std::function<void(const std::string&)> onMessage;
+  std::function<void(const std::string&)> onLabel;
+};
+
+}  // namespace zentabi::testing

@@ -1,0 +1,116 @@
+#include "RunLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FaultyFileSystem.h"
+#include "TempDir.h"
+
+namespace zentabi {
+namespace {
+
+using testing::TempDir;
+
+// The fixed texts as code page 932 bytes, written out independently of iconv.
+const std::string kName932 = "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x81\x40";
+const std::string kFolder932 = "\x8D\xEC\x90\xAC\x82\xB5\x82\xBD\x83\x74\x83\x48\x83\x8B\x83\x5F\x96\xBC\x81\x40";
+const std::string kMoved932 =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x90\xAC\x8C\xF7\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD\x81\x42";
+const std::string kDeleteFailed932 =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8D\xED\x8F\x9C\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD\x81\x42";
+const std::string kCopyFailed932 =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\xBA\xCB\xDF\xB0\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD\x81\x42";
+const std::string kMoveFailed932 =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD\x81\x42";
+
+TEST(LogPath, DoublesTheSeparatorAtTheRootAsRecorded) {
+  EXPECT_EQ(LogPathFor("/home/user"), "/home/user/Zentabi.log");
+  EXPECT_EQ(LogPathFor("/"), "//Zentabi.log");
+}
+
+TEST(LogEscape, ControlBytesBecomeVisibleSoEveryLineStaysOneLine) {
+  EXPECT_EQ(EscapeControlBytes("a\nb\tc\rd\x01\x7F" "e"), "a\\nb\\tc\\x0Dd\\x01\\x7Fe");
+  // A code page 932 trail byte 0x5C (a backslash) and high bytes stay as they are.
+  EXPECT_EQ(EscapeControlBytes("\x83\x5C\xFF"), "\x83\x5C\xFF");
+}
+
+struct LineCase {
+  const char* label;
+  int16_t code;
+  std::string outcome;  // empty: no outcome text and no TAB before it
+};
+
+class LogBytes932 : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LogBytes932, OutcomeLineIsExactlyTheDesignedBytes) {
+  TempDir dir;
+  auto codePage = MakeCodePage932();
+  FileServices services;
+  RunLog log(services, LogPathFor(dir.Path()), *codePage);
+
+  ASSERT_TRUE(log.Start("D:/photo/").Ok());
+  ASSERT_TRUE(log.WriteLogLine("readme.txt", "R", GetParam().code).Ok());
+
+  std::string expected = "D:/photo/\r\n" + kName932 + "readme.txt\t" + kFolder932 + "R";
+  if (!GetParam().outcome.empty()) expected += "\t" + GetParam().outcome;
+  expected += "\r\n";
+  EXPECT_EQ(dir.ReadFile("Zentabi.log"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LogBytes932,
+                         ::testing::Values(LineCase{"moved", 0, kMoved932},
+                                           LineCase{"deleteFailed", 1, kDeleteFailed932},
+                                           LineCase{"copyFailed", 2, kCopyFailed932},
+                                           LineCase{"moveFailed", 3, kMoveFailed932},
+                                           LineCase{"unknownCode", 7, ""}, LineCase{"negativeCode", -1, ""}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST(LogBytesUtf8, SameTextsInUtf8AndRawNameBytesKept) {
+  TempDir dir;
+  auto codePage = MakeCodePageUtf8();
+  FileServices services;
+  RunLog log(services, LogPathFor(dir.Path()), *codePage);
+
+  ASSERT_TRUE(log.Start("写真/").Ok());
+  // A name that is not valid UTF-8 is logged as its bytes.
+  ASSERT_TRUE(log.WriteLogLine("\xFF\xFEx.txt", "\xFF\xFE", LOG_COPY_FAILED).Ok());
+  EXPECT_EQ(dir.ReadFile("Zentabi.log"),
+            "写真/\r\nファイル名　\xFF\xFEx.txt\t作成したフォルダ名　\xFF\xFE\tファイルのｺﾋﾟｰに失敗しました。\r\n");
+}
+
+TEST(LogFile, OnlyTheHeaderTruncatesAndAppendingCreatesAMissingLog) {
+  TempDir dir;
+  auto codePage = MakeCodePageUtf8();
+  FileServices services;
+  RunLog log(services, LogPathFor(dir.Path()), *codePage);
+
+  ASSERT_TRUE(log.WriteLogLine("a", "A", LOG_MOVE_FAILED).Ok());
+  ASSERT_TRUE(log.WriteLogLine("b", "B", LOG_MOVE_FAILED).Ok());
+  std::string twoLines = dir.ReadFile("Zentabi.log");
+  EXPECT_EQ(std::count(twoLines.begin(), twoLines.end(), '\n'), 2);
+
+  ASSERT_TRUE(log.Start("first/").Ok());
+  ASSERT_TRUE(log.Start("second/\n").Ok());
+  EXPECT_EQ(dir.ReadFile("Zentabi.log"), "second/\\n\r\n");
+}
+
+TEST(LogFile, FailureIsReportedWithItsErrno) {
+  TempDir dir;
+  FaultyFileSystem faulty;
+  faulty.FailWhere(FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+  FileServices services(faulty);
+  auto codePage = MakeCodePageUtf8();
+  RunLog log(services, LogPathFor(dir.Path()), *codePage);
+
+  EXPECT_EQ(log.Start("x/").error, EACCES);
+  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).error, EACCES);
+  EXPECT_FALSE(dir.Exists("Zentabi.log"));
+}
+
+}  // namespace
+}  // namespace zentabi
