@@ -19,7 +19,8 @@ class CodePage {
 
   // The index folder name of a file name: its first character if that is an
   // ASCII letter or digit, else a two-column prefix; upper-cased. Always whole
-  // characters; empty only for an empty name. Callers refuse "." and "..".
+  // characters; empty only for an empty name or one that starts with "/"
+  // (which no file name does). Callers refuse "." and "..".
   virtual std::string IndexFolderName(std::string_view fileName) const = 0;
 
   // Bytes of this code page to UTF-8 for display. Bytes that do not decode

@@ -1,0 +1,156 @@
+#include "ReplacingCopy.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "WriteAll.h"
+
+namespace zentabi {
+
+namespace {
+
+constexpr char kTempPrefix[] = ".zentabi-";
+constexpr int kTempRandomChars = 12;
+constexpr int kTempAttempts = 64;
+constexpr size_t kKernelCopyChunk = size_t{1} << 30;
+constexpr size_t kBufferSize = size_t{128} << 10;
+// The copy belongs to whoever runs the program, not to the source's owner, so
+// set-user-ID and set-group-ID bits would hand the owner's rights to someone
+// else (as cp without -p, they are dropped).
+constexpr mode_t kKeptModeBits = S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX;
+
+std::string RandomTempName() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
+  std::string name = kTempPrefix;
+  for (int i = 0; i < kTempRandomChars; ++i) name += kChars[pick(generator)];
+  return name;
+}
+
+// Errors that say only that this kernel or file system cannot copy in the
+// kernel between these two files, so plain reads and writes must.
+bool NeedsReadWrite(long error) {
+  return error == -EXDEV || error == -ENOSYS || error == -EINVAL || error == -EOPNOTSUPP;
+}
+
+int KindError(mode_t mode) { return S_ISDIR(mode) ? -EISDIR : -EINVAL; }
+
+FileIdentity IdentityOf(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+}  // namespace
+
+ReplacingCopy::ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder)
+    : m_fs(fs), m_fromFolder(fromFolder), m_name(name), m_toFolder(toFolder) {}
+
+ReplacingCopy::~ReplacingCopy() {
+  if (m_tempFd >= 0) m_fs.Close(m_tempFd);
+  if (!m_tempName.empty()) m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
+  if (m_sourceFd >= 0) m_fs.Close(m_sourceFd);
+}
+
+int ReplacingCopy::Run(FileIdentity& copied) {
+  // Looking before opening keeps devices and fifos from ever being opened.
+  struct stat source {};
+  if (int result = m_fs.FstatAt(m_fromFolder, m_name, source, AT_SYMLINK_NOFOLLOW); result < 0) return result;
+  int result;
+  if (S_ISLNK(source.st_mode)) {
+    result = CopyLink();
+  } else if (S_ISREG(source.st_mode)) {
+    result = CopyFile(source);
+  } else {
+    result = KindError(source.st_mode);
+  }
+  if (result == 0) copied = IdentityOf(source);
+  return result;
+}
+
+int ReplacingCopy::CopyFile(struct stat& source) {
+  m_sourceFd = m_fs.OpenAt(m_fromFolder, m_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (m_sourceFd < 0) return m_sourceFd;
+  // The entry may have been swapped since it was looked at; what counts is
+  // what was opened.
+  if (int result = m_fs.Fstat(m_sourceFd, source); result < 0) return result;
+  if (!S_ISREG(source.st_mode)) return KindError(source.st_mode);
+
+  if (int result = CreateTempFile(); result < 0) return result;
+  if (int result = CopyData(source.st_size); result < 0) return result;
+  if (int result = m_fs.Fchmod(m_tempFd, source.st_mode & kKeptModeBits); result < 0) return result;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+  if (int result = m_fs.Futimens(m_tempFd, times); result < 0) return result;
+  if (int result = m_fs.Fsync(m_tempFd); result < 0) return result;
+  const int closed = m_fs.Close(std::exchange(m_tempFd, -1));
+  if (closed < 0) return closed;
+  return ReplaceDestination();
+}
+
+int ReplacingCopy::CopyLink() {
+  std::string target;
+  if (ssize_t result = m_fs.ReadLinkAt(m_fromFolder, m_name, target); result < 0) {
+    return static_cast<int>(result);
+  }
+  if (int result = CreateTempLink(target); result < 0) return result;
+  return ReplaceDestination();
+}
+
+int ReplacingCopy::CreateTempFile() {
+  int result = -EEXIST;
+  for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
+    std::string name = RandomTempName();
+    result = m_fs.OpenAt(m_toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (result >= 0) {
+      m_tempFd = result;
+      m_tempName = std::move(name);
+      return 0;
+    }
+  }
+  return result;
+}
+
+int ReplacingCopy::CreateTempLink(const std::string& target) {
+  int result = -EEXIST;
+  for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
+    std::string name = RandomTempName();
+    result = m_fs.SymlinkAt(target, m_toFolder, name);
+    if (result == 0) m_tempName = std::move(name);
+  }
+  return result;
+}
+
+int ReplacingCopy::CopyData(off_t expectedSize) {
+  off_t copiedBytes = 0;
+  for (;;) {
+    ssize_t copied = m_fs.CopyFileRange(m_sourceFd, m_tempFd, kKernelCopyChunk);
+    if (copied < 0) return NeedsReadWrite(copied) ? CopyByReadWrite() : static_cast<int>(copied);
+    // Some file systems report an end at once for files whose size they do
+    // not know in advance; reading finds out.
+    if (copied == 0) return copiedBytes == 0 && expectedSize > 0 ? CopyByReadWrite() : 0;
+    copiedBytes += copied;
+  }
+}
+
+int ReplacingCopy::CopyByReadWrite() {
+  // Both offsets moved together so far, so reading on from here is right.
+  std::vector<char> buffer(kBufferSize);
+  for (;;) {
+    ssize_t got = m_fs.Read(m_sourceFd, buffer.data(), buffer.size());
+    if (got <= 0) return static_cast<int>(got);
+    if (int result = WriteAll(m_fs, m_tempFd, buffer.data(), static_cast<size_t>(got)); result < 0) {
+      return result;
+    }
+  }
+}
+
+int ReplacingCopy::ReplaceDestination() {
+  if (int result = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, 0); result < 0) return result;
+  m_tempName.clear();
+  // Until the folder is flushed the new name may not survive a crash, and the
+  // source must not be deleted on the strength of it.
+  return m_fs.Fsync(m_toFolder);
+}
+
+}  // namespace zentabi

@@ -1,0 +1,46 @@
+// One copy of an entry into another folder under the same name, replacing
+// what is there. The data goes to a fresh temporary name in the destination
+// folder and is flushed before it is renamed over the destination, and the
+// folder is flushed after, so a failure at any step leaves the source and the
+// old destination whole and no temporary file behind. Symbolic links are
+// copied as links. Used once, by FileServices::CopyReplace, on the caller's
+// thread; the folders stay owned by the caller.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "FileServices.h"
+
+namespace zentabi {
+
+class ReplacingCopy {
+ public:
+  ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder);
+  ~ReplacingCopy();  // closes what is still open, removes the temporary name
+  ReplacingCopy(const ReplacingCopy&) = delete;
+  ReplacingCopy& operator=(const ReplacingCopy&) = delete;
+
+  // 0 or -errno of the first step that failed.
+  int Run(FileIdentity& copied);
+
+ private:
+  int CopyFile(struct stat& source);
+  int CopyLink();
+  int CreateTempFile();
+  int CreateTempLink(const std::string& target);
+  int CopyData(off_t expectedSize);
+  int CopyByReadWrite();
+  int ReplaceDestination();
+
+  FileSystem& m_fs;
+  const int m_fromFolder;
+  const std::string& m_name;
+  const int m_toFolder;
+  int m_sourceFd = -1;
+  int m_tempFd = -1;
+  std::string m_tempName;  // non-empty while the temporary name exists
+};
+
+}  // namespace zentabi

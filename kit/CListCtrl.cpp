@@ -1,0 +1,65 @@
+#include "CListCtrl.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+#include "ListRowModel.h"
+
+CListCtrl::CListCtrl() : m_model(std::make_unique<kit::ListRowModel>(m_store)) {}
+
+CListCtrl::~CListCtrl() {
+  if (auto* view = qobject_cast<QTreeView*>(Widget())) view->setModel(nullptr);
+}
+
+int CListCtrl::InsertColumn(int column, const QString& heading, int width) {
+  column = std::clamp(column, 0, static_cast<int>(m_widths.size()));
+  m_model->InsertColumn(column, heading);
+  m_widths.insert(m_widths.begin() + column, width);
+  ApplyColumnWidths();
+  return column;
+}
+
+int CListCtrl::GetColumnWidth(int column) const {
+  if (auto* view = qobject_cast<QTreeView*>(Widget())) return view->header()->sectionSize(column);
+  return column >= 0 && column < static_cast<int>(m_widths.size()) ? m_widths[column] : 0;
+}
+
+bool CListCtrl::DeleteAllItems() {
+  m_model->ClearRows();
+  return true;
+}
+
+int32_t CListCtrl::InsertItem(int32_t row, const std::string& text) {
+  if (row < 0) return -1;
+  if (row < m_model->rowCount()) return m_model->InsertRowNow(row, text);
+  // Rows the view has not been shown yet are added in the store alone and
+  // reach the view in one batch.
+  row = m_store.InsertRow(row, text);
+  m_model->RequestFlush();
+  return row;
+}
+
+bool CListCtrl::SetItemText(int32_t row, int column, const std::string& text) {
+  if (!m_store.SetCell(row, column, text)) return false;
+  m_model->RequestFlush();
+  return true;
+}
+
+std::string CListCtrl::GetItemText(int32_t row, int column) const { return m_store.Cell(row, column); }
+
+int32_t CListCtrl::GetItemCount() const { return m_store.RowCount(); }
+
+void CListCtrl::OnAttach() {
+  auto* view = qobject_cast<QTreeView*>(Widget());
+  if (view == nullptr) return;
+  view->setModel(m_model.get());
+  ApplyColumnWidths();
+}
+
+void CListCtrl::ApplyColumnWidths() {
+  auto* view = qobject_cast<QTreeView*>(Widget());
+  if (view == nullptr) return;
+  for (size_t column = 0; column < m_widths.size(); ++column) {
+    view->header()->resizeSection(static_cast<int>(column), m_widths[column]);
+  }
+}

@@ -1,0 +1,52 @@
+// A report-view list control: text columns with headings and pixel widths,
+// rows of raw byte cells shown decoded through the active code page. The
+// rows live in this object (a locked store), not in the widget, so the list
+// keeps its rows when no view is attached and outlives its window.
+//
+// Threads: columns, inserting and removing rows on the UI thread only.
+// GetItemText, SetItemText and GetItemCount from any thread: each returns
+// once the store holds the change; the view repaints from the store in one
+// coalesced update, with no round trip through the UI per cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CWnd.h"
+#include "ListRowStore.h"
+
+namespace kit {
+class ListRowModel;
+}
+
+class CListCtrl : public CWnd {
+ public:
+  CListCtrl();
+  ~CListCtrl() override;
+
+  // A left-aligned column with heading and width in pixels; returns its index.
+  int InsertColumn(int column, const QString& heading, int width);
+  int GetColumnWidth(int column) const;
+
+  bool DeleteAllItems();
+  // Inserts a row whose column 0 is text; returns its row number, or -1.
+  int32_t InsertItem(int32_t row, const std::string& text);
+  bool SetItemText(int32_t row, int column, const std::string& text);
+  std::string GetItemText(int32_t row, int column) const;
+  int32_t GetItemCount() const;
+
+  // The model a view shows; for tests and for the view this control attaches to.
+  kit::ListRowModel& Model() const { return *m_model; }
+
+ protected:
+  void OnAttach() override;
+
+ private:
+  void ApplyColumnWidths();
+
+  kit::ListRowStore m_store;
+  std::unique_ptr<kit::ListRowModel> m_model;
+  std::vector<int> m_widths;
+};

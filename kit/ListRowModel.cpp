@@ -1,0 +1,82 @@
+#include "ListRowModel.h"
+
+#include <algorithm>
+
+#include "CodePage.h"
+
+namespace kit {
+
+ListRowModel::ListRowModel(ListRowStore& store, QObject* parent) : QAbstractTableModel(parent), m_store(store) {}
+
+int ListRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownRows; }
+
+int ListRowModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
+}
+
+QVariant ListRowModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= m_shownRows) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    const std::string bytes = m_store.Cell(index.row(), index.column());
+    return QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(bytes));
+  }
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= m_headings.size()) return {};
+  if (role == Qt::DisplayRole) return m_headings.at(section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags ListRowModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ListRowModel::InsertColumn(int column, const QString& heading) {
+  column = std::clamp(column, 0, static_cast<int>(m_headings.size()));
+  beginInsertColumns(QModelIndex(), column, column);
+  m_store.InsertColumn(column);
+  m_headings.insert(column, heading);
+  endInsertColumns();
+}
+
+void ListRowModel::ClearRows() {
+  beginResetModel();
+  m_store.Clear();
+  m_shownRows = 0;
+  endResetModel();
+}
+
+int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
+  Flush();
+  row = std::clamp(row, 0, m_shownRows);
+  beginInsertRows(QModelIndex(), row, row);
+  row = m_store.InsertRow(row, std::move(firstCell));
+  ++m_shownRows;
+  endInsertRows();
+  return row;
+}
+
+void ListRowModel::RequestFlush() {
+  if (!m_flushQueued.exchange(true)) QMetaObject::invokeMethod(this, &ListRowModel::Flush, Qt::QueuedConnection);
+}
+
+void ListRowModel::Flush() {
+  m_flushQueued = false;
+  const ListRowStore::Changes changes = m_store.TakeChanges();
+  if (changes.rowCount > m_shownRows) {
+    beginInsertRows(QModelIndex(), m_shownRows, changes.rowCount - 1);
+    m_shownRows = changes.rowCount;
+    endInsertRows();
+  }
+  const int32_t last = std::min(changes.lastChangedRow, m_shownRows - 1);
+  if (changes.firstChangedRow >= 0 && changes.firstChangedRow <= last && !m_headings.isEmpty()) {
+    emit dataChanged(index(changes.firstChangedRow, 0), index(last, static_cast<int>(m_headings.size()) - 1),
+                     {Qt::DisplayRole});
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,45 @@
+// The Qt model a report view paints from: a window onto a ListRowStore that
+// shows raw byte cells decoded through the active code page. Lives on the UI
+// thread. The rows it reports trail the store's until the next flush, so a
+// fill of many rows costs one insertion signal, not one per row; cell
+// changes from any thread are coalesced the same way (RequestFlush).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <atomic>
+
+#include "ListRowStore.h"
+
+namespace kit {
+
+class ListRowModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit ListRowModel(ListRowStore& store, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // UI thread: structure changes that the view must hear of at once.
+  void InsertColumn(int column, const QString& heading);
+  void ClearRows();
+  int32_t InsertRowNow(int32_t row, std::string firstCell);
+
+  // Any thread: the store changed; the view catches up once, soon.
+  void RequestFlush();
+  // UI thread: catches the view up with the store now.
+  void Flush();
+
+ private:
+  ListRowStore& m_store;
+  QStringList m_headings;
+  int32_t m_shownRows = 0;
+  std::atomic<bool> m_flushQueued{false};
+};
+
+}  // namespace kit

@@ -1,0 +1,83 @@
+#include "ListRowStore.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kit {
+
+int ListRowStore::ColumnCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_declaredColumns;
+}
+
+void ListRowStore::InsertColumn(int column) {
+  std::lock_guard lock(m_mutex);
+  // Rows hold column 0 before any column is declared; the first declared
+  // column is that one.
+  if (m_declaredColumns++ == 0) return;
+  const int32_t rows = static_cast<int32_t>(m_cells.size() / m_columns);
+  column = std::clamp(column, 0, m_columns);
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<size_t>(rows) * (m_columns + 1));
+  for (int32_t row = 0; row < rows; ++row) {
+    auto begin = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
+    std::move(begin, begin + column, std::back_inserter(cells));
+    cells.emplace_back();
+    std::move(begin + column, begin + m_columns, std::back_inserter(cells));
+  }
+  m_cells = std::move(cells);
+  ++m_columns;
+}
+
+int32_t ListRowStore::RowCount() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int32_t>(m_cells.size() / m_columns);
+}
+
+void ListRowStore::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_cells.clear();
+  m_cells.shrink_to_fit();
+  m_firstChanged = m_lastChanged = -1;
+}
+
+int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
+  std::lock_guard lock(m_mutex);
+  const int32_t rows = static_cast<int32_t>(m_cells.size() / m_columns);
+  row = std::clamp(row, 0, rows);
+  auto at = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
+  at = m_cells.insert(at, static_cast<size_t>(m_columns), std::string());
+  *at = std::move(firstCell);
+  return row;
+}
+
+bool ListRowStore::SetCell(int32_t row, int column, std::string text) {
+  std::lock_guard lock(m_mutex);
+  if (row < 0 || column < 0 || column >= m_columns) return false;
+  const size_t index = static_cast<size_t>(row) * m_columns + column;
+  if (index >= m_cells.size()) return false;
+  m_cells[index] = std::move(text);
+  NoteChange(row);
+  return true;
+}
+
+std::string ListRowStore::Cell(int32_t row, int column) const {
+  std::lock_guard lock(m_mutex);
+  if (row < 0 || column < 0 || column >= m_columns) return {};
+  const size_t index = static_cast<size_t>(row) * m_columns + column;
+  return index < m_cells.size() ? m_cells[index] : std::string();
+}
+
+ListRowStore::Changes ListRowStore::TakeChanges() {
+  std::lock_guard lock(m_mutex);
+  Changes changes{static_cast<int32_t>(m_cells.size() / m_columns), m_firstChanged, m_lastChanged};
+  m_firstChanged = m_lastChanged = -1;
+  return changes;
+}
+
+void ListRowStore::NoteChange(int32_t row) {
+  if (m_firstChanged < 0 || row < m_firstChanged) m_firstChanged = row;
+  if (row > m_lastChanged) m_lastChanged = row;
+}
+
+}  // namespace kit

@@ -1,0 +1,50 @@
+// The rows of a report-view list: raw byte cells, row-major in one vector,
+// guarded by a mutex. Any thread may read a cell or set one; the UI thread
+// alone adds and removes rows, so a row number the worker holds stays valid.
+// It also notes what changed since the view last looked (TakeChanges).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class ListRowStore {
+ public:
+  struct Changes {
+    int32_t rowCount = 0;
+    int32_t firstChangedRow = -1;  // -1: no cell changed
+    int32_t lastChangedRow = -1;
+  };
+
+  // Columns declared through InsertColumn.
+  int ColumnCount() const;
+  // Adds an empty column at column, moving later cells right.
+  void InsertColumn(int column);
+
+  int32_t RowCount() const;
+  void Clear();
+  // Inserts a row at row (clamped to the end) with firstCell in column 0;
+  // returns its row number.
+  int32_t InsertRow(int32_t row, std::string firstCell);
+  // False when row or column is out of range.
+  bool SetCell(int32_t row, int column, std::string text);
+  // Empty when out of range.
+  std::string Cell(int32_t row, int column) const;
+
+  Changes TakeChanges();
+
+ private:
+  void NoteChange(int32_t row);
+
+  mutable std::mutex m_mutex;
+  int m_declaredColumns = 0;
+  int m_columns = 1;  // cells per row, at least one
+  std::vector<std::string> m_cells;
+  int32_t m_firstChanged = -1;
+  int32_t m_lastChanged = -1;
+};
+
+}  // namespace kit

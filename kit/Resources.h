@@ -1,0 +1,22 @@
+// The program's resources as Qt objects: templates by id, strings, the icon
+// and bitmaps from the resource file compiled into the kit. UI thread for
+// the pictures; templates and strings from any thread.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include "DialogTemplate.h"
+
+namespace kit {
+
+const DialogTemplate* FindDialogTemplate(int id);
+const MenuTemplate* FindMenuTemplate(int id);
+// Empty when the table holds no such string.
+QString LoadResString(int id);
+// Null when there is no such picture.
+QIcon LoadIconResource(int id);
+QPixmap LoadBitmapResource(int id);
+
+}  // namespace kit

@@ -1,0 +1,31 @@
+#include <array>
+
+#include "Resource.h"
+#include "ResourceTable.h"
+
+namespace res {
+
+namespace {
+
+using kit::MenuItemTemplate;
+
+constexpr std::array kMainMenuItems{
+    MenuItemTemplate{kit::kMenuCommand, IDM_SETTINGS, "設定(&S)..."},
+    MenuItemTemplate{kit::kMenuPopup | kit::kMenuEnd, 0, "ヘルプ(&H)"},
+    MenuItemTemplate{kit::kMenuCommand | kit::kMenuEnd, IDM_ABOUT, "バージョン情報(&A)..."},
+};
+
+constexpr std::array kMenus{
+    kit::MenuTemplate{IDR_MAIN_MENU, kMainMenuItems},
+};
+
+}  // namespace
+
+const kit::MenuTemplate* FindMenuTemplate(int id) {
+  for (const kit::MenuTemplate& menu : kMenus) {
+    if (menu.id == id) return &menu;
+  }
+  return nullptr;
+}
+
+}  // namespace res

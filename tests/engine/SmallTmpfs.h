@@ -1,0 +1,31 @@
+// A small tmpfs mounted on a fresh temporary folder for one test, so that a
+// real "no space left on device" can be met. Mounting needs root and a kernel
+// that lets this process mount; where it cannot, Mounted() is false and
+// WhyNot() says why, for GTEST_SKIP. Unmounted and removed on destruction.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zentabi::testing {
+
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(size_t bytes = size_t{256} << 10);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  const std::string& WhyNot() const { return m_whyNot; }
+  // Absolute path of the mount point, no trailing "/".
+  const std::string& Path() const { return m_path; }
+  std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+
+ private:
+  std::string m_path;
+  std::string m_whyNot;
+  bool m_mounted = false;
+};
+
+}  // namespace zentabi::testing
