@@ -6,7 +6,9 @@ namespace zentabi {
 
 namespace {
 
-size_t IndexOf(FsCall kind) { return static_cast<size_t>(kind); }
+size_t IndexOf(FsCall kind) {
+  return static_cast<size_t>(kind);
+}
 
 const std::string kNoPath;
 
@@ -118,7 +120,8 @@ int FaultyFileSystem::RenameAt2(int fromDir, const std::string& from, int toDir,
   return m_inner.RenameAt2(fromDir, from, toDir, to, flags);
 }
 
-int FaultyFileSystem::LinkAt(int fromDir, const std::string& from, int toDir, const std::string& to, int flags) {
+int FaultyFileSystem::LinkAt(int fromDir, const std::string& from, int toDir, const std::string& to,
+                             int flags) {
   if (int error = Check(FsCall::kLinkAt, to)) return -error;
   return m_inner.LinkAt(fromDir, from, toDir, to, flags);
 }

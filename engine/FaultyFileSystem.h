@@ -2,7 +2,8 @@
 // and fails chosen calls with a chosen errno without reaching the inner one.
 // For the failures root cannot provoke with permissions, and for fault sweeps
 // that fail every call in turn. Arm it before the work starts; it is safe to
-// call from one thread at a time per armed fault, counting is atomic.
+// call from one thread at a time per armed fault, counting is atomic. A failed
+// Close still releases the descriptor, as the kernel's does.
 #pragma once
 
 #include <array>

@@ -22,7 +22,9 @@ bool IsEntryName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-uint32_t NameAttributes(const std::string& name) { return !name.empty() && name[0] == '.' ? kAttrHidden : 0; }
+uint32_t NameAttributes(const std::string& name) {
+  return !name.empty() && name[0] == '.' ? kAttrHidden : 0;
+}
 
 uint32_t ModeAttributes(mode_t mode) {
   uint32_t attributes = 0;
@@ -68,7 +70,9 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
   return FsStatus::FromResult(listed);
 }
 
-FsStatus FileServices::CurrentDirectory(std::string& out) const { return FsStatus::FromResult(m_fs.GetCwd(out)); }
+FsStatus FileServices::CurrentDirectory(std::string& out) const {
+  return FsStatus::FromResult(m_fs.GetCwd(out));
+}
 
 FsStatus FileServices::OpenFolder(const std::string& folder, FolderHandle& out) const {
   const int fd = m_fs.OpenAt(AT_FDCWD, folder, kFolderFlags, 0);
@@ -128,7 +132,8 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
     return FsStatus::FromResult(looked);
   }
   const bool same = st.st_dev == copied.device && st.st_ino == copied.inode && st.st_size == copied.size &&
-                    st.st_mtim.tv_sec == copied.modified.tv_sec && st.st_mtim.tv_nsec == copied.modified.tv_nsec;
+                    st.st_mtim.tv_sec == copied.modified.tv_sec &&
+                    st.st_mtim.tv_nsec == copied.modified.tv_nsec;
   if (!same) return FsStatus{EBUSY};
   return FsStatus::FromResult(m_fs.UnlinkAt(folder.Fd(), name, 0));
 }

@@ -71,7 +71,8 @@ class FileServices {
   // Directory search: every entry of the folder but "." and "..", sorted by
   // name (ASCII letters folded to capitals, ties by raw bytes), each with its
   // attribute word. An entry that vanishes before it is looked at is passed
-  // over. Fails only when the folder cannot be opened or read.
+  // over. Fails only when the folder cannot be opened or read; when reading
+  // fails part-way, out holds the entries read before.
   FsStatus SearchFolder(const std::string& folder, std::vector<FolderEntry>& out) const;
 
   // The working directory, whole.

@@ -4,25 +4,44 @@ namespace zentabi {
 
 const char* FsCallName(FsCall call) {
   switch (call) {
-    case FsCall::kOpenAt: return "openat";
-    case FsCall::kClose: return "close";
-    case FsCall::kReadDir: return "readdir";
-    case FsCall::kFstatAt: return "fstatat";
-    case FsCall::kFstat: return "fstat";
-    case FsCall::kMkdirAt: return "mkdirat";
-    case FsCall::kRenameAt2: return "renameat2";
-    case FsCall::kLinkAt: return "linkat";
-    case FsCall::kUnlinkAt: return "unlinkat";
-    case FsCall::kRead: return "read";
-    case FsCall::kWrite: return "write";
-    case FsCall::kCopyFileRange: return "copy_file_range";
-    case FsCall::kFsync: return "fsync";
-    case FsCall::kFchmod: return "fchmod";
-    case FsCall::kFutimens: return "futimens";
-    case FsCall::kReadLinkAt: return "readlinkat";
-    case FsCall::kSymlinkAt: return "symlinkat";
-    case FsCall::kGetCwd: return "getcwd";
-    case FsCall::kCount: break;
+    case FsCall::kOpenAt:
+      return "openat";
+    case FsCall::kClose:
+      return "close";
+    case FsCall::kReadDir:
+      return "readdir";
+    case FsCall::kFstatAt:
+      return "fstatat";
+    case FsCall::kFstat:
+      return "fstat";
+    case FsCall::kMkdirAt:
+      return "mkdirat";
+    case FsCall::kRenameAt2:
+      return "renameat2";
+    case FsCall::kLinkAt:
+      return "linkat";
+    case FsCall::kUnlinkAt:
+      return "unlinkat";
+    case FsCall::kRead:
+      return "read";
+    case FsCall::kWrite:
+      return "write";
+    case FsCall::kCopyFileRange:
+      return "copy_file_range";
+    case FsCall::kFsync:
+      return "fsync";
+    case FsCall::kFchmod:
+      return "fchmod";
+    case FsCall::kFutimens:
+      return "futimens";
+    case FsCall::kReadLinkAt:
+      return "readlinkat";
+    case FsCall::kSymlinkAt:
+      return "symlinkat";
+    case FsCall::kGetCwd:
+      return "getcwd";
+    case FsCall::kCount:
+      break;
   }
   return "unknown";
 }

@@ -16,7 +16,9 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   return *this;
 }
 
-FolderHandle::~FolderHandle() { Reset(); }
+FolderHandle::~FolderHandle() {
+  Reset();
+}
 
 void FolderHandle::Reset() {
   // A directory opened read-only has nothing to lose on close.

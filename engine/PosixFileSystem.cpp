@@ -24,7 +24,9 @@ auto Retried(Call call) -> decltype(call()) {
   }
 }
 
-int Checked(int result) { return result < 0 ? -errno : result; }
+int Checked(int result) {
+  return result < 0 ? -errno : result;
+}
 
 class KernelFileSystem final : public FileSystem {
  public:

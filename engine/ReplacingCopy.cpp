@@ -38,9 +38,13 @@ bool NeedsReadWrite(long error) {
   return error == -EXDEV || error == -ENOSYS || error == -EINVAL || error == -EOPNOTSUPP;
 }
 
-int KindError(mode_t mode) { return S_ISDIR(mode) ? -EISDIR : -EINVAL; }
+int KindError(mode_t mode) {
+  return S_ISDIR(mode) ? -EISDIR : -EINVAL;
+}
 
-FileIdentity IdentityOf(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "CListCtrl.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QTreeView>
 
 #include "ListRowModel.h"

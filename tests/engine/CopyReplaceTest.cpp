@@ -12,22 +12,18 @@
 
 #include "FaultyFileSystem.h"
 #include "FileServices.h"
+#include "FsTestSupport.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
 
 namespace zentabi {
 namespace {
 
+using testing::Lstat;
 using testing::SmallTmpfs;
 using testing::TempDir;
 
 constexpr struct timespec kSourceTime = {1'000'000'000, 123'456'789};
-
-struct stat Lstat(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
 
 std::string LinkTarget(const std::string& path) {
   std::string target(4096, '\0');
@@ -112,7 +108,8 @@ TEST_F(CopyReplaceTest, ReplacesTheDestinationKeepingModeAndModificationTime) {
 
 TEST_F(CopyReplaceTest, CopiesEverySizeInTheKernelAndByReadWrite) {
   FaultyFileSystem noKernelCopy;
-  noKernelCopy.FailWhere(FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+  noKernelCopy.FailWhere(
+      FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
   struct Case {
     const char* what;
     size_t size;
@@ -260,7 +257,9 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
     FaultyFileSystem faulty;
     auto arm = [&] {
       faulty.Reset();
-      if (!c.kernelCopy) faulty.FailWhere(FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+      if (!c.kernelCopy)
+        faulty.FailWhere(
+            FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
     };
     arm();
     ASSERT_TRUE(Copy(FileServices(faulty), c.name).Ok()) << c.what;

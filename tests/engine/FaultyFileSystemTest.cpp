@@ -67,8 +67,8 @@ TEST_F(FaultyFileSystemTest, FailWhereMatchesPathsAndRenameTargetsUntilReset) {
   m_dir.WriteFile("a", "x");
   auto isTarget = [](const std::string& path) { return path == "target"; };
   m_faulty.FailWhere(FsCall::kRenameAt2, isTarget, EXDEV);
-  m_faulty.FailWhere(FsCall::kFstatAt, [](const std::string& path) { return path.find("hidden") != path.npos; },
-                     ENOENT);
+  m_faulty.FailWhere(
+      FsCall::kFstatAt, [](const std::string& path) { return path.find("hidden") != path.npos; }, ENOENT);
   const int dir = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir, 0);
   EXPECT_EQ(m_faulty.RenameAt2(dir, "a", dir, "target", 0), -EXDEV);

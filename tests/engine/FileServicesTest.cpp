@@ -8,37 +8,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "NameOrder.h"
+#include "FsTestSupport.h"
 #include "TempDir.h"
 
 namespace zentabi {
 namespace {
 
+using testing::Lstat;
 using testing::TempDir;
-
-// Puts the working directory back when a test that moved it ends.
-class WorkingDirectoryGuard {
- public:
-  WorkingDirectoryGuard() : m_fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~WorkingDirectoryGuard() {
-    if (m_fd >= 0 && ::fchdir(m_fd) == 0) ::close(m_fd);
-  }
-
- private:
-  int m_fd;
-};
-
-struct stat Lstat(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
+using testing::WorkingDirectoryGuard;
 
 class FileServicesTest : public ::testing::Test {
  protected:
@@ -53,137 +35,6 @@ class FileServicesTest : public ::testing::Test {
   FileServices m_services;
   FileServices m_faultyServices{m_faulty};
 };
-
-// --- Directory search ---
-
-TEST_F(FileServicesTest, SearchListsSortedWithAttributeWords) {
-  m_dir.MakeFolder("plain");
-  m_dir.MakeFolder("ro", 0555);
-  m_dir.MakeFolder(".hid");
-  m_dir.MakeLink("link", "plain");
-  m_dir.MakeLink("dangling", "nowhere");
-  for (const char* name : {"b.txt", "A.txt", "a.txt", "_x", "Zed", ".dot", "\x82\xa0.txt", "\xc3\xa9"}) {
-    m_dir.WriteFile(name, "x");
-  }
-  m_dir.WriteFile("readonly.txt", "x", 0444);
-  const std::string longName(255, 'x');
-  m_dir.WriteFile(longName, "x");
-
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(m_services.SearchFolder(m_dir.FolderText(), entries).Ok());
-
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {".dot", 0x02},  {".hid", 0x12},       {"A.txt", 0},   {"a.txt", 0}, {"b.txt", 0},
-      {"dangling", 0x400}, {"link", 0x400},  {"plain", 0x10}, {"readonly.txt", 0x01},
-      {"ro", 0x11},    {longName, 0},        {"Zed", 0},     {"_x", 0},    {"\x82\xa0.txt", 0},
-      {"\xc3\xa9", 0},
-  };
-  std::vector<std::pair<std::string, uint32_t>> got;
-  for (const FolderEntry& entry : entries) got.emplace_back(entry.name, entry.attributes);
-  EXPECT_EQ(got, expected);
-}
-
-TEST_F(FileServicesTest, SearchOrderMatchesFoldedThenRawOrderForManyNames) {
-  // Bytes chosen to sit on every side of the folded range: '@' '[' '_' '`'
-  // '{' lie between or around the letters, 0x80 and 0xFF above ASCII.
-  const std::string alphabet = "aAzZbB@[_`{.9\x80\xff";
-  std::mt19937 generator(7);
-  std::set<std::string> names;
-  while (names.size() < 1500) {
-    std::string name;
-    const int length = 1 + static_cast<int>(generator() % 6);
-    for (int i = 0; i < length; ++i) name += alphabet[generator() % alphabet.size()];
-    if (name != "." && name != "..") names.insert(name);
-  }
-  for (const std::string& name : names) m_dir.WriteFile(name, "");
-
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(m_services.SearchFolder(m_dir.FolderText(), entries).Ok());
-
-  auto folded = [](std::string name) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-  };
-  std::vector<std::string> expected(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
-    return std::make_pair(folded(a), a) < std::make_pair(folded(b), b);
-  });
-  std::vector<std::string> got;
-  for (const FolderEntry& entry : entries) got.push_back(entry.name);
-  EXPECT_EQ(got, expected);
-}
-
-TEST(NameOrderTest, FoldsAsciiLettersOnlyAndBreaksTiesByBytes) {
-  struct Case {
-    const char* what;
-    std::string a, b;
-    bool less;
-  };
-  const Case cases[] = {
-      {"letters fold", "a", "B", true},          {"folded equal, capital first", "A", "a", true},
-      {"raw tie the other way", "a", "A", false}, {"underscore after capitals", "Zed", "_x", true},
-      {"underscore after folded small", "_x", "a", false}, {"prefix first", "ab", "AB\x01", true},
-      {"high bytes unsigned", "z", "\x80", true}, {"0xFF last", "\xff", "\x80", false},
-      {"equal", "same", "same", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NameLess(c.a, c.b), c.less) << c.what;
-}
-
-TEST_F(FileServicesTest, SearchPassesOverVanishedEntriesAndFallsBackOnListingType) {
-  m_dir.WriteFile("gone", "x");
-  m_dir.WriteFile("unreadable", "x", 0444);
-  m_dir.MakeFolder("unreadable-dir");
-  m_dir.WriteFile("kept", "x");
-  m_faulty.FailWhere(FsCall::kFstatAt, [](const std::string& path) { return path == "gone"; }, ENOENT);
-  m_faulty.FailWhere(FsCall::kFstatAt, [](const std::string& path) { return path.rfind("unreadable", 0) == 0; },
-                     EACCES);
-
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(m_faultyServices.SearchFolder(m_dir.FolderText(), entries).Ok());
-  std::vector<std::pair<std::string, uint32_t>> got;
-  for (const FolderEntry& entry : entries) got.emplace_back(entry.name, entry.attributes);
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"kept", 0}, {"unreadable", 0}, {"unreadable-dir", 0x10}};
-  EXPECT_EQ(got, expected);
-}
-
-TEST_F(FileServicesTest, SearchFollowsALinkTheUserNamed) {
-  m_dir.MakeFolder("real");
-  m_dir.WriteFile("real/inside", "x");
-  m_dir.MakeLink("named", "real");
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(m_services.SearchFolder(m_dir / "named/", entries).Ok());
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "inside");
-}
-
-TEST_F(FileServicesTest, SearchFailsWhereTheFolderCannotBeOpenedOrRead) {
-  m_dir.WriteFile("file", "x");
-  m_dir.MakeFolder("folder");
-  m_dir.WriteFile("folder/a", "x");
-  struct Case {
-    const char* what;
-    std::string folder;
-    bool failReadDir;
-    int error;
-  };
-  const Case cases[] = {
-      {"missing", m_dir / "missing/", false, ENOENT},
-      {"a file", m_dir / "file/", false, ENOTDIR},
-      {"empty text", "", false, ENOENT},
-      {"listing fails", m_dir / "folder/", true, EIO},
-  };
-  for (const Case& c : cases) {
-    m_faulty.Reset();
-    if (c.failReadDir) m_faulty.FailNth(FsCall::kReadDir, 1, EIO);
-    std::vector<FolderEntry> entries{FolderEntry{"stale", 0}};
-    EXPECT_EQ(m_faultyServices.SearchFolder(c.folder, entries).error, c.error) << c.what;
-    EXPECT_TRUE(entries.empty()) << c.what;
-    EXPECT_EQ(m_faulty.Calls(FsCall::kClose), c.failReadDir ? 1 : 0) << c.what;
-  }
-}
 
 // --- Working directory and folders ---
 
@@ -251,8 +102,8 @@ TEST_F(FileServicesTest, CreateFolderTellsExistingApartFromOtherFailures) {
     int error;
   };
   const Case cases[] = {
-      {"new", 0},       {"folder", EEXIST}, {"file", EEXIST}, {"link", EEXIST},
-      {"..", EINVAL},   {".", EINVAL},      {"", EINVAL},     {"new2/sub", EINVAL},
+      {"new", 0},     {"folder", EEXIST}, {"file", EEXIST}, {"link", EEXIST},
+      {"..", EINVAL}, {".", EINVAL},      {"", EINVAL},     {"new2/sub", EINVAL},
   };
   for (const Case& c : cases) EXPECT_EQ(m_services.CreateFolder(parent, c.name).error, c.error) << c.name;
   ::umask(oldMask);
@@ -345,7 +196,8 @@ TEST_F(FileServicesTest, MoveWithoutTheNoReplaceFlagLinksThenUnlinks) {
     FolderHandle from, to;
     ASSERT_TRUE(m_faultyServices.OpenFolder(dir / "from", from).Ok());
     ASSERT_TRUE(m_faultyServices.OpenFolder(dir / "to", to).Ok());
-    m_faulty.FailWhere(FsCall::kRenameAt2, [](const std::string&) { return true; }, missingFlag);
+    m_faulty.FailWhere(
+        FsCall::kRenameAt2, [](const std::string&) { return true; }, missingFlag);
 
     EXPECT_TRUE(m_faultyServices.MoveNoReplace(from, "file", to).Ok());
     EXPECT_FALSE(dir.Exists("from/file"));

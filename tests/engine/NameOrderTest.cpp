@@ -1,0 +1,31 @@
+#include "NameOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zentabi {
+namespace {
+
+TEST(NameOrderTest, FoldsAsciiLettersOnlyAndBreaksTiesByBytes) {
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool less;
+  };
+  const Case cases[] = {
+      {"letters fold", "a", "B", true},
+      {"folded equal, capital first", "A", "a", true},
+      {"raw tie the other way", "a", "A", false},
+      {"underscore after capitals", "Zed", "_x", true},
+      {"underscore after folded small", "_x", "a", false},
+      {"prefix first", "ab", "AB\x01", true},
+      {"high bytes unsigned", "z", "\x80", true},
+      {"0xFF last", "\xff", "\x80", false},
+      {"equal", "same", "same", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameLess(c.a, c.b), c.less) << c.what;
+}
+
+}  // namespace
+}  // namespace zentabi
