@@ -1,11 +1,16 @@
 # Two entry points, both self-contained on a fresh Debian 12 machine:
 #   make run   - install what is missing, build, start Zentabi
 #   make test  - install what is missing, build, run every test through CTest
+# and two more that CI runs after make test:
+#   make check-sanitizers - every test under AddressSanitizer and
+#                           UndefinedBehaviorSanitizer (build-asan), the
+#                           threaded ones under ThreadSanitizer (build-tsan)
+#   make fuzz  - the libFuzzer targets, built with clang (build-fuzz), briefly
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean check-sanitizers fuzz
 
 all: build
 
@@ -29,6 +34,26 @@ test: build
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zentabi_bench
 	./$(BUILD)/bench/zentabi_bench
+
+check-sanitizers: deps
+	@if [ ! -f build-asan/build.ninja ]; then \
+	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTABI_SANITIZE=ON $(CMAKE_FLAGS); \
+	fi
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@if [ ! -f build-tsan/build.ninja ]; then \
+	  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTABI_TSAN=ON $(CMAKE_FLAGS); \
+	fi
+	cmake --build build-tsan -j $(JOBS) --target thread_tests
+	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L 'engine|threads'
+
+fuzz: deps
+	@if [ ! -f build-fuzz/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DZENTABI_FUZZ=ON $(CMAKE_FLAGS); \
+	fi
+	cmake --build build-fuzz -j $(JOBS) --target index_folder_fuzzer
+	cd build-fuzz && ctest --output-on-failure -L fuzz
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,11 @@
-// Placeholder until the main window lands; the kit helper replaces this file.
-#include <cstdio>
-int main() {
-  std::puts("Zentabi: the main window comes with the next step.");
-  return 0;
+// Zentabi: files one folder's files into index folders named after their
+// first characters.
+#include "CSorterApp.h"
+#include "CodePage.h"
+
+int main(int argc, char** argv) {
+  // Before Qt starts: Qt may switch a non-UTF-8 character type to UTF-8.
+  zentabi::SelectActiveCodePageFromLocale();
+  CSorterApp app;
+  return app.Run(argc, argv);
 }

@@ -118,10 +118,13 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
 }
 
 FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                   FileIdentity& copied) const {
+                                   FileIdentity& copied, bool* inPlace) const {
+  if (inPlace) *inPlace = false;
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd());
-  return FsStatus::FromResult(copy.Run(copied));
+  const FsStatus status = FsStatus::FromResult(copy.Run(copied));
+  if (inPlace) *inPlace = copy.InPlace();
+  return status;
 }
 
 FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,

@@ -15,8 +15,8 @@
 namespace zentabi {
 
 // The design's attribute word, from the file's POSIX mode and name.
-constexpr uint32_t kAttrReadOnly = 0x01;    // owner has no write bit
-constexpr uint32_t kAttrHidden = 0x02;      // name begins with "."
+constexpr uint32_t kAttrReadOnly = 0x01;  // owner has no write bit
+constexpr uint32_t kAttrHidden = 0x02;    // name begins with "."
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrLink = 0x400;  // a symbolic link, never followed
 
@@ -96,9 +96,12 @@ class FileServices {
   // Copies name into another folder under the same name, replacing what is
   // there: a flushed temporary file is renamed over it, so a failure leaves
   // both the source and any old destination whole. Links are copied as
-  // links. On success, copied describes the source as it was read.
+  // links. On success, copied describes the source as it was read. When a
+  // step after the rename fails (the flush of the folder), the whole copy
+  // already stands in the destination's place: inPlace says so, and the
+  // source must still be kept.
   FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                       FileIdentity& copied) const;
+                       FileIdentity& copied, bool* inPlace = nullptr) const;
 
   // Deletes name if it is still the file described by copied; EBUSY if it
   // changed (another inode, size or modification time) since.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "TemporaryCopyName.h"
+
 namespace zentabi {
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
@@ -16,6 +18,8 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     // Only a plain, writable, visible folder is left out; any further bit
     // makes it a row like a file.
     if (entry.attributes == kAttrDirectory) continue;
+    // A copy killed before its rename left this behind: it is no user's file.
+    if (IsTemporaryCopyName(entry.name)) continue;
     int32_t row = list.AppendRow(entry.name);
     list.SetIndexFolder(row, codePage.IndexFolderName(entry.name));
     ++rows;

@@ -1,5 +1,6 @@
 // The scan: turns a folder text into plan rows, one for every entry lying
-// directly in the folder but plain folders, each with its index folder name.
+// directly in the folder but plain folders and the temporary files of killed
+// copies (TemporaryCopyName.h), each with its index folder name.
 // Runs on the UI thread at every change of the folder text ending in "/".
 #pragma once
 

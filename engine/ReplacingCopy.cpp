@@ -3,18 +3,16 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "TemporaryCopyName.h"
 #include "WriteAll.h"
 
 namespace zentabi {
 
 namespace {
 
-constexpr char kTempPrefix[] = ".zentabi-";
-constexpr int kTempRandomChars = 12;
 constexpr int kTempAttempts = 64;
 constexpr size_t kKernelCopyChunk = size_t{1} << 30;
 constexpr size_t kBufferSize = size_t{128} << 10;
@@ -22,15 +20,6 @@ constexpr size_t kBufferSize = size_t{128} << 10;
 // set-user-ID and set-group-ID bits would hand the owner's rights to someone
 // else (as cp without -p, they are dropped).
 constexpr mode_t kKeptModeBits = S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX;
-
-std::string RandomTempName() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
-  std::string name = kTempPrefix;
-  for (int i = 0; i < kTempRandomChars; ++i) name += kChars[pick(generator)];
-  return name;
-}
 
 // Errors that say only that this kernel or file system cannot copy in the
 // kernel between these two files, so plain reads and writes must.
@@ -104,7 +93,7 @@ int ReplacingCopy::CopyLink() {
 int ReplacingCopy::CreateTempFile() {
   int result = -EEXIST;
   for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
-    std::string name = RandomTempName();
+    std::string name = RandomTemporaryCopyName();
     result = m_fs.OpenAt(m_toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (result >= 0) {
       m_tempFd = result;
@@ -118,7 +107,7 @@ int ReplacingCopy::CreateTempFile() {
 int ReplacingCopy::CreateTempLink(const std::string& target) {
   int result = -EEXIST;
   for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
-    std::string name = RandomTempName();
+    std::string name = RandomTemporaryCopyName();
     result = m_fs.SymlinkAt(target, m_toFolder, name);
     if (result == 0) m_tempName = std::move(name);
   }
@@ -152,6 +141,7 @@ int ReplacingCopy::CopyByReadWrite() {
 int ReplacingCopy::ReplaceDestination() {
   if (int result = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, 0); result < 0) return result;
   m_tempName.clear();
+  m_inPlace = true;
   // Until the folder is flushed the new name may not survive a crash, and the
   // source must not be deleted on the strength of it.
   return m_fs.Fsync(m_toFolder);

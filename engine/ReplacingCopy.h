@@ -24,6 +24,9 @@ class ReplacingCopy {
 
   // 0 or -errno of the first step that failed.
   int Run(FileIdentity& copied);
+  // Whether the copy has taken the destination's name, even if the flush
+  // that follows failed.
+  bool InPlace() const { return m_inPlace; }
 
  private:
   int CopyFile(struct stat& source);
@@ -41,6 +44,7 @@ class ReplacingCopy {
   int m_sourceFd = -1;
   int m_tempFd = -1;
   std::string m_tempName;  // non-empty while the temporary name exists
+  bool m_inPlace = false;
 };
 
 }  // namespace zentabi

@@ -83,11 +83,14 @@ class SortRunner {
   void CopyThenDelete(int32_t row, const std::string& name, const std::string& indexFolder,
                       const FolderHandle* target, FsStatus status) {
     FileIdentity copied;
-    if (status.Ok()) status = m_services.CopyReplace(m_folder, name, *target, copied);
+    bool inPlace = false;
+    if (status.Ok()) status = m_services.CopyReplace(m_folder, name, *target, copied, &inPlace);
     if (!status.Ok()) {
       ++m_outcome.failures;
       m_list.SetResult(row, std::to_string(status.error));
-      CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_COPY_FAILED));
+      // A copy that stands in place but could not be made lasting is told as
+      // one whose source was kept: the log must not say no copy was made.
+      CheckLog(m_log.WriteLogLine(name, indexFolder, inPlace ? LOG_DELETE_FAILED : LOG_COPY_FAILED));
       return;
     }
     status = m_services.DeleteIfUnchanged(m_folder, name, copied);

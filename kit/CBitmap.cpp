@@ -2,7 +2,9 @@
 
 #include "Resources.h"
 
-bool CBitmap::LoadBitmap(int id) { return Attach(kit::LoadBitmapResource(id)); }
+bool CBitmap::LoadBitmap(int id) {
+  return Attach(kit::LoadBitmapResource(id));
+}
 
 bool CBitmap::Attach(const QPixmap& picture) {
   if (picture.isNull() || !m_picture.isNull()) return false;

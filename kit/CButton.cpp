@@ -7,7 +7,9 @@
 
 namespace {
 
-QAbstractButton* AsButton(QWidget* widget) { return qobject_cast<QAbstractButton*>(widget); }
+QAbstractButton* AsButton(QWidget* widget) {
+  return qobject_cast<QAbstractButton*>(widget);
+}
 
 }  // namespace
 

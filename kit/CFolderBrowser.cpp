@@ -30,16 +30,21 @@ bool CFolderBrowser::BrowseForFolder(const QString& title, std::string& path) {
     Seam().answers.pop_front();
     if (answer) chosen = *answer;
   } else {
-    chosen = QFileDialog::getExistingDirectory(m_owner, title, QStringLiteral("/"), QFileDialog::ShowDirsOnly);
+    chosen =
+        QFileDialog::getExistingDirectory(m_owner, title, QStringLiteral("/"), QFileDialog::ShowDirsOnly);
   }
   if (chosen.isEmpty()) return false;
   path = zentabi::ActiveCodePage().FromUtf8(chosen.toStdString());
   return true;
 }
 
-void CFolderBrowser::SetNextAnswer(std::optional<QString> path) { Seam().answers.push_back(std::move(path)); }
+void CFolderBrowser::SetNextAnswer(std::optional<QString> path) {
+  Seam().answers.push_back(std::move(path));
+}
 
-QStringList CFolderBrowser::TitlesShown() { return Seam().titles; }
+QStringList CFolderBrowser::TitlesShown() {
+  return Seam().titles;
+}
 
 void CFolderBrowser::ResetSeam() {
   Seam().answers.clear();

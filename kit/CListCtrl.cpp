@@ -1,15 +1,17 @@
 #include "CListCtrl.h"
 
 #include <QHeaderView>
-#include <algorithm>
 #include <QTreeView>
+#include <algorithm>
 
 #include "ListRowModel.h"
 
 CListCtrl::CListCtrl() : m_model(std::make_unique<kit::ListRowModel>(m_store)) {}
 
+// The view may outlive this wrapper (it belongs to the window); it must not
+// keep painting from a model that is gone.
 CListCtrl::~CListCtrl() {
-  if (auto* view = qobject_cast<QTreeView*>(Widget())) view->setModel(nullptr);
+  OnDetach();
 }
 
 int CListCtrl::InsertColumn(int column, const QString& heading, int width) {
@@ -46,15 +48,23 @@ bool CListCtrl::SetItemText(int32_t row, int column, const std::string& text) {
   return true;
 }
 
-std::string CListCtrl::GetItemText(int32_t row, int column) const { return m_store.Cell(row, column); }
+std::string CListCtrl::GetItemText(int32_t row, int column) const {
+  return m_store.Cell(row, column);
+}
 
-int32_t CListCtrl::GetItemCount() const { return m_store.RowCount(); }
+int32_t CListCtrl::GetItemCount() const {
+  return m_store.RowCount();
+}
 
 void CListCtrl::OnAttach() {
   auto* view = qobject_cast<QTreeView*>(Widget());
   if (view == nullptr) return;
   view->setModel(m_model.get());
   ApplyColumnWidths();
+}
+
+void CListCtrl::OnDetach() {
+  if (auto* view = qobject_cast<QTreeView*>(Widget())) view->setModel(nullptr);
 }
 
 void CListCtrl::ApplyColumnWidths() {

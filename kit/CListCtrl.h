@@ -42,6 +42,7 @@ class CListCtrl : public CWnd {
 
  protected:
   void OnAttach() override;
+  void OnDetach() override;
 
  private:
   void ApplyColumnWidths();

@@ -18,7 +18,9 @@ bool CMenu::AppendMenu(unsigned flags, int id, const QString& text) {
   return true;
 }
 
-int CMenu::GetMenuItemCount() const { return m_menu ? static_cast<int>(m_menu->actions().size()) : -1; }
+int CMenu::GetMenuItemCount() const {
+  return m_menu ? static_cast<int>(m_menu->actions().size()) : -1;
+}
 
 QAction* CMenu::FindCommand(int id) const {
   if (!m_menu) return nullptr;

@@ -3,12 +3,12 @@
 // dialog. The QMenu belongs to the dialog. UI thread.
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
 class QAction;
-class QMenu;
 
 constexpr unsigned MF_STRING = 0x0;
 constexpr unsigned MF_SEPARATOR = 0x800;

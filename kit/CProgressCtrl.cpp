@@ -10,7 +10,9 @@ CProgressCtrl::CProgressCtrl() : m_updateTarget(std::make_unique<QObject>()) {}
 
 CProgressCtrl::~CProgressCtrl() = default;
 
-void CProgressCtrl::SetRange(int16_t lower, int16_t upper) { SetRange32(lower, upper); }
+void CProgressCtrl::SetRange(int16_t lower, int16_t upper) {
+  SetRange32(lower, upper);
+}
 
 void CProgressCtrl::SetRange32(int lower, int upper) {
   m_lower = lower;
@@ -30,7 +32,8 @@ int CProgressCtrl::SetPos(int position) {
   if (kit::IsUiThread()) {
     ShowPosition();
   } else if (!m_updateQueued.exchange(true)) {
-    QMetaObject::invokeMethod(m_updateTarget.get(), [this] { ShowPosition(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_updateTarget.get(), [this] { ShowPosition(); }, Qt::QueuedConnection);
   }
   return previous;
 }

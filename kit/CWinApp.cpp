@@ -11,7 +11,9 @@ CWinApp* g_app = nullptr;
 
 }  // namespace
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp() {
+  g_app = this;
+}
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
@@ -27,13 +29,21 @@ int CWinApp::Run(int& argc, char** argv) {
   return exitCode;
 }
 
-bool CWinApp::InitInstance() { return true; }
+bool CWinApp::InitInstance() {
+  return true;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+  return 0;
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+  return g_app;
+}
 
-QString AppNameFromProgramPath(const QString& programPath) { return QFileInfo(programPath).completeBaseName(); }
+QString AppNameFromProgramPath(const QString& programPath) {
+  return QFileInfo(programPath).completeBaseName();
+}
 
 QString AfxGetAppName() {
   if (g_app != nullptr && !g_app->m_pszAppName.isEmpty()) return g_app->m_pszAppName;

@@ -31,7 +31,9 @@ void CWnd::EnableWindow(bool enable) {
   if (m_widget) m_widget->setEnabled(enable);
 }
 
-bool CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
+bool CWnd::IsWindowEnabled() const {
+  return m_widget && m_widget->isEnabled();
+}
 
 void CWnd::ShowWindow(bool show) {
   if (m_widget) m_widget->setVisible(show);
@@ -58,7 +60,8 @@ void CWnd::SetWindowText(const QString& text) {
     m_hasPendingText = true;
   }
   if (!m_updateQueued.exchange(true)) {
-    QMetaObject::invokeMethod(m_updateTarget.get(), [this] { ApplyPendingText(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_updateTarget.get(), [this] { ApplyPendingText(); }, Qt::QueuedConnection);
   }
 }
 

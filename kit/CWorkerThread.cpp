@@ -26,14 +26,20 @@ std::unique_ptr<CWorkerThread> CWorkerThread::Begin(Body body) {
   }
 }
 
-void CWorkerThread::FailNextBegin() { g_failNextBegin = true; }
+void CWorkerThread::FailNextBegin() {
+  g_failNextBegin = true;
+}
 
 CWorkerThread::CWorkerThread(std::shared_ptr<State> state, std::thread thread)
     : m_state(std::move(state)), m_thread(std::move(thread)) {}
 
-CWorkerThread::~CWorkerThread() { Close(); }
+CWorkerThread::~CWorkerThread() {
+  Close();
+}
 
-uint32_t CWorkerThread::GetExitCode() const { return m_state->exitCode; }
+uint32_t CWorkerThread::GetExitCode() const {
+  return m_state->exitCode;
+}
 
 void CWorkerThread::Close() {
   if (!m_thread.joinable()) return;

@@ -25,9 +25,13 @@ DialogBaseUnits DialogBaseUnits::Measure(const QFont& font) {
   return DialogBaseUnits((alphabetWidth / 26 + 1) / 2, metrics.height());
 }
 
-int DialogBaseUnits::MapX(int dialogUnits) const { return MulDiv(dialogUnits, m_baseX, 4); }
+int DialogBaseUnits::MapX(int dialogUnits) const {
+  return MulDiv(dialogUnits, m_baseX, 4);
+}
 
-int DialogBaseUnits::MapY(int dialogUnits) const { return MulDiv(dialogUnits, m_baseY, 8); }
+int DialogBaseUnits::MapY(int dialogUnits) const {
+  return MulDiv(dialogUnits, m_baseY, 8);
+}
 
 QRect DialogBaseUnits::MapRect(int x, int y, int cx, int cy) const {
   return QRect(MapX(x), MapY(y), MapX(cx), MapY(cy));

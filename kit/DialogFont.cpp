@@ -8,12 +8,8 @@ QString LinuxFaceFor(const QString& templateFace) {
     const char* linuxFace;
   };
   static constexpr FaceMapping kMappings[] = {
-      {"ＭＳ Ｐゴシック", "IPAPGothic"},
-      {"MS PGothic", "IPAPGothic"},
-      {"ＭＳ ゴシック", "IPAGothic"},
-      {"MS Gothic", "IPAGothic"},
-      {"ＭＳ Ｐ明朝", "IPAPMincho"},
-      {"ＭＳ 明朝", "IPAMincho"},
+      {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},  {"ＭＳ ゴシック", "IPAGothic"},
+      {"MS Gothic", "IPAGothic"},        {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"ＭＳ 明朝", "IPAMincho"},
   };
   for (const FaceMapping& mapping : kMappings) {
     if (templateFace == QString::fromUtf8(mapping.templateFace)) return QString::fromUtf8(mapping.linuxFace);

@@ -10,14 +10,14 @@
 namespace kit {
 
 enum class ControlKind {
-  kPushButton,     // the default button carries kDefault
+  kPushButton,  // the default button carries kDefault
   kEdit,
   kStaticText,
-  kStaticIcon,     // resourceId names the icon
+  kStaticIcon,  // resourceId names the icon
   kGroupBox,
-  kAutoRadio,      // radio buttons between two kGroup marks exclude each other
+  kAutoRadio,  // radio buttons between two kGroup marks exclude each other
   kAutoCheckBox,
-  kListReport,     // report-view list control
+  kListReport,  // report-view list control
   kProgressBar,
 };
 
@@ -25,13 +25,13 @@ enum class ControlKind {
 enum ControlStyle : uint32_t {
   kNoStyle = 0,
   kTabStop = 1u << 0,
-  kGroup = 1u << 1,      // starts a new group
-  kDisabled = 1u << 2,   // disabled at creation
+  kGroup = 1u << 1,     // starts a new group
+  kDisabled = 1u << 2,  // disabled at creation
   kBorder = 1u << 3,
-  kDefault = 1u << 4,    // the window's default push button
+  kDefault = 1u << 4,  // the window's default push button
   kAutoHScroll = 1u << 5,
-  kNoPrefix = 1u << 6,   // "&" is shown, not a mnemonic
-  kBitmap = 1u << 7,     // push button that shows a bitmap instead of text
+  kNoPrefix = 1u << 6,  // "&" is shown, not a mnemonic
+  kBitmap = 1u << 7,    // push button that shows a bitmap instead of text
   kSingleSel = 1u << 8,
   kNoLabelWrap = 1u << 9,
   kNoSortHeader = 1u << 10,
@@ -58,11 +58,11 @@ enum DialogStyle : uint32_t {
 struct DialogTemplate {
   int id;
   const char* caption;
-  int cx, cy;             // client area, dialog units
-  const char* fontName;   // as the template names it; the kit maps it to a Linux face
+  int cx, cy;            // client area, dialog units
+  const char* fontName;  // as the template names it; the kit maps it to a Linux face
   int pointSize;
   uint32_t style;
-  int menuId;             // 0: no menu bar
+  int menuId;                                 // 0: no menu bar
   std::span<const ControlTemplate> controls;  // in tab order
 };
 

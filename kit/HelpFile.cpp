@@ -20,15 +20,19 @@ QString& HelpFilePathOverride() {
 
 QString HelpFilePath() {
   if (!HelpFilePathOverride().isEmpty()) return HelpFilePathOverride();
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + AfxGetAppName() + QStringLiteral(".html");
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + AfxGetAppName() +
+         QStringLiteral(".html");
 }
 
-void SetHelpFilePath(const QString& path) { HelpFilePathOverride() = path; }
+void SetHelpFilePath(const QString& path) {
+  HelpFilePathOverride() = path;
+}
 
 void OpenHelpFile(QWidget* owner) {
   const QString path = HelpFilePath();
   if (!QFileInfo(path).isFile()) {
-    ShowMessageBox(owner, QStringLiteral("ヘルプ ファイル %1 が見つかりません。").arg(path), QString(), MB_OK);
+    ShowMessageBox(owner, QStringLiteral("ヘルプ ファイル %1 が見つかりません。").arg(path), QString(),
+                   MB_OK);
     return;
   }
   ShellOpenUrl(owner, QUrl::fromLocalFile(path));

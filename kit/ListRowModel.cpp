@@ -6,9 +6,12 @@
 
 namespace kit {
 
-ListRowModel::ListRowModel(ListRowStore& store, QObject* parent) : QAbstractTableModel(parent), m_store(store) {}
+ListRowModel::ListRowModel(ListRowStore& store, QObject* parent)
+    : QAbstractTableModel(parent), m_store(store) {}
 
-int ListRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shownRows; }
+int ListRowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : m_shownRows;
+}
 
 int ListRowModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
@@ -61,7 +64,8 @@ int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
 }
 
 void ListRowModel::RequestFlush() {
-  if (!m_flushQueued.exchange(true)) QMetaObject::invokeMethod(this, &ListRowModel::Flush, Qt::QueuedConnection);
+  if (!m_flushQueued.exchange(true))
+    QMetaObject::invokeMethod(this, &ListRowModel::Flush, Qt::QueuedConnection);
 }
 
 void ListRowModel::Flush() {

@@ -80,7 +80,8 @@ int ShowRealBox(const kit::ShownMessageBox& request) {
       break;
   }
   std::vector<QPushButton*> buttons;
-  for (const Choice& choice : choices) buttons.push_back(box.addButton(QString::fromUtf8(choice.text), choice.role));
+  for (const Choice& choice : choices)
+    buttons.push_back(box.addButton(QString::fromUtf8(choice.text), choice.role));
   const size_t defaultIndex = std::min<size_t>((request.type & 0xF00) >> 8, buttons.size() - 1);
   box.setDefaultButton(buttons[defaultIndex]);
   box.setWindowModality(request.owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -108,8 +109,11 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
   const bool askedFromUiThread = kit::IsUiThread();
   int answer = IDCANCEL;
   kit::RunOnUiThread([&] {
-    kit::ShownMessageBox request{text, caption.isEmpty() ? AfxGetAppName() : caption, type,
-                                 owner != nullptr ? owner->window() : nullptr, kit::IsUiThread(),
+    kit::ShownMessageBox request{text,
+                                 caption.isEmpty() ? AfxGetAppName() : caption,
+                                 type,
+                                 owner != nullptr ? owner->window() : nullptr,
+                                 kit::IsUiThread(),
                                  askedFromUiThread};
     Record(request);
     kit::MessageBoxSeam::Answerer answerer;

@@ -14,9 +14,13 @@ static void InitResourceFile() {
 
 namespace kit {
 
-const DialogTemplate* FindDialogTemplate(int id) { return res::FindDialogTemplate(id); }
+const DialogTemplate* FindDialogTemplate(int id) {
+  return res::FindDialogTemplate(id);
+}
 
-const MenuTemplate* FindMenuTemplate(int id) { return res::FindMenuTemplate(id); }
+const MenuTemplate* FindMenuTemplate(int id) {
+  return res::FindMenuTemplate(id);
+}
 
 QString LoadResString(int id) {
   const char* text = res::FindString(id);

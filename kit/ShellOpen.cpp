@@ -44,7 +44,9 @@ std::string WorkingDirectory() {
 
 }  // namespace
 
-void ShellOpen(QWidget* owner, const std::string& pathOrUrl) { kit::ShellOpenUrl(owner, kit::ShellUrlFor(pathOrUrl)); }
+void ShellOpen(QWidget* owner, const std::string& pathOrUrl) {
+  kit::ShellOpenUrl(owner, kit::ShellUrlFor(pathOrUrl));
+}
 
 namespace kit {
 
@@ -56,7 +58,8 @@ QUrl ShellUrlFor(const std::string& pathOrUrl) {
   if (path.empty() || path[0] != '/') path = WorkingDirectory() + "/" + path;
   // Percent-encoding carries the bytes as they are; decoding them as text
   // would lose names that are not UTF-8.
-  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"), QUrl::StrictMode);
+  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
+                           QUrl::StrictMode);
 }
 
 void ShellOpenUrl(QWidget* owner, const QUrl& url) {

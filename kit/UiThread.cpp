@@ -1,10 +1,62 @@
 #include "UiThread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace kit {
+
+namespace {
+
+// Work for the UI thread passes through a queue under a standard mutex, not
+// through the functor of a queued call, so that the hand-over is a plain
+// release and acquire that a thread checker can follow; Qt's event only
+// wakes the UI thread.
+class UiQueue : public QObject {
+ public:
+  static UiQueue& Instance() {
+    static UiQueue* queue = [] {
+      auto* created = new UiQueue;
+      created->moveToThread(QCoreApplication::instance()->thread());
+      return created;
+    }();
+    return *queue;
+  }
+
+  void Post(std::function<void()> work) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_work.push_back(std::move(work));
+    }
+    if (!m_wakeQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kWakeEvent) return QObject::event(event);
+    m_wakeQueued = false;
+    std::deque<std::function<void()>> work;
+    {
+      std::lock_guard lock(m_mutex);
+      work.swap(m_work);
+    }
+    for (const std::function<void()>& item : work) item();
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x2b1);
+
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_work;
+  std::atomic<bool> m_wakeQueued{false};
+};
+
+}  // namespace
 
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -16,7 +68,17 @@ void RunOnUiThread(const std::function<void()>& work) {
     work();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+  std::mutex mutex;
+  std::condition_variable finishedSignal;
+  bool finished = false;
+  UiQueue::Instance().Post([&] {
+    work();
+    std::lock_guard lock(mutex);
+    finished = true;
+    finishedSignal.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  finishedSignal.wait(lock, [&] { return finished; });
 }
 
 }  // namespace kit

@@ -1,0 +1,44 @@
+#include "MenuBarBuilder.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kit {
+
+namespace {
+
+// Adds items from index on until the item that ends this level; QMenuBar and
+// QMenu share the calls used here.
+template <class Target>
+void AddItems(Target* target, std::span<const MenuItemTemplate> items, size_t& index,
+              const std::function<void(int id)>& sink) {
+  while (index < items.size()) {
+    const MenuItemTemplate& item = items[index++];
+    if (item.flags & kMenuPopup) {
+      QMenu* popup = target->addMenu(QString::fromUtf8(item.text));
+      AddItems(popup, items, index, sink);
+    } else if (item.flags & kMenuSeparator) {
+      target->addSeparator();
+    } else {
+      QAction* action = target->addAction(QString::fromUtf8(item.text));
+      const int id = item.commandId;
+      action->setData(id);
+      QObject::connect(action, &QAction::triggered, action, [sink, id] { sink(id); });
+    }
+    if (item.flags & kMenuEnd) return;
+  }
+}
+
+}  // namespace
+
+QMenuBar* BuildMenuBar(const MenuTemplate& menu, QWidget* parent, const std::function<void(int id)>& sink) {
+  auto* bar = new QMenuBar(parent);
+  // The menu belongs to the window, as on the platform, not to a desktop bar.
+  bar->setNativeMenuBar(false);
+  size_t index = 0;
+  AddItems(bar, menu.items, index, sink);
+  return bar;
+}
+
+}  // namespace kit

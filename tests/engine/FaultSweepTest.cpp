@@ -1,0 +1,391 @@
+// Fails every file-system call of a sorting run in turn, one fresh run per
+// call, for each error that matters, and checks after each run that nothing
+// was lost: every original file is whole at its source or in its index
+// folder, no old destination was harmed unless a copy replaced it as asked,
+// nothing else was left anywhere, and the Result cells, the counts and the
+// log say what the disk shows.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "FaultyFileSystem.h"
+#include "FolderScan.h"
+#include "FolderTree.h"
+#include "MemoryViews.h"
+#include "RunLog.h"
+#include "SortRun.h"
+#include "TempDir.h"
+#include "Texts.h"
+
+namespace zentabi {
+namespace {
+
+using testing::FileEntry;
+using testing::FolderEntryOf;
+using testing::FolderTree;
+using testing::LinkEntry;
+using testing::MemoryPlanList;
+using testing::MemoryProgressView;
+using testing::ReadFolderTree;
+using testing::TempDir;
+using testing::TreeEntry;
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  return bytes;
+}
+
+struct Original {
+  std::string name;
+  std::string indexFolder;
+  TreeEntry entry;
+};
+
+// The chosen folder "in" of every run: two files with an old destination in
+// the index folder an earlier run left (beside an unrelated file), two rows
+// sharing a new index folder (one of them empty), and a link.
+const std::vector<Original>& Originals() {
+  static const std::vector<Original> originals = {
+      {"a.txt", "A", FileEntry("new a")},
+      {"Ab.txt", "A", FileEntry("new Ab, longer than the old one")},
+      {"b.bin", "B", FileEntry(Pattern(150'000))},
+      {"B2.dat", "B", FileEntry("")},
+      {"link", "L", LinkEntry("a.txt")},
+  };
+  return originals;
+}
+
+const FolderTree& OldEntries() {
+  static const FolderTree old = {{"in/A", FolderEntryOf()},
+                                 {"in/A/a.txt", FileEntry("old a")},
+                                 {"in/A/Ab.txt", FileEntry("old Ab")},
+                                 {"in/A/keep", FileEntry("keep")}};
+  return old;
+}
+
+void LayDown(const TempDir& outer) {
+  outer.MakeFolder("in");
+  for (const auto& [path, entry] : OldEntries()) {
+    if (entry.kind == TreeEntry::kFolder) outer.MakeFolder(path);
+    if (entry.kind == TreeEntry::kFile) outer.WriteFile(path, entry.bytes);
+  }
+  for (const Original& original : Originals()) {
+    if (original.entry.kind == TreeEntry::kLink) outer.MakeLink("in/" + original.name, original.entry.bytes);
+    if (original.entry.kind == TreeEntry::kFile) outer.WriteFile("in/" + original.name, original.entry.bytes);
+  }
+}
+
+size_t OpenDescriptorCount() {
+  size_t count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return 0;
+  while (::readdir(dir)) ++count;
+  ::closedir(dir);
+  return count;
+}
+
+bool IsErrorNumber(const std::string& text) {
+  if (text.empty() || text[0] == '0') return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(log.substr(start, end + 2 - start));
+  }
+  if (start < log.size()) lines.push_back(log.substr(start));  // a line cut short shows as itself
+  return lines;
+}
+
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  size_t at = 0;
+  for (const std::string& line : whole) {
+    if (at < part.size() && part[at] == line) ++at;
+  }
+  return at == part.size();
+}
+
+// The file systems the run may meet, each made by rules that stay armed for
+// the whole run beneath the one call the sweep fails.
+enum class Ground { kKernel, kNoRenameFlag, kNoKernelCopy };
+
+struct Variant {
+  const char* name;
+  Options options;
+  Ground ground;
+};
+
+std::string Describe(const ::testing::TestParamInfo<Variant>& info) {
+  return info.param.name;
+}
+
+void PrintTo(const Variant& variant, std::ostream* out) {
+  *out << variant.name;
+}
+
+struct SweepFigures {
+  long runs = 0;
+  long callsFailed = 0;
+};
+
+// Thousands of runs flush every copy and folder they make; on a tmpfs a flush
+// costs nothing, so the sweep lays its folders there when there is one.
+class MemoryBackedTempDirs {
+ public:
+  MemoryBackedTempDirs() {
+    if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
+    struct stat st;
+    if (::stat(kShm, &st) == 0 && S_ISDIR(st.st_mode) && ::access(kShm, W_OK) == 0) {
+      ::setenv("TMPDIR", kShm, 1);
+    }
+  }
+  ~MemoryBackedTempDirs() {
+    if (m_previous) {
+      ::setenv("TMPDIR", m_previous->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  MemoryBackedTempDirs(const MemoryBackedTempDirs&) = delete;
+  MemoryBackedTempDirs& operator=(const MemoryBackedTempDirs&) = delete;
+
+ private:
+  static constexpr const char* kShm = "/dev/shm";
+  std::optional<std::string> m_previous;
+};
+
+class FaultSweepTest : public ::testing::TestWithParam<Variant> {
+ protected:
+  // Lays the folder down afresh, scans it with the kernel, and runs it with
+  // arm's faults. Returns the number of calls the run made of the kind counted.
+  long RunOnce(const std::function<void(FaultyFileSystem&)>& arm,
+               const std::function<long(const FaultyFileSystem&)>& counted, const std::string& what) {
+    const Variant& variant = GetParam();
+    TempDir outer;
+    TempDir logDir;
+    LayDown(outer);
+    const std::string folderText = outer / "in/";
+    MemoryPlanList list;
+    MemoryProgressView view;
+    const auto utf8 = MakeCodePageUtf8();
+    EXPECT_EQ(ScanFolder(folderText, list, FileServices(), *utf8), static_cast<int32_t>(Originals().size()));
+
+    FaultyFileSystem faulty;
+    if (variant.ground == Ground::kNoRenameFlag) {
+      faulty.FailWhere(
+          FsCall::kRenameAt2, [](const std::string&) { return true; }, EINVAL);
+    }
+    if (variant.ground == Ground::kNoKernelCopy) {
+      faulty.FailWhere(
+          FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+    }
+    arm(faulty);
+    const std::string logPath = LogPathFor(logDir.Path());
+    const size_t descriptors = OpenDescriptorCount();
+    SortRunInput input{folderText, list.Count(), variant.options, logPath, nullptr};
+
+    const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);
+
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
+    ExpectNothingLost(outer, list, view, outcome, what);
+    ExpectLogAgrees(logDir, folderText, list, ReadFolderTree(outer.Path()), outcome, what);
+    EXPECT_EQ(view.opened,
+              variant.options.OpenLogAtEnd() ? std::vector<std::string>{logPath} : std::vector<std::string>{})
+        << what;
+    ++m_figures.runs;
+    return counted(faulty);
+  }
+
+  void ExpectNothingLost(const TempDir& outer, const MemoryPlanList& list, const MemoryProgressView& view,
+                         const SortRunOutcome& outcome, const std::string& what) {
+    const bool copying = GetParam().options.CopyThenDelete();
+    FolderTree left = ReadFolderTree(outer.Path());
+    ASSERT_EQ(left["in"], FolderEntryOf()) << what;
+    left.erase("in");
+
+    // Each check takes what it accounts for out of left; what remains was
+    // made by the run and belongs to no one.
+    for (const auto& [path, entry] : OldEntries()) {
+      if (path == "in/A/a.txt" || path == "in/A/Ab.txt") continue;  // judged with their row
+      EXPECT_EQ(left[path], entry) << what << ": " << path;
+      left.erase(path);
+    }
+    int32_t failures = 0;
+    for (int32_t row = 0; row < list.Count(); ++row) {
+      const std::string& name = list.rows[row][0];
+      const Original* original = nullptr;
+      for (const Original& candidate : Originals()) {
+        if (candidate.name == name) original = &candidate;
+      }
+      ASSERT_NE(original, nullptr) << what << ": row " << name;
+      const std::string& result = list.rows[row][2];
+      const std::string rowWhat = what + ": " + name + " -> " + result;
+      const std::string sourcePath = "in/" + name;
+      const std::string indexPath = "in/" + original->indexFolder;
+      const std::string destinationPath = indexPath + "/" + name;
+      const auto old = OldEntries().find(destinationPath);
+      const bool hadOld = old != OldEntries().end();
+      const auto source = left.find(sourcePath);
+      const auto destination = left.find(destinationPath);
+
+      if (result == "OK") {
+        EXPECT_EQ(source, left.end()) << rowWhat;
+        ASSERT_NE(destination, left.end()) << rowWhat;
+        EXPECT_EQ(destination->second, original->entry) << rowWhat;
+      } else {
+        ++failures;
+        EXPECT_TRUE(copying ? IsErrorNumber(result) : result == "NG") << rowWhat;
+        ASSERT_NE(source, left.end()) << rowWhat << ": the source is gone";
+        EXPECT_EQ(source->second, original->entry) << rowWhat;
+        // Only a copy may stand in the old destination's place, and only a whole one.
+        const bool copyInPlace =
+            copying && destination != left.end() && destination->second == original->entry;
+        if (!copyInPlace) {
+          if (hadOld) {
+            ASSERT_NE(destination, left.end()) << rowWhat << ": the old destination is gone";
+            EXPECT_EQ(destination->second, old->second) << rowWhat << ": the old destination changed";
+          } else {
+            EXPECT_EQ(destination, left.end()) << rowWhat << ": something stands at the destination";
+          }
+        }
+      }
+      if (const auto index = left.find(indexPath); index != left.end()) {
+        EXPECT_EQ(index->second, FolderEntryOf()) << rowWhat;
+      }
+      left.erase(sourcePath);
+      left.erase(destinationPath);
+      left.erase(indexPath);
+    }
+    for (const auto& [path, entry] : left) ADD_FAILURE() << what << ": left behind: " << path;
+
+    EXPECT_EQ(outcome.failures, failures) << what;
+    EXPECT_EQ(outcome.moved, list.Count() - failures) << what;
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < outcome.moved; ++i) positions.push_back(i);
+    EXPECT_EQ(view.positions, positions) << what;
+    const bool toldOfFailures = !view.messages.empty() && view.messages.back() == texts::kSomeMovesFailed;
+    EXPECT_EQ(toldOfFailures, failures > 0) << what;
+    int logNotices = 0;
+    for (const std::string& message : view.messages) {
+      if (message.starts_with(texts::kLogWriteFailed)) ++logNotices;
+    }
+    EXPECT_EQ(logNotices, outcome.logFailed ? 1 : 0) << what;
+  }
+
+  // Every row's line as the disk says it should read; exactly the log unless
+  // writing the log itself failed, and then the log holds some of them in order.
+  void ExpectLogAgrees(const TempDir& logDir, const std::string& folderText, const MemoryPlanList& list,
+                       const FolderTree& tree, const SortRunOutcome& outcome, const std::string& what) {
+    const Options& options = GetParam().options;
+    const auto utf8 = MakeCodePageUtf8();
+    FileServices kernel;
+    RunLog format(kernel, "", *utf8);
+    std::vector<std::string> expected;
+    if (options.SaveLog()) expected.push_back(folderText + "\r\n");
+    for (const auto& row : list.rows) {
+      const std::string& name = row[0];
+      const std::string& indexFolder = row[1];
+      if (row[2] == "OK") {
+        if (options.SaveLog()) expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVED));
+      } else if (!options.CopyThenDelete()) {
+        expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVE_FAILED));
+      } else {
+        const auto source = tree.find("in/" + name);
+        const auto destination = tree.find("in/" + indexFolder + "/" + name);
+        const bool copied =
+            source != tree.end() && destination != tree.end() && source->second == destination->second;
+        expected.push_back(
+            format.FormatLine(name, indexFolder, copied ? LOG_DELETE_FAILED : LOG_COPY_FAILED));
+      }
+    }
+    const bool exists = logDir.Exists("Zentabi.log");
+    const std::vector<std::string> got = Lines(exists ? logDir.ReadFile("Zentabi.log") : "");
+    if (outcome.logFailed) {
+      EXPECT_TRUE(IsSubsequence(got, expected)) << what << ": a log line no row accounts for";
+    } else {
+      EXPECT_EQ(got, expected) << what;
+      EXPECT_EQ(exists, !expected.empty()) << what;
+    }
+    std::vector<std::string> names = logDir.List();
+    EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"Zentabi.log"}) << what;
+  }
+
+  // Runs once per call, failing call n, until a run makes fewer than n
+  // calls of the kind counted.
+  void Sweep(const std::string& label, const std::function<void(FaultyFileSystem&, long n)>& fail,
+             const std::function<long(const FaultyFileSystem&)>& counted) {
+    for (long n = 1;; ++n) {
+      const long calls = RunOnce([&](FaultyFileSystem& faulty) { fail(faulty, n); }, counted,
+                                 label + " #" + std::to_string(n));
+      if (HasFailure() || calls < n) return;
+      ++m_figures.callsFailed;
+      ASSERT_LT(n, 10'000) << label << " never ends";
+    }
+  }
+
+  void TearDown() override {
+    std::printf("[ sweep    ] %s: %ld runs, %ld calls failed\n", GetParam().name, m_figures.runs,
+                m_figures.callsFailed);
+  }
+
+  MemoryBackedTempDirs m_memoryBacked;
+  SweepFigures m_figures;
+};
+
+TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFails) {
+  // Without a fault the run does what it should, so the sweep below starts
+  // from a run that moves files.
+  const auto total = [](const FaultyFileSystem& faulty) { return faulty.TotalCalls(); };
+  RunOnce([](FaultyFileSystem&) {}, total, "no fault");
+  ASSERT_FALSE(HasFailure());
+
+  struct Error {
+    const char* name;
+    int error;
+  };
+  const Error errors[] = {
+      {"EACCES", EACCES}, {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EXDEV", EXDEV}, {"EINVAL", EINVAL}};
+  for (const Error& e : errors) {
+    Sweep(
+        std::string("call of any kind fails with ") + e.name,
+        [&](FaultyFileSystem& faulty, long n) { faulty.FailNthOfAny(n, e.error); }, total);
+    if (HasFailure()) return;
+  }
+  // A file system without RENAME_NOREPLACE answers EINVAL: that move takes
+  // the link and unlink way, and the rest of the run goes on as before.
+  Sweep(
+      "renameat2 fails with EINVAL",
+      [](FaultyFileSystem& faulty, long n) { faulty.FailNth(FsCall::kRenameAt2, n, EINVAL); },
+      [](const FaultyFileSystem& faulty) { return faulty.Calls(FsCall::kRenameAt2); });
+}
+
+const Variant kVariants[] = {
+    {"MoveWithLog", Options{kMoveDirectly, 1, 1}, Ground::kKernel},
+    {"MoveWithoutLog", Options{kMoveDirectly, 0, 0}, Ground::kKernel},
+    {"MoveWhereRenameCannotRefuseToReplace", Options{kMoveDirectly, 1, 0}, Ground::kNoRenameFlag},
+    {"CopyWithLog", Options{kCopyThenDelete, 1, 1}, Ground::kKernel},
+    {"CopyWithoutLog", Options{kCopyThenDelete, 0, 0}, Ground::kKernel},
+    {"CopyWithoutKernelCopy", Options{kCopyThenDelete, 1, 0}, Ground::kNoKernelCopy},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, FaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
+
+}  // namespace
+}  // namespace zentabi

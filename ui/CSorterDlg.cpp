@@ -1,0 +1,142 @@
+#include "CSorterDlg.h"
+
+#include "CDataExchange.h"
+#include "CFolderBrowser.h"
+#include "CMenu.h"
+#include "CodePage.h"
+#include "FolderScan.h"
+#include "Resource.h"
+#include "Resources.h"
+#include "SharedState.h"
+#include "WindowGlobals.h"
+
+namespace {
+
+constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
+constexpr char kConfirmStart[] = "ファイルの移動を開始しますか？";
+constexpr char kConfirmCaption[] = "Zentabi";
+
+QString ToDisplay(const std::string& bytes) {
+  return QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(bytes));
+}
+
+}  // namespace
+
+CSorterDlg::CSorterDlg(QWidget* parent)
+    : CDialog(IDD_MAIN, parent), m_hIcon(kit::LoadIconResource(IDI_MAIN)) {
+  MapUpdate(IDC_FOLDER_EDIT, &CSorterDlg::OnChangeFolder);
+  MapCommand(IDC_SELECT, &CSorterDlg::OnSelect);
+  MapCommand(IDM_SETTINGS, &CSorterDlg::OnSettings);
+  MapCommand(IDM_ABOUT, &CSorterDlg::OnAbout);
+}
+
+CSorterDlg::~CSorterDlg() {
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+void CSorterDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_FILE_LIST, m_fileList);
+}
+
+bool CSorterDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  if (CMenu* systemMenu = GetSystemMenu()) {
+    const QString aboutMenu = kit::LoadResString(IDS_ABOUT_MENU);
+    if (!aboutMenu.isEmpty()) {
+      systemMenu->AppendMenu(MF_SEPARATOR);
+      systemMenu->AppendMenu(MF_STRING, IDM_SYS_ABOUT, aboutMenu);
+    }
+  }
+  SetIcon(m_hIcon, true);
+  SetIcon(m_hIcon, false);
+
+  GetDlgItem(IDOK)->EnableWindow(false);
+  m_fileList.InsertColumn(0, QStringLiteral("ファイル名"), 130);
+  m_fileList.InsertColumn(1, QStringLiteral("作成するフォルダ"), 110);
+  m_fileList.InsertColumn(2, QStringLiteral("結果"), 130);
+
+  // The log goes where the process stood when the window opened; an
+  // unreadable working directory leaves the text empty.
+  if (!m_services.CurrentDirectory(g_szStartDir).Ok()) g_szStartDir.clear();
+
+  g_pMainDlg = this;
+  g_bSaveLog = 1;
+  g_bViewLog = 1;
+  return true;
+}
+
+int32_t CSorterDlg::ScanFolder() {
+  return zentabi::ScanFolder(g_strFolder, *this, m_services, zentabi::ActiveCodePage());
+}
+
+void CSorterDlg::OnChangeFolder() {
+  g_strFolder = zentabi::ActiveCodePage().FromUtf8(GetDlgItemText(IDC_FOLDER_EDIT).toStdString());
+  g_nFileCount = 0;
+  if (!g_strFolder.empty() && g_strFolder.back() == '/') {
+    g_nFileCount = ScanFolder();
+  } else {
+    m_fileList.DeleteAllItems();
+    GetDlgItem(IDOK)->EnableWindow(false);
+  }
+  if (g_nFileCount < 0) g_nFileCount = 0;
+  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+}
+
+void CSorterDlg::OnSelect() {
+  CFolderBrowser browser(this);
+  std::string path;
+  if (browser.BrowseForFolder(QString::fromUtf8(kSelectFolderTitle), path)) {
+    if (path.empty() || path.back() != '/') path += '/';
+    g_strFolder = path;
+  }
+  // Replaces the whole text; the update runs even when the text is the same.
+  SetDlgItemText(IDC_FOLDER_EDIT, ToDisplay(g_strFolder));
+}
+
+void CSorterDlg::OnOK() {
+  const int answer = MessageBox(QString::fromUtf8(kConfirmStart), QString::fromUtf8(kConfirmCaption),
+                                MB_YESNO | MB_DEFBUTTON1);
+  if (answer != IDYES) return;
+  RunProgress();
+  GetDlgItem(IDOK)->EnableWindow(false);
+}
+
+void CSorterDlg::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0) == IDM_SYS_ABOUT) {
+    OnAbout();
+  } else {
+    CDialog::OnSysCommand(id);
+  }
+}
+
+void CSorterDlg::RunProgress() {}
+
+void CSorterDlg::OnSettings() {}
+
+void CSorterDlg::OnAbout() {}
+
+void CSorterDlg::RemoveAllRows() {
+  m_fileList.DeleteAllItems();
+}
+
+int32_t CSorterDlg::AppendRow(const std::string& fileName) {
+  return m_fileList.InsertItem(m_fileList.GetItemCount(), fileName);
+}
+
+void CSorterDlg::SetIndexFolder(int32_t row, const std::string& indexFolder) {
+  m_fileList.SetItemText(row, zentabi::kColumnIndexFolder, indexFolder);
+}
+
+void CSorterDlg::EnableStart() {
+  GetDlgItem(IDOK)->EnableWindow(true);
+}
+
+std::string CSorterDlg::ReadCell(int32_t row, int column) {
+  return m_fileList.GetItemText(row, column);
+}
+
+void CSorterDlg::SetResult(int32_t row, const std::string& text) {
+  m_fileList.SetItemText(row, zentabi::kColumnResult, text);
+}

@@ -1,0 +1,52 @@
+// The main window: the folder text, the Select button, the file list that is
+// the plan's only store, the file count, and Start and Exit. It implements
+// the plan list over its list control: the scan fills it on the UI thread,
+// and the worker reads cells and sets Result cells from its own thread
+// through g_pMainDlg while the progress window is up.
+#pragma once
+
+#include <QIcon>
+#include <cstdint>
+#include <string>
+
+#include "CDialog.h"
+#include "CListCtrl.h"
+#include "FileServices.h"
+#include "PlanList.h"
+
+class CSorterDlg : public CDialog, public zentabi::PlanList {
+ public:
+  explicit CSorterDlg(QWidget* parent = nullptr);
+  ~CSorterDlg() override;
+
+  // Refills the list from the folder text in g_strFolder; returns the number
+  // of rows. UI thread.
+  int32_t ScanFolder();
+
+  // The plan list. The scan side on the UI thread; ReadCell and SetResult
+  // from any thread.
+  void RemoveAllRows() override;
+  int32_t AppendRow(const std::string& fileName) override;
+  void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void EnableStart() override;
+  std::string ReadCell(int32_t row, int column) override;
+  void SetResult(int32_t row, const std::string& text) override;
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override;
+  void OnSysCommand(unsigned id) override;
+  // Runs the progress window for a confirmed Start.
+  virtual void RunProgress();
+
+  void OnChangeFolder();
+  void OnSelect();
+  void OnSettings();
+  void OnAbout();
+
+ private:
+  CListCtrl m_fileList;
+  QIcon m_hIcon;
+  zentabi::FileServices m_services;
+};

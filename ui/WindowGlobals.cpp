@@ -1,0 +1,4 @@
+#include "WindowGlobals.h"
+
+CSorterDlg* g_pMainDlg = nullptr;
+CMoveProgressDlg* g_pProgressDlg = nullptr;
