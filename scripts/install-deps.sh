@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
 libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth
-xdotool x11-apps imagemagick clang libclang-rt-14-dev"
+xdotool x11-apps imagemagick clang libclang-rt-14-dev desktop-file-utils"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,8 +1,11 @@
 #include "CSorterDlg.h"
 
+#include "CAboutDlg.h"
 #include "CDataExchange.h"
 #include "CFolderBrowser.h"
 #include "CMenu.h"
+#include "CMoveProgressDlg.h"
+#include "CSettingsDlg.h"
 #include "CodePage.h"
 #include "FolderScan.h"
 #include "Resource.h"
@@ -111,11 +114,20 @@ void CSorterDlg::OnSysCommand(unsigned id) {
   }
 }
 
-void CSorterDlg::RunProgress() {}
+void CSorterDlg::RunProgress() {
+  CMoveProgressDlg progress(this);
+  progress.DoModal();
+}
 
-void CSorterDlg::OnSettings() {}
+void CSorterDlg::OnSettings() {
+  CSettingsDlg settings(this);
+  settings.DoModal();
+}
 
-void CSorterDlg::OnAbout() {}
+void CSorterDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
+}
 
 void CSorterDlg::RemoveAllRows() {
   m_fileList.DeleteAllItems();

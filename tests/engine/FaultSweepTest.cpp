@@ -387,5 +387,33 @@ const Variant kVariants[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
 
+// What the sweep found: a copy already renamed over the old file, whose
+// folder could not then be flushed, was logged as a copy that failed.
+TEST(CopyInPlaceTest, AFlushThatFailsAfterTheRenameKeepsTheSourceAndLogsTheCopyAsMade) {
+  TempDir dir;
+  TempDir logDir;
+  dir.WriteFile("a.txt", "new");
+  dir.MakeFolder("A");
+  dir.WriteFile("A/a.txt", "old");
+  const auto utf8 = MakeCodePageUtf8();
+  MemoryPlanList list;
+  MemoryProgressView view;
+  ASSERT_EQ(ScanFolder(dir.FolderText(), list, FileServices(), *utf8), 1);
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kFsync, 2, EIO);  // the first flushes the copy, the second its folder
+  const std::string logPath = LogPathFor(logDir.Path());
+  SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, 0, 0}, logPath, nullptr};
+
+  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);
+
+  EXPECT_EQ(outcome.failures, 1);
+  EXPECT_EQ(list.rows[0][2], std::to_string(EIO));
+  EXPECT_EQ(dir.ReadFile("a.txt"), "new");
+  EXPECT_EQ(dir.ReadFile("A/a.txt"), "new");
+  FileServices kernel;
+  EXPECT_EQ(logDir.ReadFile("Zentabi.log"),
+            RunLog(kernel, logPath, *utf8).FormatLine("a.txt", "A", LOG_DELETE_FAILED));
+}
+
 }  // namespace
 }  // namespace zentabi

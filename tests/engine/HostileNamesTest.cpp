@@ -180,6 +180,7 @@ class HostileNamesTest : public ::testing::TestWithParam<HostileCase> {
       } else {
         EXPECT_TRUE(!result.empty() && result != "OK") << rowWhat;
         EXPECT_EQ(left[source], bytes) << rowWhat;
+        EXPECT_EQ(left.count(destination), 0u) << rowWhat;
         expectedLog += format.FormatLine(name, indexFolder,
                                          options.CopyThenDelete() ? LOG_COPY_FAILED : LOG_MOVE_FAILED);
         // A refused row may still have made its index folder, empty.

@@ -1,0 +1,64 @@
+#include "Floors.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace zentabi::bench {
+
+size_t ScanFloor(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) throw std::runtime_error("opendir " + folder);
+  std::vector<std::string> names;
+  struct stat st;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names.size();
+}
+
+void RunFloor(const std::string& folder, const Moves& moves, const std::string& logPath) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& [name, index] : moves) {
+    ::mkdirat(dirFd, index.c_str(), 0777);
+    std::string to = index + "/" + name;
+    if (::renameat2(dirFd, name.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) != 0) {
+      throw std::runtime_error("rename " + name);
+    }
+    std::string line = name + "\t" + index + "\r\n";
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    ::write(log, line.data(), line.size());
+    ::close(log);
+  }
+  ::close(dirFd);
+}
+
+void CopyFloor(const std::string& folder, const Moves& moves) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& [name, index] : moves) {
+    ::mkdirat(dirFd, index.c_str(), 0777);
+    std::string temp = index + "/.tmp-copy";
+    std::string to = index + "/" + name;
+    int in = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (in < 0 || out < 0) throw std::runtime_error("copy open " + name);
+    while (::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0) > 0) {
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    if (::renameat(dirFd, temp.c_str(), dirFd, to.c_str()) != 0) throw std::runtime_error("rename " + name);
+    ::unlinkat(dirFd, name.c_str(), 0);
+  }
+  ::close(dirFd);
+}
+
+}  // namespace zentabi::bench

@@ -1,0 +1,25 @@
+// The floors: bare loops of the system calls each figure cannot do without,
+// measured in the same run as our code so that ratios mean something.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zentabi::bench {
+
+// readdir + fstatat + sort; returns the number of entries.
+size_t ScanFloor(const std::string& folder);
+
+// (name, index folder) pairs, prepared outside the timed part.
+using Moves = std::vector<std::pair<std::string, std::string>>;
+
+// Per file: mkdirat of the index folder, renameat2 with RENAME_NOREPLACE, one
+// log line appended with open, write, close.
+void RunFloor(const std::string& folder, const Moves& moves, const std::string& logPath);
+
+// Per file: copy to a temporary name in the index folder, fsync, rename into
+// place, unlink the source (and mkdirat of the index folder).
+void CopyFloor(const std::string& folder, const Moves& moves);
+
+}  // namespace zentabi::bench

@@ -1,0 +1,129 @@
+#include "CMoveProgressDlg.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <thread>
+
+#include "CDataExchange.h"
+#include "CSorterDlg.h"
+#include "CWorkerThread.h"
+#include "CodePage.h"
+#include "FileServices.h"
+#include "ProgressWindowView.h"
+#include "Resource.h"
+#include "RunLog.h"
+#include "SharedState.h"
+#include "SortRun.h"
+#include "WindowGlobals.h"
+
+namespace {
+
+constexpr int kPollTimer = 0;
+constexpr int kPollMs = 100;
+constexpr uint32_t kRunFinished = 1;
+constexpr char kNoMemory[] = "メモリ不足のため処理を実行できませんでした。";
+
+}  // namespace
+
+uint32_t SortThreadProc() {
+  g_pProgressDlg->RunSort();
+  return kRunFinished;
+}
+
+CMoveProgressDlg::CMoveProgressDlg(QWidget* parent) : CDialog(IDD_PROGRESS, parent) {}
+
+CMoveProgressDlg::~CMoveProgressDlg() {
+  WaitForWorker();
+  if (g_pProgressDlg == this) g_pProgressDlg = nullptr;
+}
+
+void CMoveProgressDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PROGRESS, m_progress);
+  DDX_Control(pDX, IDC_CURRENT_FILE, m_currentFile);
+}
+
+bool CMoveProgressDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_progress.SetRange32(1, g_nFileCount);
+  SetTimer(kPollTimer, kPollMs);
+  g_pProgressDlg = this;
+  g_bAbort = 0;
+  g_bFirstTick = 1;
+  m_startFailed = false;
+  return true;
+}
+
+void CMoveProgressDlg::OnTimer(int id) {
+  if (m_startFailed) return;
+  if (g_bFirstTick == 1) {
+    StartWorker();
+  } else {
+    PollWorker();
+  }
+  CDialog::OnTimer(id);
+}
+
+void CMoveProgressDlg::StartWorker() {
+  g_hSortThread = CWorkerThread::Begin(&SortThreadProc);
+  if (!g_hSortThread) {
+    m_startFailed = true;
+    MessageBox(QString::fromUtf8(kNoMemory), QString(), MB_OK);
+    EndDialog(IDCANCEL);
+    return;
+  }
+  g_bFirstTick = 0;
+  SetTimer(kPollTimer, kPollMs);
+}
+
+void CMoveProgressDlg::PollWorker() {
+  if (!g_hSortThread) return;
+  const uint32_t exitCode = g_hSortThread->GetExitCode();
+  if (exitCode == STILL_ACTIVE) {
+    SetTimer(kPollTimer, kPollMs);
+    return;
+  }
+  g_hSortThread->Close();
+  g_hSortThread.reset();
+  EndDialog(exitCode == kRunFinished ? IDOK : IDCANCEL);
+}
+
+// Enter reaches here, as the window has no default button: the window ends
+// only when its worker has.
+void CMoveProgressDlg::OnOK() {}
+
+void CMoveProgressDlg::OnCancel() {
+  g_bAbort = 1;
+}
+
+void CMoveProgressDlg::OnDestroy() {
+  WaitForWorker();
+}
+
+// Only reached when the window goes before a tick saw the worker end (the
+// application quitting under it): the worker still uses this window's
+// label, bar and message boxes, so it is stopped and waited for, its
+// requests served meanwhile.
+void CMoveProgressDlg::WaitForWorker() {
+  if (!g_hSortThread || g_pProgressDlg != this) return;
+  g_bAbort = 1;
+  while (g_hSortThread->GetExitCode() == STILL_ACTIVE) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  g_hSortThread->Close();
+  g_hSortThread.reset();
+}
+
+void CMoveProgressDlg::RunSort() {
+  zentabi::SortRunInput input;
+  input.folder = g_strFolder;
+  input.fileCount = g_nFileCount;
+  input.options = zentabi::CurrentOptions();
+  input.logPath = zentabi::LogPathFor(g_szStartDir);
+  input.abort = &g_bAbort;
+
+  ProgressWindowView view(*this, m_currentFile, m_progress);
+  const zentabi::FileServices services;
+  g_nFailures = zentabi::RunSort(input, *g_pMainDlg, view, services, zentabi::ActiveCodePage()).failures;
+}

@@ -1,0 +1,18 @@
+// The settings window, run modally from the main window's Settings command:
+// the move method and the two log options. It holds nothing of its own; it
+// reads the option globals when it opens and writes all three on OK only.
+// UI thread.
+#pragma once
+
+#include "CDialog.h"
+
+class CSettingsDlg : public CDialog {
+ public:
+  explicit CSettingsDlg(QWidget* parent = nullptr);
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+
+  void OnSaveLog();
+};
