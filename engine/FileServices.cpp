@@ -118,13 +118,17 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
 }
 
 FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                   FileIdentity& copied, bool* inPlace) const {
+                                   FileIdentity& copied, bool* inPlace, FolderFlush flush) const {
   if (inPlace) *inPlace = false;
   if (!IsEntryName(name)) return FsStatus{EINVAL};
-  ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd());
+  ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), flush == FolderFlush::kNow);
   const FsStatus status = FsStatus::FromResult(copy.Run(copied));
   if (inPlace) *inPlace = copy.InPlace();
   return status;
+}
+
+FsStatus FileServices::FlushFolder(const FolderHandle& folder) const {
+  return FsStatus::FromResult(m_fs.Fsync(folder.Fd()));
 }
 
 FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,

@@ -62,6 +62,11 @@ class FolderHandle {
 
 enum class LogWrite { kTruncate, kAppend };
 
+// Whether a replacing copy flushes its destination folder itself, or leaves
+// that to the caller, who flushes once for several copies (FlushFolder) and
+// deletes no source before.
+enum class FolderFlush { kNow, kByCaller };
+
 class FileServices {
  public:
   explicit FileServices(FileSystem& fs = PosixFileSystem()) : m_fs(fs) {}
@@ -101,7 +106,11 @@ class FileServices {
   // already stands in the destination's place: inPlace says so, and the
   // source must still be kept.
   FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                       FileIdentity& copied, bool* inPlace = nullptr) const;
+                       FileIdentity& copied, bool* inPlace = nullptr,
+                       FolderFlush flush = FolderFlush::kNow) const;
+
+  // Makes the names in a folder durable (fsync of the folder).
+  FsStatus FlushFolder(const FolderHandle& folder) const;
 
   // Deletes name if it is still the file described by copied; EBUSY if it
   // changed (another inode, size or modification time) since.

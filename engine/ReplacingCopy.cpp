@@ -37,8 +37,9 @@ FileIdentity IdentityOf(const struct stat& st) {
 
 }  // namespace
 
-ReplacingCopy::ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder)
-    : m_fs(fs), m_fromFolder(fromFolder), m_name(name), m_toFolder(toFolder) {}
+ReplacingCopy::ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder,
+                             bool flushFolder)
+    : m_fs(fs), m_fromFolder(fromFolder), m_name(name), m_toFolder(toFolder), m_flushFolder(flushFolder) {}
 
 ReplacingCopy::~ReplacingCopy() {
   if (m_tempFd >= 0) m_fs.Close(m_tempFd);
@@ -144,7 +145,7 @@ int ReplacingCopy::ReplaceDestination() {
   m_inPlace = true;
   // Until the folder is flushed the new name may not survive a crash, and the
   // source must not be deleted on the strength of it.
-  return m_fs.Fsync(m_toFolder);
+  return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
 }
 
 }  // namespace zentabi

@@ -1,7 +1,7 @@
 // One copy of an entry into another folder under the same name, replacing
 // what is there. The data goes to a fresh temporary name in the destination
 // folder and is flushed before it is renamed over the destination, and the
-// folder is flushed after, so a failure at any step leaves the source and the
+// folder is flushed after (or by the caller, for several copies at once), so a failure at any step leaves the source and the
 // old destination whole and no temporary file behind. Symbolic links are
 // copied as links. Used once, by FileServices::CopyReplace, on the caller's
 // thread; the folders stay owned by the caller.
@@ -17,7 +17,7 @@ namespace zentabi {
 
 class ReplacingCopy {
  public:
-  ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder);
+  ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder, bool flushFolder);
   ~ReplacingCopy();  // closes what is still open, removes the temporary name
   ReplacingCopy(const ReplacingCopy&) = delete;
   ReplacingCopy& operator=(const ReplacingCopy&) = delete;
@@ -41,6 +41,7 @@ class ReplacingCopy {
   const int m_fromFolder;
   const std::string& m_name;
   const int m_toFolder;
+  const bool m_flushFolder;
   int m_sourceFd = -1;
   int m_tempFd = -1;
   std::string m_tempName;  // non-empty while the temporary name exists

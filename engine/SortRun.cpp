@@ -1,6 +1,7 @@
 #include "SortRun.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "RunLog.h"
 #include "Texts.h"
@@ -14,6 +15,11 @@ namespace {
 bool IsUsableIndexFolder(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
+
+// Copies into one index folder whose sources wait for a single flush of that
+// folder: a flush per file would double the cost of every copy on a
+// journalling file system, and no source may go before its copy is lasting.
+constexpr size_t kCopiesPerFlush = 64;
 
 // Walks the rows; one object per run, on the worker thread.
 class SortRunner {
@@ -35,6 +41,7 @@ class SortRunner {
       if (m_input.abort && m_input.abort->load() != 0) continue;
       SortRow(row);
     }
+    FinishDeletes();
 
     if (m_outcome.failures != 0) m_view.ShowMessage(texts::kSomeMovesFailed);
     if (m_input.options.OpenLogAtEnd()) m_view.OpenWithShell(m_log.Path());
@@ -71,6 +78,7 @@ class SortRunner {
       target = &m_index;
       return FsStatus{};
     }
+    FinishDeletes();  // the waiting copies are in the folder about to be let go
     m_index.Reset();
     m_indexName.clear();
     FsStatus opened = m_services.OpenSubfolder(m_folder, indexFolder, m_index);
@@ -84,8 +92,12 @@ class SortRunner {
                       const FolderHandle* target, FsStatus status) {
     FileIdentity copied;
     bool inPlace = false;
-    if (status.Ok()) status = m_services.CopyReplace(m_folder, name, *target, copied, &inPlace);
+    if (status.Ok()) {
+      status = m_services.CopyReplace(m_folder, name, *target, copied, &inPlace, FolderFlush::kByCaller);
+    }
     if (!status.Ok()) {
+      // Rows are told in their order: the waiting ones go first.
+      FinishDeletes();
       ++m_outcome.failures;
       m_list.SetResult(row, std::to_string(status.error));
       // A copy that stands in place but could not be made lasting is told as
@@ -93,14 +105,26 @@ class SortRunner {
       CheckLog(m_log.WriteLogLine(name, indexFolder, inPlace ? LOG_DELETE_FAILED : LOG_COPY_FAILED));
       return;
     }
-    status = m_services.DeleteIfUnchanged(m_folder, name, copied);
-    if (!status.Ok()) {
-      ++m_outcome.failures;
-      CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_DELETE_FAILED));
-      m_list.SetResult(row, std::to_string(status.error));
-      return;
+    m_pending.push_back(PendingDelete{row, name, indexFolder, copied});
+    if (m_pending.size() >= kCopiesPerFlush) FinishDeletes();
+  }
+
+  // Flushes the index folder holding the waiting copies, then deletes their
+  // sources and tells each row's outcome, in row order.
+  void FinishDeletes() {
+    if (m_pending.empty()) return;
+    const FsStatus flushed = m_services.FlushFolder(m_index);
+    for (const PendingDelete& copy : m_pending) {
+      FsStatus status = flushed.Ok() ? m_services.DeleteIfUnchanged(m_folder, copy.name, copy.copied) : flushed;
+      if (!status.Ok()) {
+        ++m_outcome.failures;
+        CheckLog(m_log.WriteLogLine(copy.name, copy.indexFolder, LOG_DELETE_FAILED));
+        m_list.SetResult(copy.row, std::to_string(status.error));
+        continue;
+      }
+      Succeeded(copy.row, copy.name, copy.indexFolder);
     }
-    Succeeded(row, name, indexFolder);
+    m_pending.clear();
   }
 
   void MoveDirectly(int32_t row, const std::string& name, const std::string& indexFolder,
@@ -142,6 +166,15 @@ class SortRunner {
   FsStatus m_folderStatus;
   FolderHandle m_index;
   std::string m_indexName;
+
+  // A copy renamed into m_index whose source waits for the folder's flush.
+  struct PendingDelete {
+    int32_t row;
+    std::string name;
+    std::string indexFolder;
+    FileIdentity copied;
+  };
+  std::vector<PendingDelete> m_pending;
 };
 
 }  // namespace

@@ -262,6 +262,27 @@ TEST_F(SortRunTest, ADeleteThatFailsAfterAGoodCopyKeepsBothAndLogsCodeOne) {
   EXPECT_THAT(view.positions, ElementsAre(0));
 }
 
+TEST_F(SortRunTest, NoSourceIsDeletedBeforeItsIndexFolderIsFlushed) {
+  for (const char* name : {"a1", "a2", "a3"}) dir.WriteFile(name, name);
+  ASSERT_EQ(Scan(), 3);
+  FaultyFileSystem faulty;
+  // Three file flushes, then the one flush of folder A that the deletes wait for.
+  faulty.FailNth(FsCall::kFsync, 4, EIO);
+  FileServices failing(faulty);
+
+  SortRunOutcome outcome = Run(kCopyNoLog, failing);
+
+  EXPECT_EQ(outcome.failures, 3);
+  const std::string eio = std::to_string(EIO);
+  EXPECT_THAT(list.Column(2), ElementsAre(eio, eio, eio));
+  for (const char* name : {"a1", "a2", "a3"}) {
+    EXPECT_EQ(dir.ReadFile(name), name);
+    EXPECT_EQ(dir.ReadFile(std::string("A/") + name), name);
+  }
+  EXPECT_EQ(Log(), Line("a1", "A", texts::kLogDeleteFailed) + Line("a2", "A", texts::kLogDeleteFailed) +
+                       Line("a3", "A", texts::kLogDeleteFailed));
+}
+
 TEST_F(SortRunTest, AFolderThatCannotBeCreatedIsAnnouncedAndItsRowStillTried) {
   dir.WriteFile("a.jpg", "a");
   ASSERT_EQ(Scan(), 1);
