@@ -4,7 +4,7 @@
 
 namespace res {
 
-inline constexpr const char kMakerLine[] = "Copyright (C) Zentabi の開発者";
+inline constexpr const char kMakerLine[] = "(C) Zentabi 開発チーム";
 inline constexpr const char kHomePageUrl[] = "https://zentabi.example.org/";
 
 }  // namespace res

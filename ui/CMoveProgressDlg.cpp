@@ -57,23 +57,24 @@ bool CMoveProgressDlg::OnInitDialog() {
 void CMoveProgressDlg::OnTimer(int id) {
   if (m_startFailed) return;
   if (g_bFirstTick == 1) {
-    StartWorker();
+    if (!StartWorker()) return;
   } else {
     PollWorker();
   }
   CDialog::OnTimer(id);
 }
 
-void CMoveProgressDlg::StartWorker() {
+bool CMoveProgressDlg::StartWorker() {
   g_hSortThread = CWorkerThread::Begin(&SortThreadProc);
   if (!g_hSortThread) {
     m_startFailed = true;
     MessageBox(QString::fromUtf8(kNoMemory), QString(), MB_OK);
     EndDialog(IDCANCEL);
-    return;
+    return false;
   }
   g_bFirstTick = 0;
   SetTimer(kPollTimer, kPollMs);
+  return true;
 }
 
 void CMoveProgressDlg::PollWorker() {

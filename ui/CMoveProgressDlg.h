@@ -31,7 +31,8 @@ class CMoveProgressDlg : public CDialog {
   void OnDestroy() override;
 
  private:
-  void StartWorker();
+  // False when no worker could be made; the window is ending then.
+  bool StartWorker();
   void PollWorker();
   void WaitForWorker();
 

@@ -82,6 +82,16 @@ class AboutWindowTest : public QObject {
     QVERIFY(qobject_cast<QPushButton*>(dialog.ControlWidget(IDCANCEL))->isDefault());
   }
 
+  void everyTextFitsItsControl() {
+    CAboutDlg dialog;
+    QVERIFY(dialog.Create());
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+               qPrintable(label->text()));
+    }
+  }
+
   void theBannerAsksTheShellToOpenTheHomePage() {
     CAboutDlg dialog;
     QVERIFY(dialog.Create());

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -24,7 +26,6 @@
 #include "CWorkerThread.h"
 #include "MessageBox.h"
 #include "Resource.h"
-#include "RunLog.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UiThread.h"
@@ -100,7 +101,8 @@ class ProgressWindowTest : public QObject {
     }
   }
 
-  // On the worker thread: runs act on the UI thread once, when row's name is read.
+  // Runs act on the UI thread once, while the worker waits in row (its name
+  // already in the label, its index folder being read).
   void AtRow(int32_t row, std::function<void()> act) {
     auto once = std::make_shared<std::once_flag>();
     m_main->beforeRead = [row, act, once](int32_t readRow, int column) {
@@ -272,6 +274,29 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(progress.result(), IDOK);
     QCOMPARE(g_bAbort.load(), int16_t(0));
     for (int row = 0; row < Names().size(); ++row) QCOMPARE(Result(row), QStringLiteral("OK"));
+  }
+
+  // As when the application quits under the run: the window must not go
+  // while its worker still uses its label, bar and boxes.
+  void endingTheWindowUnderItsWorkerStopsTheRunAndWaitsForIt() {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inRow1{false};
+    m_main->beforeRead = [&, released](int32_t row, int column) {
+      if (row != 1 || column != zentabi::kColumnName) return;
+      inRow1 = true;
+      released.wait();
+    };
+    CMoveProgressDlg progress(m_main.get());
+    QVERIFY(progress.Create());
+    QTRY_VERIFY_WITH_TIMEOUT(inRow1, kWait);
+    QTimer::singleShot(0, [&] { release.set_value(); });  // while the window waits
+    progress.EndDialog(IDCANCEL);
+
+    QVERIFY(!g_hSortThread);
+    QCOMPARE(g_bAbort.load(), int16_t(1));
+    QCOMPARE(Result(1), QStringLiteral("OK"));
+    for (int row = 2; row < Names().size(); ++row) QVERIFY(InPlace(row));
   }
 
   void aWorkerMessageBoxHoldsTheWindowUntilAnswered_data() {
