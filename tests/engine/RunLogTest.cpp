@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "FaultyFileSystem.h"
 #include "TempDir.h"
@@ -43,6 +44,8 @@ struct LineCase {
   const char* label;
   int16_t code;
   std::string outcome;  // empty: no outcome text and no TAB before it
+
+  friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class LogBytes932 : public ::testing::TestWithParam<LineCase> {};
