@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "MemoryViews.h"
 #include "TempDir.h"
@@ -90,12 +89,8 @@ TEST_F(FolderScanTest, RawBytesOfNamesAreKeptInEitherCodePage) {
 TEST_F(FolderScanTest, ARelativeFolderTextIsTakenFromTheWorkingDirectory) {
   dir.MakeFolder("photos");
   dir.WriteFile("photos/b.jpg", "");
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  int32_t rows = Scan("photos/", *utf8);
-  ASSERT_EQ(chdir(previous), 0);
-  EXPECT_EQ(rows, 1);
+  testing::ScopedWorkingDirectory inside(dir.Path());
+  EXPECT_EQ(Scan("photos/", *utf8), 1);
   EXPECT_THAT(list.Column(1), ElementsAre("B"));
 }
 

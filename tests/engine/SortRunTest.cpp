@@ -191,18 +191,16 @@ TEST_F(SortRunTest, ARunWithNoRowsLeavesTheHeaderAndOpensNothingWithSaveLogOff) 
 TEST_F(SortRunTest, ARelativeFolderTextWorksWithoutChangingTheWorkingDirectory) {
   dir.MakeFolder("photos");
   dir.WriteFile("photos/a.jpg", "a");
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  folderText = "photos/";
-  ScanFolder(folderText, list, services, *utf8);
-  SortRunOutcome outcome = Run(kMove);
-  char after[4096];
-  ASSERT_NE(getcwd(after, sizeof after), nullptr);
-  ASSERT_EQ(chdir(previous), 0);
+  SortRunOutcome outcome;
+  {
+    testing::ScopedWorkingDirectory inside(dir.Path());
+    folderText = "photos/";
+    ScanFolder(folderText, list, services, *utf8);
+    outcome = Run(kMove);
+    EXPECT_EQ(testing::ScopedWorkingDirectory::Current(), dir.Path());
+  }
 
   EXPECT_EQ(outcome.failures, 0);
-  EXPECT_STREQ(after, dir.Path().c_str());
   EXPECT_EQ(dir.ReadFile("photos/A/a.jpg"), "a");
   EXPECT_FALSE(dir.Exists("A"));
 }

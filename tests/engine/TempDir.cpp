@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -79,6 +80,21 @@ std::vector<std::string> TempDir::List(const std::string& relative) const {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path) : m_previous(Current()) {
+  if (::chdir(path.c_str()) != 0) Fail("chdir " + path);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() { (void)::chdir(m_previous.c_str()); }
+
+std::string ScopedWorkingDirectory::Current() {
+  std::string path(4096, '\0');
+  while (!::getcwd(path.data(), path.size())) {
+    if (errno != ERANGE) Fail("getcwd");
+    path.resize(path.size() * 2);
+  }
+  return path.c_str();
 }
 
 }  // namespace zentabi::testing

@@ -33,4 +33,19 @@ class TempDir {
   std::string m_path;
 };
 
+// Works in another directory for one scope, then returns to the one before.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& path);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+  // The working directory now, as the kernel has it.
+  static std::string Current();
+
+ private:
+  std::string m_previous;
+};
+
 }  // namespace zentabi::testing
