@@ -1,25 +1,71 @@
 // make bench: every figure beside its floor, measured in the same run, as one
-// table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look.
+// table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
+// ZENTABI_BENCH_ONLY=scan, run, copy (or engine for the three), program or
+// memory measures that group alone;
+// ZENTABI_BENCH_VERBOSE=1 prints every sample.
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 
 #include "BenchSupport.h"
 #include "CodePage.h"
 #include "EngineFigures.h"
+#include "MainWindowDriver.h"
+#include "MemoryFigures.h"
+#include "ProgramFigures.h"
 
 using namespace zentabi::bench;
 
-int main() {
+namespace {
+
+bool Wanted(const char* group, const char* alias = nullptr) {
+  const char* only = std::getenv("ZENTABI_BENCH_ONLY");
+  return only == nullptr || *only == '\0' || std::strcmp(only, group) == 0 ||
+         (alias != nullptr && std::strcmp(only, alias) == 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
+  if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
+
   const bool quick = std::getenv("ZENTABI_BENCH_QUICK") != nullptr;
   std::vector<int> sizes = quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 10000, 100000};
+  const int programSize = sizes.back();
   std::printf("Zentabi benchmarks in %s, code page %s\n", BenchRoot().c_str(),
               std::string(zentabi::ActiveCodePage().Name()).c_str());
+  std::fflush(stdout);
 
   Table table;
-  AddScanFigures(table, sizes);
-  AddRunFigures(table, sizes);
-  AddCopyFigures(table, quick ? 2000 : 10000, 4096);
+  try {
+    if (Wanted("scan", "engine")) {
+      Progress("engine scan");
+      AddScanFigures(table, sizes);
+    }
+    if (Wanted("run", "engine")) {
+      Progress("engine run");
+      AddRunFigures(table, sizes);
+    }
+    if (Wanted("copy", "engine")) {
+      Progress("engine copy then delete");
+      AddCopyFigures(table, quick ? 2000 : 10000, 4096);
+    }
+    if (Wanted("program")) {
+      UseOffscreenPlatform();
+      QApplication application(argc, argv);
+      AddProgramScanFigures(table, programSize);
+      AddProgramRunFigures(table, programSize);
+      AddAbortFigures(table, programSize);
+    }
+    if (Wanted("memory")) AddMemoryFigures(table, programSize);
+  } catch (const std::exception& error) {
+    table.Print();
+    std::fprintf(stderr, "bench: %s\n", error.what());
+    return 1;
+  }
   table.Print();
   return 0;
 }

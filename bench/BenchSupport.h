@@ -34,28 +34,46 @@ double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
 
 // Runs setup (untimed) then ours and floor (timed) repeats times, alternating
-// which goes first, and returns the medians.
+// which goes first, and returns the medians. The ratio is the median of each
+// repeat's ours / floor: the two sides of a repeat run back to back, so a
+// disk that slows down for a while weighs on both alike.
 struct Pair {
   double ours = 0;
   double floor = 0;
+  double ratio = 0;
 };
 Pair MeasurePair(int repeats, const std::function<void()>& setup, const std::function<void()>& ours,
                  const std::function<void()>& floor, const std::function<void()>& teardown);
 
+// One table of figures. A figure beside a floor is judged by its ratio; a
+// figure without one (memory, latency) by its own value against a limit. A
+// target of 0 marks a figure shown for information only.
 class Table {
  public:
-  void Add(const std::string& figure, double ours, double floor, const std::string& unit, double target);
+  enum class Limit { kAtMost, kAtLeast };
+
+  // Times in unit; the pair's ratio is the one judged.
+  void Add(const std::string& figure, const Pair& pair, double scale, const std::string& unit, double target);
+  void AddValue(const std::string& figure, double value, const std::string& unit, Limit limit, double target);
+  // True when every figure meets its target.
+  bool AllMet() const;
   void Print() const;
 
  private:
   struct Row {
     std::string figure;
-    double ours, floor;
+    double ours, floor, ratio;
     std::string unit;
+    bool ratioTarget;
+    Limit limit;
     double target;
   };
+  static bool Met(const Row& row);
   std::vector<Row> m_rows;
 };
+
+// A line on stderr, so that a long run shows where it is.
+void Progress(const std::string& text);
 
 // Where scratch folders go: $ZENTABI_BENCH_DIR, else /var/tmp (a real disk).
 std::string BenchRoot();

@@ -1,9 +1,9 @@
 #include "EngineFigures.h"
 
+#include <unistd.h>
 #include <array>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "CodePage.h"
 #include "FileServices.h"
@@ -51,9 +51,13 @@ class QuietProgressView : public ProgressView {
   int32_t m_position = 0;
 };
 
-int Repeats(int size) { return size >= 100000 ? 3 : size >= 10000 ? 5 : 9; }
+int Repeats(int size) {
+  return size >= 100000 ? 5 : size >= 10000 ? 7 : 9;
+}
 
-std::string Label(const char* what, int size) { return std::string(what) + " " + std::to_string(size) + " files"; }
+std::string Label(const char* what, int size) {
+  return std::string(what) + " " + std::to_string(size) + " files";
+}
 
 }  // namespace
 
@@ -67,7 +71,7 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes) {
     Pair pair = MeasurePair(
         Repeats(size) * 2 + 1, [] {}, [&] { ScanFolder(folder.FolderText(), list, services, codePage); },
         [&] { ScanFloor(folder.Path()); }, [] {});
-    table.Add(Label("engine scan,", size), pair.ours * 1e3, pair.floor * 1e3, "ms", 1.3);
+    table.Add(Label("engine scan,", size), pair, 1e3, "ms", 1.3);
   }
 }
 
@@ -98,7 +102,7 @@ void AddRunFigures(Table& table, const std::vector<int>& sizes) {
           folder.reset();
           logFolder.reset();
         });
-    table.Add(Label("engine run, move directly, log on,", size), pair.ours * 1e3, pair.floor * 1e3, "ms", 1.1);
+    table.Add(Label("engine run, move directly, log on,", size), pair, 1e3, "ms", 1.1);
   }
 }
 
@@ -109,7 +113,7 @@ void AddCopyFigures(Table& table, int count, size_t fileSize) {
   std::unique_ptr<ScratchFolder> logFolder;
   VectorPlanList list;
   Pair pair = MeasurePair(
-      3,
+      5,
       [&] {
         folder = std::make_unique<ScratchFolder>("copy");
         logFolder = std::make_unique<ScratchFolder>("log");
@@ -128,7 +132,7 @@ void AddCopyFigures(Table& table, int count, size_t fileSize) {
         folder.reset();
         logFolder.reset();
       });
-  table.Add(Label("engine copy then delete, 4 KiB,", count), pair.ours * 1e3, pair.floor * 1e3, "ms", 1.2);
+  table.Add(Label("engine copy then delete, 4 KiB,", count), pair, 1e3, "ms", 1.2);
 }
 
 }  // namespace zentabi::bench

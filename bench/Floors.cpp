@@ -18,7 +18,8 @@ size_t ScanFloor(const std::string& folder) {
   std::vector<std::string> names;
   struct stat st;
   while (dirent* entry = ::readdir(dir)) {
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) names.emplace_back(entry->d_name);
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      names.emplace_back(entry->d_name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());

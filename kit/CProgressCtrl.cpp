@@ -1,12 +1,13 @@
 #include "CProgressCtrl.h"
 
-#include <QMetaObject>
 #include <QProgressBar>
 #include <algorithm>
 
+#include "CoalescedUpdate.h"
 #include "UiThread.h"
 
-CProgressCtrl::CProgressCtrl() : m_updateTarget(std::make_unique<QObject>()) {}
+CProgressCtrl::CProgressCtrl()
+    : m_positionUpdate(std::make_unique<kit::CoalescedUpdate>([this] { ShowPosition(); })) {}
 
 CProgressCtrl::~CProgressCtrl() = default;
 
@@ -31,9 +32,8 @@ int CProgressCtrl::SetPos(int position) {
   const int previous = m_position.exchange(std::clamp(position, lower, std::max(lower, m_upper.load())));
   if (kit::IsUiThread()) {
     ShowPosition();
-  } else if (!m_updateQueued.exchange(true)) {
-    QMetaObject::invokeMethod(
-        m_updateTarget.get(), [this] { ShowPosition(); }, Qt::QueuedConnection);
+  } else {
+    m_positionUpdate->Request();
   }
   return previous;
 }
@@ -44,7 +44,6 @@ void CProgressCtrl::OnAttach() {
 }
 
 void CProgressCtrl::ShowPosition() {
-  m_updateQueued = false;
   auto* bar = qobject_cast<QProgressBar*>(Widget());
   if (bar == nullptr) return;
   bar->setRange(m_lower, std::max(m_lower.load(), m_upper.load()));

@@ -1,13 +1,17 @@
 // A progress bar. The position is clamped into the range, as the platform's
 // bar does. SetPos and GetPos may be called from any thread: the position is
-// stored at once and the bar is repainted by one coalesced update. The range
-// is set on the UI thread.
+// stored at once and the bar is repainted by a coalesced update
+// (CoalescedUpdate.h). The range is set on the UI thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "CWnd.h"
+
+namespace kit {
+class CoalescedUpdate;
+}
 
 class CProgressCtrl : public CWnd {
  public:
@@ -33,6 +37,5 @@ class CProgressCtrl : public CWnd {
   std::atomic<int> m_lower{0};
   std::atomic<int> m_upper{100};
   std::atomic<int> m_position{0};
-  std::atomic<bool> m_updateQueued{false};
-  std::unique_ptr<QObject> m_updateTarget;
+  std::unique_ptr<kit::CoalescedUpdate> m_positionUpdate;
 };

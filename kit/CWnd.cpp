@@ -4,11 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 
+#include "CoalescedUpdate.h"
 #include "UiThread.h"
 
-CWnd::CWnd() : m_updateTarget(std::make_unique<QObject>()) {}
+CWnd::CWnd() : m_textUpdate(std::make_unique<kit::CoalescedUpdate>([this] { ApplyPendingText(); })) {}
 
 CWnd::~CWnd() = default;
 
@@ -59,10 +59,7 @@ void CWnd::SetWindowText(const QString& text) {
     m_pendingText = text;
     m_hasPendingText = true;
   }
-  if (!m_updateQueued.exchange(true)) {
-    QMetaObject::invokeMethod(
-        m_updateTarget.get(), [this] { ApplyPendingText(); }, Qt::QueuedConnection);
-  }
+  m_textUpdate->Request();
 }
 
 QString CWnd::GetWindowText() const {
@@ -72,7 +69,6 @@ QString CWnd::GetWindowText() const {
 }
 
 void CWnd::ApplyPendingText() {
-  m_updateQueued = false;
   QString text;
   {
     std::lock_guard lock(m_textMutex);

@@ -5,7 +5,8 @@
 //
 // Threads: everything on the UI thread, except SetWindowText and
 // GetWindowText, which another thread may call: the text is stored at once
-// and shown by one coalesced update, so a worker never waits on the UI.
+// and shown by a coalesced update (CoalescedUpdate.h), so a worker never
+// waits on the UI.
 #pragma once
 
 #include <QPointer>
@@ -14,6 +15,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+namespace kit {
+class CoalescedUpdate;
+}
 
 class CWnd {
  public:
@@ -50,11 +55,10 @@ class CWnd {
 
   QPointer<QWidget> m_widget;
   int m_id = 0;
-  // Receives the queued updates; deleted with the wrapper, which drops them.
-  std::unique_ptr<QObject> m_updateTarget;
+  // Shows a worker's text; deleted with the wrapper, which drops it.
+  std::unique_ptr<kit::CoalescedUpdate> m_textUpdate;
   mutable std::mutex m_textMutex;
   QString m_lastText;
   QString m_pendingText;
   bool m_hasPendingText = false;
-  std::atomic<bool> m_updateQueued{false};
 };

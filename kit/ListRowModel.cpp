@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "CoalescedUpdate.h"
 #include "CodePage.h"
 
 namespace kit {
 
 ListRowModel::ListRowModel(ListRowStore& store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store) {}
+    : QAbstractTableModel(parent),
+      m_store(store),
+      m_flush(std::make_unique<CoalescedUpdate>([this] { Flush(); })) {}
+
+ListRowModel::~ListRowModel() = default;
 
 int ListRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : m_shownRows;
@@ -64,12 +69,10 @@ int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
 }
 
 void ListRowModel::RequestFlush() {
-  if (!m_flushQueued.exchange(true))
-    QMetaObject::invokeMethod(this, &ListRowModel::Flush, Qt::QueuedConnection);
+  m_flush->Request();
 }
 
 void ListRowModel::Flush() {
-  m_flushQueued = false;
   const ListRowStore::Changes changes = m_store.TakeChanges();
   if (changes.rowCount > m_shownRows) {
     beginInsertRows(QModelIndex(), m_shownRows, changes.rowCount - 1);

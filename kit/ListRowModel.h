@@ -2,22 +2,26 @@
 // shows raw byte cells decoded through the active code page. Lives on the UI
 // thread. The rows it reports trail the store's until the next flush, so a
 // fill of many rows costs one insertion signal, not one per row; cell
-// changes from any thread are coalesced the same way (RequestFlush).
+// changes from any thread are coalesced the same way (RequestFlush, through
+// CoalescedUpdate.h).
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <atomic>
+#include <memory>
 
 #include "ListRowStore.h"
 
 namespace kit {
+
+class CoalescedUpdate;
 
 class ListRowModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   explicit ListRowModel(ListRowStore& store, QObject* parent = nullptr);
+  ~ListRowModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -39,7 +43,7 @@ class ListRowModel : public QAbstractTableModel {
   ListRowStore& m_store;
   QStringList m_headings;
   int32_t m_shownRows = 0;
-  std::atomic<bool> m_flushQueued{false};
+  std::unique_ptr<CoalescedUpdate> m_flush;
 };
 
 }  // namespace kit

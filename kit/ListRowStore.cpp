@@ -17,8 +17,7 @@ void ListRowStore::InsertColumn(int column) {
   if (m_declaredColumns++ == 0) return;
   const int32_t rows = static_cast<int32_t>(m_cells.size() / m_columns);
   column = std::clamp(column, 0, m_columns);
-  std::vector<std::string> cells;
-  cells.reserve(static_cast<size_t>(rows) * (m_columns + 1));
+  std::deque<std::string> cells;
   for (int32_t row = 0; row < rows; ++row) {
     auto begin = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
     std::move(begin, begin + column, std::back_inserter(cells));
@@ -36,8 +35,8 @@ int32_t ListRowStore::RowCount() const {
 
 void ListRowStore::Clear() {
   std::lock_guard lock(m_mutex);
-  m_cells.clear();
-  m_cells.shrink_to_fit();
+  // A deque keeps a block after clear(); nothing of a large list stays.
+  std::deque<std::string>().swap(m_cells);
   m_firstChanged = m_lastChanged = -1;
 }
 

@@ -1,13 +1,15 @@
-// The rows of a report-view list: raw byte cells, row-major in one vector,
-// guarded by a mutex. Any thread may read a cell or set one; the UI thread
-// alone adds and removes rows, so a row number the worker holds stays valid.
-// It also notes what changed since the view last looked (TakeChanges).
+// The rows of a report-view list: raw byte cells, row-major in one deque,
+// guarded by a mutex. The deque grows by small blocks, so a list of 100,000
+// rows never holds a second copy of itself, nor room for as many again. Any
+// thread may read a cell or set one; the UI thread alone adds and removes
+// rows, so a row number the worker holds stays valid. It also notes what
+// changed since the view last looked (TakeChanges).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace kit {
 
@@ -42,7 +44,7 @@ class ListRowStore {
   mutable std::mutex m_mutex;
   int m_declaredColumns = 0;
   int m_columns = 1;  // cells per row, at least one
-  std::vector<std::string> m_cells;
+  std::deque<std::string> m_cells;
   int32_t m_firstChanged = -1;
   int32_t m_lastChanged = -1;
 };

@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+
+#include "CoalescedUpdate.h"
 
 namespace kit {
 
@@ -28,22 +29,32 @@ class UiQueue : public QObject {
   }
 
   void Post(std::function<void()> work) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_work.push_back(std::move(work));
+    // The wake-up is made under the lock too: the UI thread reads it under
+    // the same lock, so that even the event's bytes pass by release and
+    // acquire rather than through Qt's own queue alone.
+    std::lock_guard lock(m_mutex);
+    m_work.push_back(std::move(work));
+    if (!m_wakeQueued) {
+      m_wakeQueued = true;
+      QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
     }
-    if (!m_wakeQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
   }
 
  protected:
   bool event(QEvent* event) override {
-    if (event->type() != kWakeEvent) return QObject::event(event);
-    m_wakeQueued = false;
     std::deque<std::function<void()>> work;
+    bool wake;
     {
       std::lock_guard lock(m_mutex);
-      work.swap(m_work);
+      wake = event->type() == kWakeEvent;
+      if (wake) {
+        m_wakeQueued = false;
+        work.swap(m_work);
+      }
     }
+    if (!wake) return QObject::event(event);
+    // What the worker stored before it asked is shown before it is answered.
+    CoalescedUpdate::ApplyAllPending();
     for (const std::function<void()>& item : work) item();
     return true;
   }
@@ -53,7 +64,7 @@ class UiQueue : public QObject {
 
   std::mutex m_mutex;
   std::deque<std::function<void()>> m_work;
-  std::atomic<bool> m_wakeQueued{false};
+  bool m_wakeQueued = false;
 };
 
 }  // namespace

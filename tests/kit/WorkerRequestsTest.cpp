@@ -1,7 +1,9 @@
 // What a worker thread asks of the windows while the UI thread runs: message
 // boxes shown by the UI thread while the worker waits, list cells and the
-// bar and label stored at once and painted later, shell requests, and the
+// bar and label stored at once and painted later (a stream of changes costs
+// the UI a few updates, never one per change), shell requests, and the
 // thread handle's exit code.
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -20,12 +22,16 @@
 #include "CWinApp.h"
 #include "CWnd.h"
 #include "CWorkerThread.h"
+#include "CoalescedUpdate.h"
 #include "ListRowModel.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "ShellOpen.h"
+#include "UiThread.h"
 
 namespace {
+
+constexpr int kWait = 30000;
 
 // Runs work on a new thread and keeps the UI's event loop turning until it
 // has finished.
@@ -36,7 +42,7 @@ void RunOnWorker(Work work) {
     work();
     finished = true;
   });
-  QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(finished, kWait);
   worker.join();
 }
 
@@ -175,6 +181,62 @@ class WorkerRequestsTest : public QObject {
     QCOMPARE(list.GetItemText(2, 0), std::string("c"));
     QVERIFY(!list.SetItemText(3, 0, "x"));
     QCOMPARE(list.GetItemText(7, 0), std::string());
+  }
+
+  void aWorkersStreamOfChangesIsShownAFewTimesEndingWithTheLast() {
+    std::atomic<int> stored{0};
+    int shown = 0, applies = 0;
+    kit::CoalescedUpdate update([&] {
+      shown = stored;
+      ++applies;
+    });
+    auto fromWorker = [&](int value) {
+      std::thread([&] {
+        stored = value;
+        update.Request();
+      }).join();
+    };
+    // The UI turns its loop after every change, as it would between files;
+    // once the first change is shown, the rest wait for a frame.
+    constexpr int kChanges = 200;
+    for (int value = 1; value <= kChanges; ++value) {
+      fromWorker(value);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY2(applies < kChanges / 2, qPrintable(QString::number(applies)));
+    QTRY_COMPARE(shown, kChanges);
+
+    // Right after a worker's change is shown, the UI thread's own change
+    // does not wait out the worker's frame.
+    fromWorker(kChanges + 1);
+    QDeadlineTimer deadline(kWait);
+    while (shown != kChanges + 1 && !deadline.hasExpired()) QCoreApplication::processEvents();
+    QCOMPARE(shown, kChanges + 1);
+    stored = -1;
+    update.Request();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, -1);
+  }
+
+  void whatAWorkerStoredIsShownBeforeItsNextRequestIsServed() {
+    CDialog window(IDD_PROGRESS);
+    QVERIFY(window.Create());
+    CWnd* label = window.GetDlgItem(IDC_CURRENT_FILE);
+    auto* widget = qobject_cast<QLabel*>(window.ControlWidget(IDC_CURRENT_FILE));
+    std::thread([&] { label->SetWindowText("a.txt"); }).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(widget->text(), QStringLiteral("a.txt"));  // shown at once; the next waits for a frame
+
+    QString shownDuringBox;
+    kit::MessageBoxSeam::SetNextAnswer([&](const kit::ShownMessageBox&) {
+      shownDuringBox = widget->text();
+      return IDOK;
+    });
+    RunOnWorker([&] {
+      label->SetWindowText("b.txt");
+      ShowMessageBox(&window, "フォルダの作成に失敗しました。", QString(), MB_OK);
+    });
+    QCOMPARE(shownDuringBox, QStringLiteral("b.txt"));
   }
 
   void barPositionFromWorkerIsClampedAndShown() {

@@ -1,0 +1,112 @@
+#include "MemoryFigures.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "MainWindowDriver.h"
+#include "SharedState.h"
+
+extern char** environ;
+
+namespace zentabi::bench {
+
+namespace {
+
+long PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct ChildReport {
+  long rows = -1;
+  long peakKib = -1;
+};
+
+ChildReport RunChild(const std::string& folderText) {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
+  self[length] = '\0';
+
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::string mode = kMemoryChildMode;
+  std::string folder = folderText;
+  char* argv[] = {self, mode.data(), folder.data(), nullptr};
+  pid_t child;
+  const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (spawned != 0) throw std::runtime_error("posix_spawn");
+
+  std::string output;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  ChildReport report;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(output.c_str(), "rows %ld peak-kib %ld", &report.rows, &report.peakKib) != 2) {
+    throw std::runtime_error("the memory child failed: " + output);
+  }
+  return report;
+}
+
+}  // namespace
+
+int RunMemoryChild(int argc, char** argv) {
+  if (argc < 3) return 2;
+  UseOffscreenPlatform();
+  QApplication application(argc, argv);
+  MainWindowDriver driver;
+  driver.ShowFolder(argv[2]);
+  // Read while the window still holds the rows.
+  std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
+  std::fflush(stdout);
+  return 0;
+}
+
+void AddMemoryFigures(Table& table, int size) {
+  Progress("peak memory, " + std::to_string(size) + " rows and none");
+  ScratchFolder full("memory");
+  full.Fill(size);
+  ScratchFolder empty("memory-empty");
+  std::vector<double> with, without;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const ChildReport rows = RunChild(full.FolderText());
+    const ChildReport none = RunChild(empty.FolderText());
+    if (rows.rows != size || none.rows != 0)
+      throw std::runtime_error("the memory child listed the wrong rows");
+    with.push_back(static_cast<double>(rows.peakKib));
+    without.push_back(static_cast<double>(none.peakKib));
+  }
+  const double withKib = Median(with), withoutKib = Median(without);
+  const std::string rows = std::to_string(size) + " rows";
+  table.AddValue("peak memory, main window holding " + rows, withKib / 1024, "MiB", Table::Limit::kAtMost,
+                 120);
+  table.AddValue("peak memory, main window holding no rows (Qt's own)", withoutKib / 1024, "MiB",
+                 Table::Limit::kAtMost, 0);
+  table.AddValue("memory per row beyond Qt's own", (withKib - withoutKib) * 1024 / size, "B",
+                 Table::Limit::kAtMost, 200);
+}
+
+}  // namespace zentabi::bench

@@ -1,0 +1,19 @@
+// Peak resident memory of the program holding a folder's rows in its main
+// window, and what each row costs beyond Qt's own. Each figure comes from a
+// child process (this program run again with kMemoryChildMode), so that one
+// measurement's peak never hides in another's: the child opens the main
+// window offscreen, lists the folder it is given, and reports VmHWM.
+#pragma once
+
+#include "BenchSupport.h"
+
+namespace zentabi::bench {
+
+inline constexpr char kMemoryChildMode[] = "--memory-child";
+
+// The child's body: argv[2] is the folder text. Prints "rows <n> peak-kib <k>".
+int RunMemoryChild(int argc, char** argv);
+
+void AddMemoryFigures(Table& table, int size);
+
+}  // namespace zentabi::bench

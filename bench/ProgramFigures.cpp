@@ -1,0 +1,157 @@
+#include "ProgramFigures.h"
+
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QMetaObject>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "Floors.h"
+#include "MainWindowDriver.h"
+#include "RunLog.h"
+#include "RunSampler.h"
+#include "SharedState.h"
+
+namespace zentabi::bench {
+
+namespace {
+
+std::string Label(const char* what, int size) {
+  return std::string(what) + " " + std::to_string(size) + " files";
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void Check(bool condition, const std::string& what) {
+  if (!condition) throw std::runtime_error("bench check failed: " + what);
+}
+
+// A folder of size files listed in the main window, its plan ready for the
+// floor's loop.
+struct ListedFolder {
+  std::unique_ptr<ScratchFolder> folder;
+  std::unique_ptr<ScratchFolder> logs;
+  Moves moves;
+
+  void Make(MainWindowDriver& driver, int size) {
+    folder = std::make_unique<ScratchFolder>("program");
+    logs = std::make_unique<ScratchFolder>("log");
+    folder->Fill(size);
+    driver.ClearList();
+    driver.ShowFolder(folder->FolderText());
+    Check(g_nFileCount == size && driver.ShownRows() == size, "the window lists every file");
+    moves = driver.PlanMoves();
+    ::sync();
+  }
+  void Remove() {
+    folder.reset();
+    logs.reset();
+    moves.clear();
+  }
+};
+
+}  // namespace
+
+void AddProgramScanFigures(Table& table, int size) {
+  Progress(Label("program scan and list fill,", size));
+  MainWindowDriver driver;
+  ScratchFolder folder("program-scan");
+  folder.Fill(size);
+  Pair pair = MeasurePair(
+      7, [&] { driver.ClearList(); }, [&] { driver.ShowFolder(folder.FolderText()); },
+      [&] { ScanFloor(folder.Path()); }, [] {});
+  driver.ShowFolder(folder.FolderText());
+  Check(g_nFileCount == size && driver.ShownRows() == size, "the list shows every row");
+  table.Add(Label("program scan and list fill,", size), pair, 1e3, "ms", 2.0);
+}
+
+void AddProgramRunFigures(Table& table, int size) {
+  Progress(Label("program run from Start,", size));
+  MainWindowDriver driver;
+  ListedFolder listed;
+  bool oursRan = false;
+  double longestGapMs = 0, barStillMs = 0, labelStillMs = 0;
+  std::vector<double> uiShares;
+  Pair pair = MeasurePair(
+      5, [&] { listed.Make(driver, size); },
+      [&] {
+        RunSampler sampler;
+        const double cpuBefore = ThreadCpuSeconds();
+        const int64_t startNs = NowNs();
+        driver.RunFromStart(listed.logs->Path());
+        uiShares.push_back((ThreadCpuSeconds() - cpuBefore) * 1e9 / static_cast<double>(NowNs() - startNs));
+        oursRan = true;
+        longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
+        barStillMs =
+            sampler.LongestBarStillMs() < 0 ? 1e9 : std::max(barStillMs, sampler.LongestBarStillMs());
+        labelStillMs =
+            sampler.LongestLabelStillMs() < 0 ? 1e9 : std::max(labelStillMs, sampler.LongestLabelStillMs());
+      },
+      [&] { RunFloor(listed.folder->Path(), listed.moves, LogPathFor(listed.logs->Path())); },
+      [&] {
+        if (oursRan) Check(driver.RowsWithResult("OK") == size && g_nFailures == 0, "every row ends OK");
+        oursRan = false;
+        listed.Remove();
+      });
+  table.Add(Label("program run from Start to window end,", size), pair, 1e3, "ms", 1.3);
+  table.AddValue("program run: longest UI stall, 10 ms samples (worst)", longestGapMs, "ms",
+                 Table::Limit::kAtMost, 100);
+  table.AddValue("program run: longest the bar stood still (worst)", barStillMs, "ms", Table::Limit::kAtMost,
+                 100);
+  table.AddValue("program run: longest the label stood still (worst)", labelStillMs, "ms",
+                 Table::Limit::kAtMost, 100);
+  table.AddValue("program run: UI thread's CPU time / run time (median)", Median(uiShares) * 100, "%",
+                 Table::Limit::kAtMost, 0);
+}
+
+void AddAbortFigures(Table& table, int size) {
+  Progress(Label("abort part-way,", size));
+  std::vector<double> latencies, closings;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    MainWindowDriver driver;
+    ListedFolder listed;
+    listed.Make(driver, size);
+    RunSampler sampler;
+    std::atomic<int64_t> pressNs{0};
+    std::atomic<bool> ended{false};
+    // Presses Cancel from outside the UI thread once half the rows are
+    // done, so that the press waits in the UI thread's queue as a user's
+    // would, whatever the UI thread is busy with.
+    std::thread presser([&] {
+      WatchedSorterDlg& window = driver.Window();
+      while (!ended && (window.resultsWritten.load(std::memory_order_acquire) < size / 2 ||
+                        sampler.CancelButton() == nullptr)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (ended) return;
+      pressNs = NowNs();
+      QMetaObject::invokeMethod(sampler.CancelButton(), &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    driver.RunFromStart(listed.logs->Path());
+    const int64_t endedNs = NowNs();
+    ended = true;
+    presser.join();
+
+    const int32_t written = driver.Window().resultsWritten;
+    Check(pressNs != 0 && written < size, "the abort stopped the run");
+    Check(driver.RowsWithResult("OK") == written && driver.RowsWithResult("") == size - written,
+          "rows after the abort keep an empty Result");
+    latencies.push_back(static_cast<double>(std::max<int64_t>(0, driver.Window().lastResultNs - pressNs)) /
+                        1e6);
+    closings.push_back(static_cast<double>(endedNs - pressNs) / 1e6);
+    listed.Remove();
+  }
+  table.AddValue("abort: Cancel pressed to the worker's last row (median)", Median(latencies), "ms",
+                 Table::Limit::kAtMost, 100);
+  table.AddValue("abort: Cancel pressed to the window's end (median)", Median(closings), "ms",
+                 Table::Limit::kAtMost, 0);
+}
+
+}  // namespace zentabi::bench

@@ -1,0 +1,57 @@
+#include "RunSampler.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "CMoveProgressDlg.h"
+#include "CWorkerThread.h"
+#include "MainWindowDriver.h"
+#include "Resource.h"
+#include "WindowGlobals.h"
+
+namespace zentabi::bench {
+
+RunSampler::RunSampler() {
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setInterval(kPeriodMs);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Sample(); });
+  m_timer.start();
+}
+
+RunSampler::~RunSampler() {
+  m_timer.stop();
+}
+
+void RunSampler::Sample() {
+  const int64_t now = NowNs();
+  CMoveProgressDlg* window = g_pProgressDlg;
+  auto* bar = window ? qobject_cast<QProgressBar*>(window->ControlWidget(IDC_PROGRESS)) : nullptr;
+  auto* label = window ? qobject_cast<QLabel*>(window->ControlWidget(IDC_CURRENT_FILE)) : nullptr;
+  if (bar == nullptr || label == nullptr || !window->isVisible()) {
+    m_previousNs = 0;
+    m_cancel = nullptr;
+    return;
+  }
+  m_cancel = qobject_cast<QAbstractButton*>(window->ControlWidget(IDCANCEL));
+  if (m_previousNs != 0) m_longestGapNs = std::max(m_longestGapNs, now - m_previousNs);
+  m_previousNs = now;
+
+  const bool workerRuns = g_hSortThread && g_hSortThread->GetExitCode() == STILL_ACTIVE;
+  const int position = bar->value();
+  const QString text = label->text();
+  if (workerRuns && !m_workerSeen) {
+    m_workerSeen = true;
+    m_barChangedNs = m_labelChangedNs = now;
+  } else if (workerRuns) {
+    if (position != m_previousBar) m_barChangedNs = now;
+    if (text != m_previousLabel) m_labelChangedNs = now;
+    m_longestBarStillNs = std::max(m_longestBarStillNs, now - m_barChangedNs);
+    m_longestLabelStillNs = std::max(m_longestLabelStillNs, now - m_labelChangedNs);
+  }
+  m_previousBar = position;
+  m_previousLabel = text;
+}
+
+}  // namespace zentabi::bench
