@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   table.Print();
+  std::printf("\n%s\n", table.AllMet() ? "Every target met." : "Some targets missed (met: NO).");
   return 0;
 }

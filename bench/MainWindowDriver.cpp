@@ -24,6 +24,12 @@ int64_t NowNs() {
 
 void UseOffscreenPlatform() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt falls back to a folder of this kind, with a warning, when it is unset.
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    const std::string runtime = "/tmp/runtime-" + std::to_string(::getuid());
+    if (::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST)
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
 }
 
 void WatchedSorterDlg::SetResult(int32_t row, const std::string& text) {

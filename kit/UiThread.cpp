@@ -71,7 +71,16 @@ class UiQueue : public QObject {
 
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
+  if (app == nullptr) return true;
+  // A worker asks for every file it moves; the answer stays the same for as
+  // long as the application does.
+  thread_local const QCoreApplication* answeredFor = nullptr;
+  thread_local bool onUiThread = false;
+  if (answeredFor != app) {
+    onUiThread = QThread::currentThread() == app->thread();
+    answeredFor = app;
+  }
+  return onUiThread;
 }
 
 void RunOnUiThread(const std::function<void()>& work) {
