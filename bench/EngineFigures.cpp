@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,47 +76,21 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes) {
   }
 }
 
-void AddRunFigures(Table& table, const std::vector<int>& sizes) {
-  FileServices services;
-  const CodePage& codePage = ActiveCodePage();
-  for (int size : sizes) {
-    std::unique_ptr<ScratchFolder> folder;
-    std::unique_ptr<ScratchFolder> logFolder;
-    VectorPlanList list;
-    Pair pair = MeasurePair(
-        Repeats(size),
-        [&] {
-          folder = std::make_unique<ScratchFolder>("run");
-          logFolder = std::make_unique<ScratchFolder>("log");
-          folder->Fill(size);
-          ScanFolder(folder->FolderText(), list, services, codePage);
-          ::sync();
-        },
-        [&] {
-          QuietProgressView view;
-          SortRunInput input{folder->FolderText(), list.Count(), Options{kMoveDirectly, 1, 0},
-                             LogPathFor(logFolder->Path()), nullptr};
-          RunSort(input, list, view, services, codePage);
-        },
-        [&] { RunFloor(folder->Path(), list.AsMoves(), LogPathFor(logFolder->Path())); },
-        [&] {
-          folder.reset();
-          logFolder.reset();
-        });
-    table.Add(Label("engine run, move directly, log on,", size), pair, 1e3, "ms", 1.1);
-  }
-}
+namespace {
 
-void AddCopyFigures(Table& table, int count, size_t fileSize) {
+// Times RunSort on a freshly filled folder against floor(folder, moves, log
+// path); filling and scanning stay outside the timed part.
+Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
+                const std::function<void(const std::string&, const Moves&, const std::string&)>& floor) {
   FileServices services;
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
   std::unique_ptr<ScratchFolder> logFolder;
   VectorPlanList list;
-  Pair pair = MeasurePair(
-      5,
+  return MeasurePair(
+      repeats,
       [&] {
-        folder = std::make_unique<ScratchFolder>("copy");
+        folder = std::make_unique<ScratchFolder>("run");
         logFolder = std::make_unique<ScratchFolder>("log");
         folder->Fill(count, fileSize);
         ScanFolder(folder->FolderText(), list, services, codePage);
@@ -123,15 +98,30 @@ void AddCopyFigures(Table& table, int count, size_t fileSize) {
       },
       [&] {
         QuietProgressView view;
-        SortRunInput input{folder->FolderText(), list.Count(), Options{kCopyThenDelete, 0, 0},
-                           LogPathFor(logFolder->Path()), nullptr};
+        SortRunInput input{folder->FolderText(), list.Count(), options, LogPathFor(logFolder->Path()),
+                           nullptr};
         RunSort(input, list, view, services, codePage);
       },
-      [&] { CopyFloor(folder->Path(), list.AsMoves()); },
+      [&] { floor(folder->Path(), list.AsMoves(), LogPathFor(logFolder->Path())); },
       [&] {
         folder.reset();
         logFolder.reset();
       });
+}
+
+}  // namespace
+
+void AddRunFigures(Table& table, const std::vector<int>& sizes) {
+  for (int size : sizes) {
+    Pair pair = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, RunFloor);
+    table.Add(Label("engine run, move directly, log on,", size), pair, 1e3, "ms", 1.1);
+  }
+}
+
+void AddCopyFigures(Table& table, int count, size_t fileSize) {
+  Pair pair = MeasureRun(
+      5, count, fileSize, Options{kCopyThenDelete, 0, 0},
+      [](const std::string& folder, const Moves& moves, const std::string&) { CopyFloor(folder, moves); });
   table.Add(Label("engine copy then delete, 4 KiB,", count), pair, 1e3, "ms", 1.2);
 }
 

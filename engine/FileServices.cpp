@@ -16,12 +16,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Every service acts on one entry of a folder it was handed: a name that is
-// empty, "." or "..", or holds a "/", would reach somewhere else.
-bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 uint32_t NameAttributes(const std::string& name) {
   return !name.empty() && name[0] == '.' ? kAttrHidden : 0;
 }
@@ -43,6 +37,10 @@ uint32_t TypeAttributes(unsigned char type) {
 }
 
 }  // namespace
+
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
 
 FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out) const {
   out.clear();
@@ -118,13 +116,10 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
 }
 
 FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                   FileIdentity& copied, bool* inPlace, FolderFlush flush) const {
-  if (inPlace) *inPlace = false;
+                                   FileIdentity& copied, FolderFlush flush) const {
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), flush == FolderFlush::kNow);
-  const FsStatus status = FsStatus::FromResult(copy.Run(copied));
-  if (inPlace) *inPlace = copy.InPlace();
-  return status;
+  return FsStatus::FromResult(copy.Run(copied));
 }
 
 FsStatus FileServices::FlushFolder(const FolderHandle& folder) const {

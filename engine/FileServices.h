@@ -67,6 +67,10 @@ enum class LogWrite { kTruncate, kAppend };
 // deletes no source before.
 enum class FolderFlush { kNow, kByCaller };
 
+// Whether name is one entry of a folder: not empty, ".", "..", nor holding a
+// "/", any of which would reach somewhere else. Every service refuses the rest.
+bool IsEntryName(std::string_view name);
+
 class FileServices {
  public:
   explicit FileServices(FileSystem& fs = PosixFileSystem()) : m_fs(fs) {}
@@ -101,13 +105,11 @@ class FileServices {
   // Copies name into another folder under the same name, replacing what is
   // there: a flushed temporary file is renamed over it, so a failure leaves
   // both the source and any old destination whole. Links are copied as
-  // links. On success, copied describes the source as it was read. When a
-  // step after the rename fails (the flush of the folder), the whole copy
-  // already stands in the destination's place: inPlace says so, and the
-  // source must still be kept.
+  // links. On success, copied describes the source as it was read. When the
+  // folder's own flush (kNow) fails, the copy already stands in place: the
+  // error still says the source must be kept.
   FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                       FileIdentity& copied, bool* inPlace = nullptr,
-                       FolderFlush flush = FolderFlush::kNow) const;
+                       FileIdentity& copied, FolderFlush flush = FolderFlush::kNow) const;
 
   // Makes the names in a folder durable (fsync of the folder).
   FsStatus FlushFolder(const FolderHandle& folder) const;

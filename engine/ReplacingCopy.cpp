@@ -142,7 +142,6 @@ int ReplacingCopy::CopyByReadWrite() {
 int ReplacingCopy::ReplaceDestination() {
   if (int result = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, 0); result < 0) return result;
   m_tempName.clear();
-  m_inPlace = true;
   // Until the folder is flushed the new name may not survive a crash, and the
   // source must not be deleted on the strength of it.
   return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;

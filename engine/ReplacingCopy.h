@@ -1,10 +1,9 @@
 // One copy of an entry into another folder under the same name, replacing
 // what is there. The data goes to a fresh temporary name in the destination
 // folder and is flushed before it is renamed over the destination, and the
-// folder is flushed after (or by the caller, for several copies at once), so a failure at any step leaves the source and the
-// old destination whole and no temporary file behind. Symbolic links are
-// copied as links. Used once, by FileServices::CopyReplace, on the caller's
-// thread; the folders stay owned by the caller.
+// folder is flushed after (or by the caller, for several copies at once), so a failure at any step leaves the
+// source and the old destination whole and no temporary file behind. Symbolic links are copied as links. Used
+// once, by FileServices::CopyReplace, on the caller's thread; the folders stay owned by the caller.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,9 +23,6 @@ class ReplacingCopy {
 
   // 0 or -errno of the first step that failed.
   int Run(FileIdentity& copied);
-  // Whether the copy has taken the destination's name, even if the flush
-  // that follows failed.
-  bool InPlace() const { return m_inPlace; }
 
  private:
   int CopyFile(struct stat& source);
@@ -45,7 +41,6 @@ class ReplacingCopy {
   int m_sourceFd = -1;
   int m_tempFd = -1;
   std::string m_tempName;  // non-empty while the temporary name exists
-  bool m_inPlace = false;
 };
 
 }  // namespace zentabi

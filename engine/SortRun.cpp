@@ -10,12 +10,6 @@ namespace zentabi {
 
 namespace {
 
-// "." and ".." would reach outside the chosen folder; a "/" could reach
-// anywhere. The naming rule never makes the last, but the cells are text.
-bool IsUsableIndexFolder(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 // Copies into one index folder whose sources wait for a single flush of that
 // folder: a flush per file would double the cost of every copy on a
 // journalling file system, and no source may go before its copy is lasting.
@@ -68,7 +62,8 @@ class SortRunner {
   // exists") and opens it without following links.
   FsStatus OpenIndexFolder(const std::string& indexFolder, FolderHandle*& target) {
     if (!m_folder.IsOpen()) return m_folderStatus;
-    if (!IsUsableIndexFolder(indexFolder)) return FsStatus{EINVAL};
+    // Refused before creating, so that "." or ".." raises no folder notice.
+    if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
 
     FsStatus created = m_services.CreateFolder(m_folder, indexFolder);
     if (!created.Ok() && created.error != EEXIST) m_view.ShowMessage(texts::kFolderCreateFailed);
@@ -91,18 +86,13 @@ class SortRunner {
   void CopyThenDelete(int32_t row, const std::string& name, const std::string& indexFolder,
                       const FolderHandle* target, FsStatus status) {
     FileIdentity copied;
-    bool inPlace = false;
-    if (status.Ok()) {
-      status = m_services.CopyReplace(m_folder, name, *target, copied, &inPlace, FolderFlush::kByCaller);
-    }
+    if (status.Ok()) status = m_services.CopyReplace(m_folder, name, *target, copied, FolderFlush::kByCaller);
     if (!status.Ok()) {
       // Rows are told in their order: the waiting ones go first.
       FinishDeletes();
       ++m_outcome.failures;
       m_list.SetResult(row, std::to_string(status.error));
-      // A copy that stands in place but could not be made lasting is told as
-      // one whose source was kept: the log must not say no copy was made.
-      CheckLog(m_log.WriteLogLine(name, indexFolder, inPlace ? LOG_DELETE_FAILED : LOG_COPY_FAILED));
+      CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_COPY_FAILED));
       return;
     }
     m_pending.push_back(PendingDelete{row, name, indexFolder, copied});
@@ -115,7 +105,8 @@ class SortRunner {
     if (m_pending.empty()) return;
     const FsStatus flushed = m_services.FlushFolder(m_index);
     for (const PendingDelete& copy : m_pending) {
-      FsStatus status = flushed.Ok() ? m_services.DeleteIfUnchanged(m_folder, copy.name, copy.copied) : flushed;
+      FsStatus status =
+          flushed.Ok() ? m_services.DeleteIfUnchanged(m_folder, copy.name, copy.copied) : flushed;
       if (!status.Ok()) {
         ++m_outcome.failures;
         CheckLog(m_log.WriteLogLine(copy.name, copy.indexFolder, LOG_DELETE_FAILED));
