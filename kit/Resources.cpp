@@ -1,30 +1,47 @@
 #include "Resources.h"
 
-#include "ResourceTable.h"
+#include <atomic>
 
-// The resource file lives in a static library: nothing would pull its
-// initialiser into the program unless it is named here.
-static void InitResourceFile() {
-  static const bool initialised = [] {
-    Q_INIT_RESOURCE(resources);
-    return true;
-  }();
-  (void)initialised;
-}
+#include "ResourceTable.h"
 
 namespace kit {
 
+namespace {
+
+// Read by workers too (templates, strings): published with release order.
+std::atomic<const ResourceTable*> g_table{nullptr};
+
+template <typename Entry>
+const Entry* FindById(std::span<const Entry> entries, int id) {
+  for (const Entry& entry : entries) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+template <typename Entry>
+const Entry* FindRegistered(std::span<const Entry> ResourceTable::*part, int id) {
+  const ResourceTable* table = g_table.load(std::memory_order_acquire);
+  return table != nullptr ? FindById(table->*part, id) : nullptr;
+}
+
+}  // namespace
+
+void RegisterResourceTable(const ResourceTable& table) {
+  g_table.store(&table, std::memory_order_release);
+}
+
 const DialogTemplate* FindDialogTemplate(int id) {
-  return res::FindDialogTemplate(id);
+  return FindRegistered(&ResourceTable::dialogs, id);
 }
 
 const MenuTemplate* FindMenuTemplate(int id) {
-  return res::FindMenuTemplate(id);
+  return FindRegistered(&ResourceTable::menus, id);
 }
 
 QString LoadResString(int id) {
-  const char* text = res::FindString(id);
-  return text != nullptr ? QString::fromUtf8(text) : QString();
+  const StringResource* entry = FindRegistered(&ResourceTable::strings, id);
+  return entry != nullptr ? QString::fromUtf8(entry->text) : QString();
 }
 
 QIcon LoadIconResource(int id) {
@@ -33,9 +50,8 @@ QIcon LoadIconResource(int id) {
 }
 
 QPixmap LoadBitmapResource(int id) {
-  InitResourceFile();
-  const char* path = res::FindPicturePath(id);
-  return path != nullptr ? QPixmap(QString::fromUtf8(path)) : QPixmap();
+  const PictureResource* entry = FindRegistered(&ResourceTable::pictures, id);
+  return entry != nullptr ? QPixmap(QString::fromUtf8(entry->path)) : QPixmap();
 }
 
 }  // namespace kit

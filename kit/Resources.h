@@ -1,6 +1,6 @@
-// The program's resources as Qt objects: templates by id, strings, the icon
-// and bitmaps from the resource file compiled into the kit. UI thread for
-// the pictures; templates and strings from any thread.
+// The registered resource table (ResourceTable.h) as Qt objects: templates by
+// id, strings, the icon and bitmaps. UI thread for the pictures; templates and
+// strings from any thread.
 #pragma once
 
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "AboutTexts.h"
 #include "Resource.h"
-#include "ResourceTable.h"
+#include "ResourceParts.h"
 #include "Version.h"
 
 namespace res {
@@ -72,11 +72,8 @@ constexpr std::array kDialogs{
 
 }  // namespace
 
-const kit::DialogTemplate* FindDialogTemplate(int id) {
-  for (const DialogTemplate& dialog : kDialogs) {
-    if (dialog.id == id) return &dialog;
-  }
-  return nullptr;
+std::span<const kit::DialogTemplate> DialogTemplates() {
+  return kDialogs;
 }
 
 }  // namespace res

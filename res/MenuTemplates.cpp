@@ -1,7 +1,7 @@
 #include <array>
 
 #include "Resource.h"
-#include "ResourceTable.h"
+#include "ResourceParts.h"
 
 namespace res {
 
@@ -21,11 +21,8 @@ constexpr std::array kMenus{
 
 }  // namespace
 
-const kit::MenuTemplate* FindMenuTemplate(int id) {
-  for (const kit::MenuTemplate& menu : kMenus) {
-    if (menu.id == id) return &menu;
-  }
-  return nullptr;
+std::span<const kit::MenuTemplate> MenuTemplates() {
+  return kMenus;
 }
 
 }  // namespace res

@@ -1,27 +1,19 @@
 #include "Resource.h"
-#include "ResourceTable.h"
+#include "ResourceParts.h"
 
 namespace res {
 
 namespace {
 
-struct StringEntry {
-  int id;
-  const char* text;
-};
-
 // No application title (57344): the kit names the program after its file.
-constexpr StringEntry kStrings[] = {
+constexpr kit::StringResource kStrings[] = {
     {IDS_ABOUT_MENU, "ﾊﾞｰｼﾞｮﾝ情報(Zentabi) (&A)..."},
 };
 
 }  // namespace
 
-const char* FindString(int id) {
-  for (const StringEntry& entry : kStrings) {
-    if (entry.id == id) return entry.text;
-  }
-  return nullptr;
+std::span<const kit::StringResource> StringTable() {
+  return kStrings;
 }
 
 }  // namespace res

@@ -1,8 +1,10 @@
 #include "CSorterApp.h"
 
 #include "CSorterDlg.h"
+#include "ProgramResources.h"
 
 bool CSorterApp::InitInstance() {
+  res::RegisterProgramResources();
   CSorterDlg dialog;
   m_pMainWnd = &dialog;
   dialog.DoModal();
