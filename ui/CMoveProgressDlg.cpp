@@ -7,13 +7,10 @@
 #include "CDataExchange.h"
 #include "CSorterDlg.h"
 #include "CWorkerThread.h"
-#include "CodePage.h"
-#include "FileServices.h"
 #include "ProgressWindowView.h"
 #include "Resource.h"
-#include "RunLog.h"
 #include "SharedState.h"
-#include "SortRun.h"
+#include "SortRunLauncher.h"
 #include "WindowGlobals.h"
 
 namespace {
@@ -117,14 +114,6 @@ void CMoveProgressDlg::WaitForWorker() {
 }
 
 void CMoveProgressDlg::RunSort() {
-  zentabi::SortRunInput input;
-  input.folder = g_strFolder;
-  input.fileCount = g_nFileCount;
-  input.options = zentabi::CurrentOptions();
-  input.logPath = zentabi::LogPathFor(g_szStartDir);
-  input.abort = &g_bAbort;
-
   ProgressWindowView view(*this, m_currentFile, m_progress);
-  const zentabi::FileServices services;
-  g_nFailures = zentabi::RunSort(input, *g_pMainDlg, view, services, zentabi::ActiveCodePage()).failures;
+  g_nFailures = RunSortFromGlobals(*g_pMainDlg, view);
 }

@@ -18,8 +18,9 @@ class CMoveProgressDlg : public CDialog {
   explicit CMoveProgressDlg(QWidget* parent = nullptr);
   ~CMoveProgressDlg() override;
 
-  // The run, from the globals, over the main window's list (g_pMainDlg, which
-  // must be set). Worker thread.
+  // The run (SortRunLauncher.h) over the main window's list (g_pMainDlg,
+  // which must be set), shown in this window; stores the failure count in
+  // g_nFailures. Worker thread.
   void RunSort();
 
  protected:
