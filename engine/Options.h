@@ -1,6 +1,6 @@
-// The three options that shape a run. They live in the process-wide globals
-// (SharedState.h) for the life of the process and are never saved; a run takes
-// a snapshot of them. Every option is tested by comparison with 1.
+// The three options that shape a run. The windows keep them for the life of
+// the process and never save them; a run takes a snapshot of them. Every
+// option is tested by comparison with 1.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,5 @@ struct Options {
   // View log counts only when the log is saved.
   bool OpenLogAtEnd() const { return bSaveLog == 1 && bViewLog == 1; }
 };
-
-// The options as the globals hold them now.
-Options CurrentOptions();
 
 }  // namespace zentabi

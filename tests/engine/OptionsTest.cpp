@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "SharedState.h"
-
 namespace zentabi {
 namespace {
 
@@ -19,7 +17,7 @@ TEST(Options, EveryOptionCountsOnlyWhenItEqualsOne) {
     Options options;
     bool copy, save, open;
   } cases[] = {
-      {{1, 1, 1}, true, true, true},   {{2, 1, 1}, false, true, true},  {{-1, 2, 1}, false, false, false},
+      {{1, 1, 1}, true, true, true},    {{2, 1, 1}, false, true, true},  {{-1, 2, 1}, false, false, false},
       {{0, 0, 1}, false, false, false}, {{0, 1, 0}, false, true, false}, {{1, 1, 2}, true, true, false},
   };
   for (const Case& c : cases) {
@@ -29,17 +27,6 @@ TEST(Options, EveryOptionCountsOnlyWhenItEqualsOne) {
     EXPECT_EQ(c.options.SaveLog(), c.save);
     EXPECT_EQ(c.options.OpenLogAtEnd(), c.open);
   }
-}
-
-TEST(Options, CurrentOptionsReadsTheGlobals) {
-  g_nMoveMethod = 1;
-  g_bSaveLog = 0;
-  g_bViewLog = 1;
-  Options options = CurrentOptions();
-  EXPECT_EQ(options.nMoveMethod, 1);
-  EXPECT_EQ(options.bSaveLog, 0);
-  EXPECT_EQ(options.bViewLog, 1);
-  g_nMoveMethod = g_bSaveLog = g_bViewLog = 0;
 }
 
 }  // namespace

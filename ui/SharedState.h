@@ -1,12 +1,15 @@
 // The process-wide state block that the windows and the worker share. All
 // zero at process start. The main window writes the folder text, the count
 // and the start-up directory; the settings window the options; the progress
-// window the abort flag, which the worker reads before each row.
+// window the abort flag, which the worker reads before each row. A run takes
+// its input from here (SortRunLauncher.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "Options.h"
 
 extern std::string g_strFolder;         // folder text as typed or picked, raw bytes
 extern std::string g_szStartDir;        // working directory when the main window opened
@@ -16,3 +19,10 @@ extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;
 extern std::atomic<int16_t> g_bAbort;   // abort requested, written by the UI thread
 extern int32_t g_nFailures;             // files that failed in the current run (worker only)
+
+namespace zentabi {
+
+// The options as the globals hold them now.
+Options CurrentOptions();
+
+}  // namespace zentabi

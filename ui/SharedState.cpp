@@ -1,7 +1,5 @@
 #include "SharedState.h"
 
-#include "Options.h"
-
 std::string g_strFolder;
 std::string g_szStartDir;
 int32_t g_nFileCount = 0;
