@@ -1,5 +1,9 @@
 #include "RunLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "Texts.h"
@@ -12,7 +16,23 @@ constexpr char kCrLf[] = "\r\n";
 
 }  // namespace
 
-std::string LogPathFor(const std::string& startDir) { return startDir + "/Zentabi.log"; }
+// Never "/Zentabi.log" for an unknown directory: that is no place the user chose.
+std::string LogPathFor(const std::string& startDir) {
+  return startDir.empty() ? std::string() : startDir + "/Zentabi.log";
+}
+
+bool IsLogEntry(const FileServices& services, const std::string& logPath, int folderFd,
+                const std::string& folderText, const std::string& name) {
+  const size_t slash = logPath.rfind('/');
+  const size_t logName = slash == std::string::npos ? 0 : slash + 1;
+  if (logPath.empty() || logPath.compare(logName, std::string::npos, name) != 0) return false;
+  FileSystem& fs = services.System();
+  struct stat log {};
+  struct stat entry {};
+  if (fs.FstatAt(AT_FDCWD, logPath, log, AT_SYMLINK_NOFOLLOW) < 0) return false;
+  if (fs.FstatAt(folderFd, folderText + name, entry, AT_SYMLINK_NOFOLLOW) < 0) return false;
+  return log.st_dev == entry.st_dev && log.st_ino == entry.st_ino;
+}
 
 std::string EscapeControlBytes(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -44,6 +64,7 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
                  codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed)} {}
 
 FsStatus RunLog::Start(const std::string& folderText) const {
+  if (m_path.empty()) return FsStatus{ENOENT};
   return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kTruncate);
 }
 
@@ -65,6 +86,7 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
 }
 
 FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const {
+  if (m_path.empty()) return FsStatus{ENOENT};
   return m_services.WriteLog(m_path, FormatLine(fileName, indexFolder, code), LogWrite::kAppend);
 }
 

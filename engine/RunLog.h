@@ -1,8 +1,9 @@
-// The run log, "Zentabi.log" in the start-up directory: a header line naming
-// the folder, then one line per logged outcome, each CR LF. The file is opened
-// and closed for every write; only the header truncates it. Fixed texts are in
-// the log's code page; control bytes of names are escaped so that every line
-// stays one line. Used by the worker thread only.
+// The run log, "Zentabi.log" in the start-up directory (nowhere when that is
+// unknown): a header line naming the folder, then one line per logged
+// outcome, each CR LF. The file is opened and closed for every write; only the
+// header truncates it. Fixed texts are in the log's code page; control bytes
+// of names are escaped so that every line stays one line. Used by the worker
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,16 @@ enum LogOutcome : int16_t {
 };
 
 // startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
+// An empty startDir (the working directory could not be read) gives an empty
+// path: the log has no place, and every write to it fails.
 std::string LogPathFor(const std::string& startDir);
+
+// Whether the entry name in the folder open at folderFd (AT_FDCWD with
+// folderText) is the entry the log path names: same device and inode, links
+// not followed. Only an entry named like the log is looked at, so the check
+// costs no call for any other name.
+bool IsLogEntry(const FileServices& services, const std::string& logPath, int folderFd,
+                const std::string& folderText, const std::string& name);
 
 // Control bytes (0x00-0x1F, 0x7F) as \n, \t or \xNN; every other byte as is.
 std::string EscapeControlBytes(std::string_view bytes);
@@ -31,6 +41,7 @@ class RunLog {
  public:
   RunLog(const FileServices& services, std::string path, const CodePage& codePage);
 
+  // Empty when the log has no place.
   const std::string& Path() const { return m_path; }
 
   // Truncates the log and writes the folder text as its header line.

@@ -1,6 +1,11 @@
 #include "SortRun.h"
 
+#include <cxxabi.h>
+
 #include <cerrno>
+#include <exception>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "RunLog.h"
@@ -15,7 +20,60 @@ namespace {
 // journalling file system, and no source may go before its copy is lasting.
 constexpr size_t kCopiesPerFlush = 64;
 
-// Walks the rows; one object per run, on the worker thread.
+// The errno a step that threw fails with; called inside a handler.
+int ThrownError() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  } catch (const std::system_error& error) {
+    const std::error_category& category = error.code().category();
+    const bool isErrno = category == std::generic_category() || category == std::system_category();
+    if (isErrno && error.code().value() > 0) return error.code().value();
+  } catch (...) {
+  }
+  // Nothing says what went wrong, only that the step was given up.
+  return ECANCELED;
+}
+
+// Runs step; when it throws, failed gets the errno the exception stands for,
+// and whatever failed throws in turn is dropped: the run must reach its end.
+// A thread's cancellation still unwinds through.
+template <typename Step, typename Failed>
+void Contained(Step&& step, Failed&& failed) {
+  int error = 0;
+  try {
+    step();
+    return;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    error = ThrownError();
+  }
+  try {
+    failed(error);
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+  }
+}
+
+void Dropped(int) {}
+
+bool IsOutOfRoom(FsStatus status) {
+  return status.error == ENOSPC || status.error == EDQUOT;
+}
+
+// One plan row as the run read it.
+struct Row {
+  int32_t number = 0;
+  std::string name;
+  std::string indexFolder;
+};
+
+// Walks the rows; one object per run, on the worker thread. Every row is
+// told (counted, its Result cell set, logged) exactly once, even when a step
+// throws: the row then fails with the errno the exception stands for.
 class SortRunner {
  public:
   SortRunner(const SortRunInput& input, PlanList& list, ProgressView& view, const FileServices& services,
@@ -28,33 +86,55 @@ class SortRunner {
         m_log(services, input.logPath, codePage) {}
 
   SortRunOutcome Run() {
-    if (m_input.options.SaveLog()) CheckLog(m_log.Start(m_input.folder));
-    m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder);
+    if (m_input.options.SaveLog()) {
+      Contained([&] { CheckLog(m_log.Start(m_input.folder)); },
+                [&](int error) { CheckLog(FsStatus{error}); });
+    }
+    Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
+              [&](int error) { m_folderStatus = FsStatus{error}; });
 
-    for (int32_t row = 0; row < m_input.fileCount; ++row) {
+    for (int32_t number = 0; number < m_input.fileCount; ++number) {
       if (m_input.abort && m_input.abort->load() != 0) continue;
-      SortRow(row);
+      Row row;
+      row.number = number;
+      Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     FinishDeletes();
 
-    if (m_outcome.failures != 0) m_view.ShowMessage(texts::kSomeMovesFailed);
-    if (m_input.options.OpenLogAtEnd()) m_view.OpenWithShell(m_log.Path());
+    if (m_outcome.failures != 0) Contained([&] { m_view.ShowMessage(texts::kSomeMovesFailed); }, Dropped);
+    // A log without a place was never written: there is nothing to open.
+    if (m_input.options.OpenLogAtEnd() && !m_log.Path().empty()) {
+      Contained([&] { m_view.OpenWithShell(m_log.Path()); }, Dropped);
+    }
     return m_outcome;
   }
 
  private:
-  void SortRow(int32_t row) {
-    const std::string name = m_list.ReadCell(row, kColumnName);
-    m_view.SetCurrentFile(name);
-    const std::string indexFolder = m_list.ReadCell(row, kColumnIndexFolder);
+  void SortRow(Row& row) {
+    row.name = m_list.ReadCell(row.number, kColumnName);
+    m_view.SetCurrentFile(row.name);
+    row.indexFolder = m_list.ReadCell(row.number, kColumnIndexFolder);
 
     FolderHandle* target = nullptr;
-    FsStatus status = OpenIndexFolder(indexFolder, target);
+    // The log stays where the run writes it, even when the folder holds it.
+    const bool isLog = m_folder.IsOpen() && IsLogEntry(m_services, m_log.Path(), m_folder.Fd(), {}, row.name);
+    FsStatus status = isLog ? FsStatus{EBUSY} : OpenIndexFolder(row.indexFolder, target);
 
     if (m_input.options.CopyThenDelete()) {
-      CopyThenDelete(row, name, indexFolder, target, status);
+      CopyThenDelete(row, target, status);
     } else {
-      MoveDirectly(row, name, indexFolder, target, status);
+      MoveDirectly(row, target, status);
+    }
+  }
+
+  // A row whose step threw has not been told yet (telling never throws); it
+  // fails as its method fails, after the waiting rows before it.
+  void RowThrew(const Row& row, FsStatus status) {
+    FinishDeletes();
+    if (m_input.options.CopyThenDelete()) {
+      CopyFailed(row, status);
+    } else {
+      MoveFailed(row);
     }
   }
 
@@ -66,6 +146,7 @@ class SortRunner {
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
 
     FsStatus created = m_services.CreateFolder(m_folder, indexFolder);
+    if (created.Ok()) m_createdSinceFlush = true;
     if (!created.Ok() && created.error != EEXIST) m_view.ShowMessage(texts::kFolderCreateFailed);
 
     // Rows of one index folder come together; keep its handle while they do.
@@ -77,65 +158,114 @@ class SortRunner {
     m_index.Reset();
     m_indexName.clear();
     FsStatus opened = m_services.OpenSubfolder(m_folder, indexFolder, m_index);
-    if (!opened.Ok()) return opened;
+    if (!opened.Ok()) {
+      // A folder that could not be made is then not found; the first error is the one that says why.
+      return created.Ok() || created.error == EEXIST ? opened : created;
+    }
     m_indexName = indexFolder;
     target = &m_index;
     return opened;
   }
 
-  void CopyThenDelete(int32_t row, const std::string& name, const std::string& indexFolder,
-                      const FolderHandle* target, FsStatus status) {
+  void CopyThenDelete(const Row& row, const FolderHandle* target, FsStatus status) {
     FileIdentity copied;
-    if (status.Ok()) status = m_services.CopyReplace(m_folder, name, *target, copied, FolderFlush::kByCaller);
+    if (status.Ok()) {
+      status = m_services.CopyReplace(m_folder, row.name, *target, copied, FolderFlush::kByCaller);
+      if (IsOutOfRoom(status) && !m_pending.empty()) {
+        // One by one, the waiting sources would be gone by now and their room
+        // free again: let them go, then try once more.
+        FinishDeletes();
+        status = m_services.CopyReplace(m_folder, row.name, *target, copied, FolderFlush::kByCaller);
+      }
+    }
     if (!status.Ok()) {
       // Rows are told in their order: the waiting ones go first.
       FinishDeletes();
-      ++m_outcome.failures;
-      m_list.SetResult(row, std::to_string(status.error));
-      CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_COPY_FAILED));
+      CopyFailed(row, status);
       return;
     }
-    m_pending.push_back(PendingDelete{row, name, indexFolder, copied});
+    m_pending.push_back(PendingDelete{row, copied});
     if (m_pending.size() >= kCopiesPerFlush) FinishDeletes();
   }
 
-  // Flushes the index folder holding the waiting copies, then deletes their
-  // sources and tells each row's outcome, in row order.
+  // Flushes what the waiting copies' names depend on, then deletes their
+  // sources and tells each row's outcome, in row order. Never throws: a step
+  // that throws fails its own row.
   void FinishDeletes() {
     if (m_pending.empty()) return;
-    const FsStatus flushed = m_services.FlushFolder(m_index);
+    FsStatus flushed;
+    Contained([&] { flushed = FlushCopies(); }, [&](int error) { flushed = FsStatus{error}; });
     for (const PendingDelete& copy : m_pending) {
-      FsStatus status =
-          flushed.Ok() ? m_services.DeleteIfUnchanged(m_folder, copy.name, copy.copied) : flushed;
+      FsStatus status = flushed;
+      if (status.Ok()) {
+        Contained([&] { status = m_services.DeleteIfUnchanged(m_folder, copy.row.name, copy.copied); },
+                  [&](int error) { status = FsStatus{error}; });
+      }
       if (!status.Ok()) {
-        ++m_outcome.failures;
-        CheckLog(m_log.WriteLogLine(copy.name, copy.indexFolder, LOG_DELETE_FAILED));
-        m_list.SetResult(copy.row, std::to_string(status.error));
+        DeleteFailed(copy.row, status);
         continue;
       }
-      Succeeded(copy.row, copy.name, copy.indexFolder);
+      Succeeded(copy.row);
     }
     m_pending.clear();
   }
 
-  void MoveDirectly(int32_t row, const std::string& name, const std::string& indexFolder,
-                    const FolderHandle* target, FsStatus status) {
-    if (status.Ok()) status = m_services.MoveNoReplace(m_folder, name, *target);
-    if (!status.Ok()) {
-      ++m_outcome.failures;
-      m_list.SetResult(row, "NG");
-      CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_MOVE_FAILED));
-      return;
+  // The index folder holds the copies' names; the chosen folder holds the
+  // index folder's own name when this run created it, and a copy in a folder
+  // whose name was lost is lost with it.
+  FsStatus FlushCopies() {
+    FsStatus flushed = m_services.FlushFolder(m_index);
+    if (flushed.Ok() && m_createdSinceFlush) {
+      flushed = m_services.FlushFolder(m_folder);
+      if (flushed.Ok()) m_createdSinceFlush = false;
     }
-    Succeeded(row, name, indexFolder);
+    return flushed;
   }
 
-  void Succeeded(int32_t row, const std::string& name, const std::string& indexFolder) {
-    m_list.SetResult(row, "OK");
+  void MoveDirectly(const Row& row, const FolderHandle* target, FsStatus status) {
+    if (status.Ok()) status = m_services.MoveNoReplace(m_folder, row.name, *target);
+    if (!status.Ok()) {
+      MoveFailed(row);
+      return;
+    }
+    Succeeded(row);
+  }
+
+  // Telling a row counts it first; what cannot be shown or logged after that
+  // is dropped (the log's failure told once), so a row is never told twice.
+  void Succeeded(const Row& row) {
     // The bar shows the files moved before this one, as designed.
-    m_view.SetBarPosition(m_outcome.moved);
-    ++m_outcome.moved;
-    if (m_input.options.SaveLog()) CheckLog(m_log.WriteLogLine(name, indexFolder, LOG_MOVED));
+    const int32_t movedBefore = m_outcome.moved++;
+    SetResult(row, "OK");
+    Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
+    if (m_input.options.SaveLog()) WriteLogLine(row, LOG_MOVED);
+  }
+
+  void CopyFailed(const Row& row, FsStatus status) {
+    ++m_outcome.failures;
+    SetResult(row, std::to_string(status.error));
+    WriteLogLine(row, LOG_COPY_FAILED);
+  }
+
+  void DeleteFailed(const Row& row, FsStatus status) {
+    ++m_outcome.failures;
+    WriteLogLine(row, LOG_DELETE_FAILED);
+    SetResult(row, std::to_string(status.error));
+  }
+
+  void MoveFailed(const Row& row) {
+    ++m_outcome.failures;
+    SetResult(row, "NG");
+    WriteLogLine(row, LOG_MOVE_FAILED);
+  }
+
+  void SetResult(const Row& row, const std::string& text) {
+    Contained([&] { m_list.SetResult(row.number, text); }, Dropped);
+  }
+
+  void WriteLogLine(const Row& row, LogOutcome code) {
+    Contained([&] { CheckLog(m_log.WriteLogLine(row.name, row.indexFolder, code)); },
+              [&](int error) { CheckLog(FsStatus{error}); });
   }
 
   // A log that cannot be written never stops the run; the user hears of it once.
@@ -157,12 +287,12 @@ class SortRunner {
   FsStatus m_folderStatus;
   FolderHandle m_index;
   std::string m_indexName;
+  // An index folder was created and the chosen folder not flushed since.
+  bool m_createdSinceFlush = false;
 
   // A copy renamed into m_index whose source waits for the folder's flush.
   struct PendingDelete {
-    int32_t row;
-    std::string name;
-    std::string indexFolder;
+    Row row;
     FileIdentity copied;
   };
   std::vector<PendingDelete> m_pending;

@@ -1,6 +1,7 @@
 // The sorting run: carries the plan out, row by row, on the worker thread.
 // It reaches the windows only through PlanList and ProgressView, and the file
 // system only through FileServices, relative to the chosen folder opened once.
+// A step that throws fails its own row; RunSort returns once every row is told.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@ struct SortRunInput {
   std::string folder;      // the folder text, ending in "/"
   int32_t fileCount = 0;   // rows to walk
   Options options;
-  std::string logPath;
+  std::string logPath;                          // LogPathFor's; empty: the log has no place
   const std::atomic<int16_t>* abort = nullptr;  // read before each row
 };
 

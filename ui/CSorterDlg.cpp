@@ -10,6 +10,7 @@
 #include "FolderScan.h"
 #include "Resource.h"
 #include "Resources.h"
+#include "RunLog.h"
 #include "SharedState.h"
 #include "WindowGlobals.h"
 
@@ -71,7 +72,8 @@ bool CSorterDlg::OnInitDialog() {
 }
 
 int32_t CSorterDlg::ScanFolder() {
-  return zentabi::ScanFolder(g_strFolder, *this, m_services, zentabi::ActiveCodePage());
+  return zentabi::ScanFolder(g_strFolder, *this, m_services, zentabi::ActiveCodePage(),
+                             zentabi::LogPathFor(g_szStartDir));
 }
 
 void CSorterDlg::OnChangeFolder() {

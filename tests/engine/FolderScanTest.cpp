@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MemoryViews.h"
+#include "RunLog.h"
 #include "TempDir.h"
 
 namespace zentabi {
@@ -92,6 +93,34 @@ TEST_F(FolderScanTest, ARelativeFolderTextIsTakenFromTheWorkingDirectory) {
   testing::ScopedWorkingDirectory inside(dir.Path());
   EXPECT_EQ(Scan("photos/", *utf8), 1);
   EXPECT_THAT(list.Column(1), ElementsAre("B"));
+}
+
+TEST_F(FolderScanTest, TheRunLogIsLeftOutHoweverItsFolderIsNamedAndOnlyIt) {
+  TempDir start;
+  start.WriteFile("Zentabi.log", "log");
+  start.WriteFile("b.jpg", "b");
+  start.MakeFolder("sub");
+  start.MakeLink("sub/up", "..");
+  const std::string logPath = LogPathFor(start.Path());
+  // Another file of the same name is no log of this process.
+  dir.WriteFile("Zentabi.log", "someone else's");
+
+  struct {
+    const char* label;
+    std::string folderText;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"theStartFolder", start.FolderText(), {"b.jpg"}},
+      {"throughALink", start / "sub/up/", {"b.jpg"}},
+      {"anotherFolder", dir.FolderText(), {"Zentabi.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ScanFolder(c.folderText, list, services, *utf8, logPath), static_cast<int32_t>(c.rows.size()));
+    EXPECT_EQ(list.Column(0), c.rows);
+  }
+  // Without a place for the log nothing is left out.
+  EXPECT_EQ(ScanFolder(start.FolderText(), list, services, *utf8, LogPathFor("")), 2);
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ class MemoryPlanList : public PlanList {
   }
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override { rows.at(row)[1] = indexFolder; }
   void EnableStart() override { startEnabled = true; }
-  std::string ReadCell(int32_t row, int column) override { return rows.at(row).at(column); }
+  std::string ReadCell(int32_t row, int column) override {
+    if (onRead) onRead(row, column);
+    return rows.at(row).at(column);
+  }
   void SetResult(int32_t row, const std::string& text) override { rows.at(row)[2] = text; }
 
   // Appends a row as the scan would, for runs built by hand.
@@ -36,6 +39,8 @@ class MemoryPlanList : public PlanList {
 
   std::vector<std::array<std::string, 3>> rows;
   bool startEnabled = false;
+  // Sees each cell read by the run before it is read; may throw.
+  std::function<void(int32_t row, int column)> onRead;
 };
 
 class MemoryProgressView : public ProgressView {

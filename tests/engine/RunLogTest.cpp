@@ -34,6 +34,21 @@ TEST(LogPath, DoublesTheSeparatorAtTheRootAsRecorded) {
   EXPECT_EQ(LogPathFor("/"), "//Zentabi.log");
 }
 
+TEST(LogPath, AnUnknownStartDirectoryGivesNoPlaceAndEveryWriteFailsUntried) {
+  EXPECT_EQ(LogPathFor(""), "");
+  FaultyFileSystem faulty;
+  // Should a write reach for a log at the root, it stays unwritten.
+  faulty.FailWhere(
+      FsCall::kOpenAt, [](const std::string&) { return true; }, EACCES);
+  FileServices services(faulty);
+  auto codePage = MakeCodePageUtf8();
+  RunLog log(services, LogPathFor(""), *codePage);
+
+  EXPECT_EQ(log.Start("x/").error, ENOENT);
+  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).error, ENOENT);
+  EXPECT_EQ(faulty.TotalCalls(), 0);
+}
+
 TEST(LogEscape, ControlBytesBecomeVisibleSoEveryLineStaysOneLine) {
   EXPECT_EQ(EscapeControlBytes("a\nb\tc\rd\x01\x7F" "e"), "a\\nb\\tc\\x0Dd\\x01\\x7Fe");
   // A code page 932 trail byte 0x5C (a backslash) and high bytes stay as they are.

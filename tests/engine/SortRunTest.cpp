@@ -295,6 +295,78 @@ TEST_F(SortRunTest, AFolderThatCannotBeCreatedIsAnnouncedAndItsRowStillTried) {
   EXPECT_EQ(dir.ReadFile("a.jpg"), "a");
 }
 
+TEST_F(SortRunTest, ACopyIntoAFolderThatCouldNotBeMadeFailsWithTheCreationsOwnError) {
+  dir.WriteFile("a.jpg", "a");
+  ASSERT_EQ(Scan(), 1);
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kMkdirAt, 1, ENOSPC);
+  FileServices failing(faulty);
+
+  SortRunOutcome outcome = Run(kCopy, failing);
+
+  EXPECT_EQ(outcome.failures, 1);
+  EXPECT_THAT(list.Column(2), ElementsAre(std::to_string(ENOSPC)));
+  EXPECT_THAT(view.messages, ElementsAre(texts::kFolderCreateFailed, texts::kSomeMovesFailed));
+  EXPECT_EQ(dir.ReadFile("a.jpg"), "a");
+  EXPECT_EQ(Log(), dir.FolderText() + "\r\n" + Line("a.jpg", "A", texts::kLogCopyFailed));
+}
+
+// Sorting the folder the program started from: the log lies among the files.
+TEST_F(SortRunTest, TheLogStaysWhereItIsWrittenWhenItsOwnFolderIsSorted) {
+  for (const Options& options : {kMove, kCopy}) {
+    SCOPED_TRACE(options.nMoveMethod);
+    TempDir start;
+    start.WriteFile("a.jpg", "a");
+    start.WriteFile("Zentabi.log", "an earlier run\r\n");
+    MemoryPlanList rows;
+    // Listed as a scan that knew no log would list it.
+    ASSERT_EQ(ScanFolder(start.FolderText(), rows, services, *utf8), 2);
+    ASSERT_THAT(rows.Column(0), ElementsAre("a.jpg", "Zentabi.log"));
+    MemoryProgressView quiet;
+    const std::string logPath = LogPathFor(start.Path());
+    SortRunInput input{start.FolderText(), rows.Count(), options, logPath, &abort};
+
+    SortRunOutcome outcome = RunSort(input, rows, quiet, services, *utf8);
+
+    const std::string failed = options.CopyThenDelete() ? std::to_string(EBUSY) : "NG";
+    EXPECT_THAT(rows.Column(2), ElementsAre("OK", failed));
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_THAT(start.List(), ElementsAre("A", "Zentabi.log"));
+    EXPECT_EQ(start.ReadFile("Zentabi.log"),
+              start.FolderText() + "\r\n" + Line("a.jpg", "A", texts::kLogMoved) +
+                  Line("Zentabi.log", "Z",
+                       options.CopyThenDelete() ? texts::kLogCopyFailed : texts::kLogMoveFailed));
+    EXPECT_THAT(quiet.opened, ElementsAre(logPath));
+
+    // The next scan of that folder leaves the log out.
+    EXPECT_EQ(ScanFolder(start.FolderText(), rows, services, *utf8, logPath), 0);
+  }
+}
+
+TEST_F(SortRunTest, WithoutAStartDirectoryNoLogIsWrittenAnywhereAndNoneIsOpened) {
+  for (const char* name : {"a", "b"}) dir.WriteFile(name, name);
+  dir.MakeFolder("A");
+  dir.WriteFile("A/a", "clash");
+  ASSERT_EQ(Scan(), 2);
+  FaultyFileSystem faulty;
+  // Should anything reach for a log at the root, it stays unwritten.
+  faulty.FailWhere(
+      FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+  FileServices guarded(faulty);
+  SortRunInput input{dir.FolderText(), list.Count(), kMove, LogPathFor(""), &abort};
+
+  SortRunOutcome outcome = RunSort(input, list, view, guarded, *utf8);
+
+  EXPECT_EQ(faulty.InjectedFailures(), 0);
+  EXPECT_TRUE(outcome.logFailed);
+  EXPECT_THAT(list.Column(2), ElementsAre("NG", "OK"));
+  // Told once, as any log failure, though the header and a failure line were due.
+  EXPECT_THAT(view.messages,
+              ElementsAre(std::string(texts::kLogWriteFailed) + "\n (" + std::to_string(ENOENT) + ")",
+                          texts::kSomeMovesFailed));
+  EXPECT_THAT(view.opened, IsEmpty());
+}
+
 TEST_F(SortRunTest, ALogThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
   ASSERT_EQ(Scan(), 3);
