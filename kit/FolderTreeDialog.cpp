@@ -92,7 +92,7 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
   layout->addWidget(buttons);
   resize(340, 400);
 
-  connect(m_tree, &QTreeWidget::itemExpanded, this, &FolderTreeDialog::Fill);
+  connect(m_tree, &QTreeWidget::itemExpanded, this, &FolderTreeDialog::Open);
   connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &FolderTreeDialog::UpdateOk);
   // The picker opens at the root with nothing selected.
   QTreeWidgetItem* root = MakeItem("/", QStringLiteral("/"), style()->standardIcon(QStyle::SP_DriveHDIcon));
@@ -104,6 +104,15 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
 std::string FolderTreeDialog::SelectedPath() const {
   const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
   return selected.size() == 1 ? PathOf(selected.front()) : std::string();
+}
+
+void FolderTreeDialog::Open(QTreeWidgetItem* item) {
+  Fill(item);
+  // Bring what the folder holds into view, keeping the folder itself there.
+  if (m_tree->isVisible() && item->childCount() > 0) {
+    m_tree->scrollToItem(item->child(item->childCount() - 1));
+    m_tree->scrollToItem(item);
+  }
 }
 
 void FolderTreeDialog::Fill(QTreeWidgetItem* item) {

@@ -30,6 +30,7 @@ class FolderTreeDialog : public QDialog {
   std::string SelectedPath() const;
 
  private:
+  void Open(QTreeWidgetItem* item);
   void Fill(QTreeWidgetItem* item);
   void UpdateOk();
 
