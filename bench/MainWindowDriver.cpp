@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "CodePage.h"
+#include "DisplayCodePage.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
@@ -39,6 +40,8 @@ void WatchedSorterDlg::SetResult(int32_t row, const std::string& text) {
 }
 
 MainWindowDriver::MainWindowDriver() : m_window(std::make_unique<WatchedSorterDlg>()) {
+  // As the program does at start-up: the folder text is typed in its code page.
+  UseActiveCodePageForDisplay();
   if (!m_window->Create()) throw std::runtime_error("the main window could not be made");
   // Nothing may reach the desktop; nothing is asked for with view log off.
   kit::ShellOpenSeam::Record(true);

@@ -52,7 +52,11 @@ const CodePage& ActiveCodePage() {
 void SelectActiveCodePageFromLocale() {
   setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
-  const CodePage& chosen = NamesCodePage932(codeset ? codeset : "") ? Shared932() : SharedUtf8();
+  SelectActiveCodePage(codeset ? codeset : "");
+}
+
+void SelectActiveCodePage(std::string_view codeset) {
+  const CodePage& chosen = NamesCodePage932(codeset) ? Shared932() : SharedUtf8();
   ActiveSlot().store(&chosen, std::memory_order_release);
 }
 

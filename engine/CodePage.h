@@ -41,7 +41,11 @@ std::unique_ptr<CodePage> MakeCodePageForCodeset(std::string_view codeset);
 
 // The process's code page. SelectActiveCodePageFromLocale runs once in main,
 // before Qt starts (Qt may switch LC_CTYPE); until then UTF-8 is active.
+// SelectActiveCodePage picks it from a codeset name as the locale would, for
+// start-up and for tests of either code page; it is meant to be called while
+// no other thread uses the code page.
 const CodePage& ActiveCodePage();
 void SelectActiveCodePageFromLocale();
+void SelectActiveCodePage(std::string_view codeset);
 
 }  // namespace zentabi

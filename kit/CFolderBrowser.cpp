@@ -1,15 +1,15 @@
 #include "CFolderBrowser.h"
 
-#include <QFileDialog>
 #include <QStringList>
 #include <deque>
 
-#include "CodePage.h"
+#include "DisplayText.h"
+#include "FolderTreeDialog.h"
 
 namespace {
 
 struct SeamState {
-  std::deque<std::optional<QString>> answers;
+  std::deque<std::optional<std::string>> answers;
   QStringList titles;
 };
 
@@ -24,21 +24,24 @@ CFolderBrowser::CFolderBrowser(QWidget* owner) : m_owner(owner) {}
 
 bool CFolderBrowser::BrowseForFolder(const QString& title, std::string& path) {
   Seam().titles.append(title);
-  QString chosen;
+  std::string chosen;
   if (!Seam().answers.empty()) {
-    std::optional<QString> answer = Seam().answers.front();
+    std::optional<std::string> answer = std::move(Seam().answers.front());
     Seam().answers.pop_front();
-    if (answer) chosen = *answer;
+    if (answer) chosen = std::move(*answer);
   } else {
-    chosen =
-        QFileDialog::getExistingDirectory(m_owner, title, QStringLiteral("/"), QFileDialog::ShowDirsOnly);
+    // Our own tree rather than the platform's dialog: Qt decodes file names
+    // as UTF-8 whatever the locale, and could neither show nor return a name
+    // that is not.
+    kit::FolderTreeDialog dialog(m_owner, title, kit::DisplayDecoder());
+    if (dialog.exec() == QDialog::Accepted) chosen = dialog.SelectedPath();
   }
-  if (chosen.isEmpty()) return false;
-  path = zentabi::ActiveCodePage().FromUtf8(chosen.toStdString());
+  if (chosen.empty()) return false;
+  path = std::move(chosen);
   return true;
 }
 
-void CFolderBrowser::SetNextAnswer(std::optional<QString> path) {
+void CFolderBrowser::SetNextAnswer(std::optional<std::string> path) {
   Seam().answers.push_back(std::move(path));
 }
 

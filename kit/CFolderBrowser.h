@@ -1,6 +1,8 @@
 // The folder picker, made for an owner window. It opens at the root of the
-// file system and gives back the chosen folder's path, or no choice. UI
-// thread. Tests queue the picker's answers through SetNextAnswer.
+// file system and gives back the chosen folder's path as bytes, or no
+// choice; names are shown through the registered display decoder
+// (DisplayText.h). UI thread. Tests queue the picker's answers through
+// SetNextAnswer.
 #pragma once
 
 #include <QPointer>
@@ -13,13 +15,13 @@ class CFolderBrowser {
  public:
   explicit CFolderBrowser(QWidget* owner);
 
-  // On a choice, path receives the folder's path in the active code page
-  // and the result is true; otherwise path is left alone.
+  // On a choice, path receives the folder's path, its bytes as the file
+  // system holds them, and the result is true; otherwise path is left alone.
   bool BrowseForFolder(const QString& title, std::string& path);
 
-  // Seam: the next picker answers with path (UTF-8), or as cancelled when
-  // it is nullopt, without being shown.
-  static void SetNextAnswer(std::optional<QString> path);
+  // Seam: the next picker answers with path (bytes), or as cancelled when it
+  // is nullopt, without being shown.
+  static void SetNextAnswer(std::optional<std::string> path);
   // The titles of the pickers asked for, answered or shown.
   static QStringList TitlesShown();
   static void ResetSeam();

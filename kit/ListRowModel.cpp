@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CoalescedUpdate.h"
-#include "CodePage.h"
+#include "DisplayText.h"
 
 namespace kit {
 
@@ -26,7 +26,7 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= m_shownRows) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     const std::string bytes = m_store.Cell(index.row(), index.column());
-    return QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(bytes));
+    return DisplayText(bytes);
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};

@@ -1,7 +1,7 @@
 // The Qt model a report view paints from: a window onto a ListRowStore that
-// shows raw byte cells decoded through the active code page. Lives on the UI
-// thread. The rows it reports trail the store's until the next flush, so a
-// fill of many rows costs one insertion signal, not one per row; cell
+// shows raw byte cells through the display decoder (DisplayText.h). Lives on
+// the UI thread. The rows it reports trail the store's until the next flush,
+// so a fill of many rows costs one insertion signal, not one per row; cell
 // changes from any thread are coalesced the same way (RequestFlush, through
 // CoalescedUpdate.h).
 #pragma once

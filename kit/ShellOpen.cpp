@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "CodePage.h"
+#include "DisplayText.h"
 #include "UiThread.h"
 
 namespace {
@@ -52,7 +52,7 @@ namespace kit {
 
 QUrl ShellUrlFor(const std::string& pathOrUrl) {
   if (IsWebAddress(pathOrUrl)) {
-    return QUrl(QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(pathOrUrl)));
+    return QUrl(DisplayText(pathOrUrl));
   }
   std::string path = pathOrUrl;
   if (path.empty() || path[0] != '/') path = WorkingDirectory() + "/" + path;

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-// pathOrUrl is in the active code page: a web address ("scheme:..."), or a
-// path, taken from the working directory when relative. A path's bytes reach
-// the desktop unchanged, whether or not they are valid UTF-8.
+// pathOrUrl is bytes: a web address ("scheme:...", read through the display
+// decoder of DisplayText.h), or a path, taken from the working directory
+// when relative. A path's bytes reach the desktop unchanged, whether or not
+// they are valid UTF-8.
 void ShellOpen(QWidget* owner, const std::string& pathOrUrl);
 
 namespace kit {

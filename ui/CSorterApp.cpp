@@ -1,10 +1,12 @@
 #include "CSorterApp.h"
 
 #include "CSorterDlg.h"
+#include "DisplayCodePage.h"
 #include "ProgramResources.h"
 
 bool CSorterApp::InitInstance() {
   res::RegisterProgramResources();
+  UseActiveCodePageForDisplay();
   CSorterDlg dialog;
   m_pMainWnd = &dialog;
   dialog.DoModal();

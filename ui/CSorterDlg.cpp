@@ -7,6 +7,7 @@
 #include "CMoveProgressDlg.h"
 #include "CSettingsDlg.h"
 #include "CodePage.h"
+#include "DisplayText.h"
 #include "FolderScan.h"
 #include "Resource.h"
 #include "Resources.h"
@@ -19,10 +20,6 @@ namespace {
 constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
 constexpr char kConfirmStart[] = "ファイルの移動を開始しますか？";
 constexpr char kConfirmCaption[] = "Zentabi";
-
-QString ToDisplay(const std::string& bytes) {
-  return QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(bytes));
-}
 
 }  // namespace
 
@@ -77,7 +74,12 @@ int32_t CSorterDlg::ScanFolder() {
 }
 
 void CSorterDlg::OnChangeFolder() {
-  g_strFolder = zentabi::ActiveCodePage().FromUtf8(GetDlgItemText(IDC_FOLDER_EDIT).toStdString());
+  // Where the text is unchanged its bytes stay: a picked name need not come
+  // back from its display form, which may stand for other bytes or none.
+  const QString text = GetDlgItemText(IDC_FOLDER_EDIT);
+  g_strFolder = kit::BytesOfEditedText(m_folderBytes, m_folderShown, text);
+  m_folderBytes = g_strFolder;
+  m_folderShown = text;
   g_nFileCount = 0;
   if (!g_strFolder.empty() && g_strFolder.back() == '/') {
     g_nFileCount = ScanFolder();
@@ -96,8 +98,11 @@ void CSorterDlg::OnSelect() {
     if (path.empty() || path.back() != '/') path += '/';
     g_strFolder = path;
   }
-  // Replaces the whole text; the update runs even when the text is the same.
-  SetDlgItemText(IDC_FOLDER_EDIT, ToDisplay(g_strFolder));
+  // Replaces the whole text; the update runs even when the text is the same,
+  // and keeps these bytes for it.
+  m_folderBytes = g_strFolder;
+  m_folderShown = kit::DisplayText(g_strFolder);
+  SetDlgItemText(IDC_FOLDER_EDIT, m_folderShown);
 }
 
 void CSorterDlg::OnOK() {

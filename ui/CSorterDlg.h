@@ -48,5 +48,8 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
  private:
   CListCtrl m_fileList;
   QIcon m_hIcon;
+  // The folder text as last taken up, and the bytes it stood for.
+  std::string m_folderBytes;
+  QString m_folderShown;
   zentabi::FileServices m_services;
 };

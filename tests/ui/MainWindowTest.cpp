@@ -1,6 +1,8 @@
 // The main window on real folders: the folder text scanned as it is typed,
 // picked or set again, the list's columns and the count, Start's state, the
-// confirmation before a run, and the plan list the worker reaches.
+// confirmation before a run, and the plan list the worker reaches. Folders
+// whose names their shown text cannot give back are picked, listed, typed
+// under and run in both code pages.
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -17,31 +19,59 @@
 #include <set>
 #include <thread>
 
+#include "../kit/ByteNames.h"
 #include "CFolderBrowser.h"
 #include "CMenu.h"
 #include "CSorterDlg.h"
 #include "CWnd.h"
+#include "CodePage.h"
+#include "DisplayCodePage.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
+#include "ShellOpen.h"
 #include "WindowGlobals.h"
 
 namespace {
 
+using namespace testing_bytes;
 using Row = std::pair<QString, QString>;
 
-// Counts the runs it is asked for instead of showing the progress window.
+// Counts the runs it is asked for, and shows the progress window only for
+// real runs.
 class TestSorterDlg : public CSorterDlg {
  public:
   int progressRuns = 0;
+  bool realRuns = false;
 
  protected:
-  void RunProgress() override { ++progressRuns; }
+  void RunProgress() override {
+    ++progressRuns;
+    if (realRuns) CSorterDlg::RunProgress();
+  }
 };
 
 void Touch(const QString& path) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Folder names whose shown text comes back as other bytes: in 932 the NEC and
+// IBM duplicates (纊 0xED40 returns as 0xFA5C, ≒ 0x8790 as 0x81E0, ￢ 0xFA54
+// as 0x81CA, Ⅰ 0xFA4A as 0x8754), in UTF-8 Shift-JIS bytes, which show as
+// replacement characters.
+void AddLegacyNames() {
+  QTest::addColumn<QByteArray>("codeset");
+  QTest::addColumn<QByteArray>("parent");
+  QTest::addColumn<QByteArray>("folder");
+  QTest::addColumn<QByteArray>("legacyFile");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("932, NEC and IBM duplicates")
+      << QByteArray("CP932") << QByteArray("\xFA\x54") << QByteArray("\xED\x40\x87\x90")
+      << QByteArray("\xFA\x4A.txt") << QStringLiteral("￢/纊≒/");
+  QTest::newRow("UTF-8, Shift-JIS names")
+      << QByteArray("UTF-8") << QByteArray("\x8E\x8A\x90\x5E") << QByteArray("\x82\xA0\x82\xA2")
+      << QByteArray("\x83\x41.txt") << QStringLiteral("\uFFFD\uFFFD\uFFFD^/\uFFFD\uFFFD\uFFFD\uFFFD/");
 }
 
 }  // namespace
@@ -77,8 +107,13 @@ class MainWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { UseActiveCodePageForDisplay(); }
+
   void init() {
+    zentabi::SelectActiveCodePage("UTF-8");
     kit::MessageBoxSeam::Reset();
+    kit::ShellOpenSeam::Record(true);
+    kit::ShellOpenSeam::Clear();
     CFolderBrowser::ResetSeam();
     g_strFolder.clear();
     g_szStartDir.clear();
@@ -104,7 +139,10 @@ class MainWindowTest : public QObject {
 
   void cleanup() {
     m_dialog.reset();
+    EmptyFolder(m_root->path().toStdString());
     m_root.reset();
+    kit::ShellOpenSeam::Record(false);
+    zentabi::SelectActiveCodePage("UTF-8");
   }
 
   void initialisationSetsTheWindowUp() {
@@ -212,12 +250,107 @@ class MainWindowTest : public QObject {
     QFETCH(bool, pickedWithSlash);
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, "/somewhere/else");
     Edit()->setSelection(2, 5);
-    CFolderBrowser::SetNextAnswer(pickedWithSlash ? m_folder + "/" : m_folder);
+    CFolderBrowser::SetNextAnswer((pickedWithSlash ? m_folder + "/" : m_folder).toStdString());
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
     QCOMPARE(Edit()->text(), m_folder + "/");
     QCOMPARE(g_strFolder, (m_folder + "/").toStdString());
     QCOMPARE(ShownRows(), FolderRows());
     QVERIFY(StartEnabled());
+  }
+
+  void aPickedFolderKeepsItsBytesThroughListAndRun_data() { AddLegacyNames(); }
+
+  void aPickedFolderKeepsItsBytesThroughListAndRun() {
+    QFETCH(QByteArray, codeset);
+    QFETCH(QByteArray, parent);
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, legacyFile);
+    QFETCH(QString, shown);
+    zentabi::SelectActiveCodePage(codeset.toStdString());
+    const std::string path =
+        m_root->path().toStdString() + "/" + parent.toStdString() + "/" + folder.toStdString();
+    QVERIFY(MakeFolders(path));
+    const std::set<std::string> names{"a.txt", legacyFile.toStdString()};
+    for (const std::string& name : names) QVERIFY(Touch(path + "/" + name));
+
+    CFolderBrowser::SetNextAnswer(path);
+    QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    QCOMPARE(g_strFolder, path + "/");
+    QCOMPARE(Edit()->text(), m_root->path() + "/" + shown);
+    QCOMPARE(Count(), QStringLiteral("2"));
+    QTRY_COMPARE(List()->model()->rowCount(), 2);
+    std::set<std::string> listed;
+    for (int32_t row = 0; row < 2; ++row) listed.insert(m_dialog->ReadCell(row, zentabi::kColumnName));
+    QCOMPARE(listed, names);
+    QVERIFY(StartEnabled());
+
+    // Start, Yes: the files of that very folder move.
+    g_szStartDir = m_root->path().toStdString();
+    g_nMoveMethod = 0;
+    m_dialog->realRuns = true;
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    QTest::mouseClick(m_dialog->ControlWidget(IDOK), Qt::LeftButton);
+    QCOMPARE(m_dialog->progressRuns, 1);
+    QCOMPARE(g_nFailures, 0);
+    for (int32_t row = 0; row < 2; ++row) {
+      const std::string name = m_dialog->ReadCell(row, zentabi::kColumnName);
+      const std::string index = m_dialog->ReadCell(row, zentabi::kColumnIndexFolder);
+      QCOMPARE(m_dialog->ReadCell(row, zentabi::kColumnResult), std::string("OK"));
+      QVERIFY2(Exists(path + "/" + index + "/" + name) && !Exists(path + "/" + name), name.c_str());
+    }
+  }
+
+  void typingAfterAPickedFolderKeepsItsBytes_data() { AddLegacyNames(); }
+
+  void typingAfterAPickedFolderKeepsItsBytes() {
+    QFETCH(QByteArray, codeset);
+    QFETCH(QByteArray, parent);
+    QFETCH(QByteArray, folder);
+    zentabi::SelectActiveCodePage(codeset.toStdString());
+    const std::string path =
+        m_root->path().toStdString() + "/" + parent.toStdString() + "/" + folder.toStdString();
+    QVERIFY(MakeFolders(path + "/sub"));
+    QVERIFY(Touch(path + "/sub/b.txt"));
+    QVERIFY(Touch(path + "/c.txt"));
+
+    CFolderBrowser::SetNextAnswer(path);
+    QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    QCOMPARE(Count(), QStringLiteral("1"));
+    Edit()->end(false);
+    QTest::keyClicks(Edit(), "sub/");
+    QCOMPARE(g_strFolder, path + "/sub/");
+    QCOMPARE(Count(), QStringLiteral("1"));
+    QCOMPARE(m_dialog->ReadCell(0, zentabi::kColumnName), std::string("b.txt"));
+
+    // Taking the final slash away and typing it again.
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    QCOMPARE(g_strFolder, path + "/sub");
+    QCOMPARE(Count(), QStringLiteral("0"));
+    QTest::keyClick(Edit(), '/');
+    QCOMPARE(Count(), QStringLiteral("1"));
+
+    // An edit in the parent's name leaves the names after it as they were.
+    Edit()->setCursorPosition(m_root->path().size() + 1);
+    QTest::keyClick(Edit(), 'x');
+    QCOMPARE(g_strFolder, m_root->path().toStdString() + "/x" + parent.toStdString() + "/" +
+                              folder.toStdString() + "/sub/");
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    QCOMPARE(g_strFolder, path + "/sub/");
+    QCOMPARE(Count(), QStringLiteral("1"));
+
+    // A cancelled picker sets the same text again, and the same bytes.
+    CFolderBrowser::SetNextAnswer(std::nullopt);
+    QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    QCOMPARE(g_strFolder, path + "/sub/");
+    QCOMPARE(Count(), QStringLiteral("1"));
+
+    // Text set anew is taken from the text alone.
+    const std::string plain = m_root->path().toStdString() + "/plain/";
+    QVERIFY(MakeFolders(plain));
+    QVERIFY(Touch(plain + "d.txt"));
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, QString::fromStdString(plain));
+    QCOMPARE(g_strFolder, plain);
+    QCOMPARE(Count(), QStringLiteral("1"));
   }
 
   void startAsksBeforeRunning_data() {

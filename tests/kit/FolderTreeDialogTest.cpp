@@ -1,0 +1,227 @@
+// The folder picker's own tree on real folders: names of any bytes reached
+// and returned as those bytes in both code pages, even where two names show
+// alike; folders only, sorted, links followed for showing, hidden ones left
+// out; OK only with a selection; the picker shown modally and cancelled.
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "ByteNames.h"
+#include "CFolderBrowser.h"
+#include "CodePage.h"
+#include "FolderTreeDialog.h"
+
+namespace {
+
+constexpr char kTitle[] = "フォルダを選択して下さい。";
+
+void MakeFolder(const std::string& path) {
+  QVERIFY2(testing_bytes::MakeFolders(path), path.c_str());
+}
+
+QPushButton* Button(QWidget* dialog, const QString& text) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+QStringList Texts(QTreeWidgetItem* parent) {
+  QStringList texts;
+  for (int i = 0; i < parent->childCount(); ++i) texts << parent->child(i)->text(0);
+  return texts;
+}
+
+// Opens parent as a user would and gives its one child shown as text.
+QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
+  parent->setExpanded(true);
+  QTreeWidgetItem* found = nullptr;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i)->text(0) != text) continue;
+    if (found != nullptr) return nullptr;
+    found = parent->child(i);
+  }
+  return found;
+}
+
+// The item of a folder whose path is shown as plain text, from the root.
+QTreeWidgetItem* ItemOf(QTreeWidget* tree, const QString& path) {
+  QTreeWidgetItem* item = tree->topLevelItem(0);
+  for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
+    if (item == nullptr) return nullptr;
+    item = Child(item, name);
+  }
+  return item;
+}
+
+void Click(QTreeWidget* tree, QTreeWidgetItem* item) {
+  tree->scrollToItem(item);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+}  // namespace
+
+class FolderTreeDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> m_root;
+
+  std::string Root() const { return m_root->path().toStdString(); }
+
+ private slots:
+  void init() {
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+  }
+
+  void cleanup() {
+    testing_bytes::EmptyFolder(Root());
+    m_root.reset();
+  }
+
+  void aFolderOfAnyNameIsReturnedAsItsBytes_data() {
+    QTest::addColumn<QByteArray>("codeset");
+    QTest::addColumn<QByteArray>("parent");
+    QTest::addColumn<QString>("parentShown");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("twinShown");
+    // 0xED40 and 0xFA5C are both 纊; ￢ 0xFA54 comes back from its text as 0x81CA.
+    QTest::newRow("932, NEC and IBM duplicates")
+        << QByteArray("CP932") << QByteArray("\xFA\x54") << QStringLiteral("￢") << QByteArray("\xED\x40")
+        << QByteArray("\xFA\x5C") << QStringLiteral("纊");
+    // Shift-JIS bytes are not UTF-8: 写真^ and あ, い show as replacement characters.
+    QTest::newRow("UTF-8, Shift-JIS names")
+        << QByteArray("UTF-8") << QByteArray("\x8E\x8A\x90\x5E") << QStringLiteral("\uFFFD\uFFFD\uFFFD^")
+        << QByteArray("\x82\xA0") << QByteArray("\x82\xA2") << QStringLiteral("\uFFFD\uFFFD");
+  }
+
+  void aFolderOfAnyNameIsReturnedAsItsBytes() {
+    QFETCH(QByteArray, codeset);
+    QFETCH(QByteArray, parent);
+    QFETCH(QString, parentShown);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, twinShown);
+    const std::unique_ptr<zentabi::CodePage> codePage =
+        zentabi::MakeCodePageForCodeset(codeset.toStdString());
+    const kit::BytesToText decode = [&](std::string_view bytes) {
+      return QString::fromStdString(codePage->ToUtf8(bytes));
+    };
+    const std::string parentPath = Root() + "/" + parent.toStdString();
+    MakeFolder(parentPath);
+    MakeFolder(parentPath + "/" + first.toStdString());
+    MakeFolder(parentPath + "/" + first.toStdString() + "/inner");
+    MakeFolder(parentPath + "/" + second.toStdString());
+
+    // The two show alike; each returns its own bytes.
+    const std::string expected[] = {parentPath + "/" + first.toStdString(),
+                                    parentPath + "/" + second.toStdString()};
+    for (int pick = 0; pick < 2; ++pick) {
+      kit::FolderTreeDialog dialog(nullptr, QString::fromUtf8(kTitle), decode);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      auto* tree = dialog.findChild<QTreeWidget*>();
+      QPushButton* ok = Button(&dialog, "OK");
+      QVERIFY(tree != nullptr && ok != nullptr);
+      QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("/"));
+      QVERIFY(tree->topLevelItem(0)->isExpanded());
+      QVERIFY(!ok->isEnabled());
+
+      QTreeWidgetItem* root = ItemOf(tree, m_root->path());
+      QVERIFY(root != nullptr);
+      QTreeWidgetItem* parentItem = Child(root, parentShown);
+      QVERIFY(parentItem != nullptr);
+      parentItem->setExpanded(true);
+      QCOMPARE(Texts(parentItem), QStringList({twinShown, twinShown}));
+      Click(tree, parentItem->child(pick));
+      QVERIFY(ok->isEnabled());
+      QTest::mouseClick(ok, Qt::LeftButton);
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.SelectedPath(), expected[pick]);
+    }
+  }
+
+  void onlyFoldersShowSortedWithLinksAndWithoutHiddenOnes() {
+    const std::string list = Root() + "/list";
+    MakeFolder(list);
+    for (const char* name : {"beta", "Alpha", ".hidden", "gamma"}) MakeFolder(list + "/" + name);
+    QVERIFY(testing_bytes::Touch(list + "/file.txt"));
+    QVERIFY(::symlink("beta", (list + "/link").c_str()) == 0);
+    QVERIFY(::symlink("file.txt", (list + "/filelink").c_str()) == 0);
+    QVERIFY(::symlink("nowhere", (list + "/broken").c_str()) == 0);
+
+    kit::FolderTreeDialog dialog(nullptr, QString::fromUtf8(kTitle), [](std::string_view bytes) {
+      return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeWidget*>();
+    QTreeWidgetItem* item = ItemOf(tree, m_root->path() + "/list");
+    QVERIFY(item != nullptr);
+    item->setExpanded(true);
+    QCOMPARE(Texts(item), QStringList({"Alpha", "beta", "gamma", "link"}));
+    // A folder that holds none shows no way in once opened.
+    item->child(0)->setExpanded(true);
+    QCOMPARE(item->child(0)->childCount(), 0);
+    QCOMPARE(item->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+
+    Click(tree, item->child(3));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.SelectedPath(), list + "/link");
+  }
+
+  void thePickerIsModalAndCancelLeavesThePath() {
+    QWidget owner;
+    owner.show();
+    QString title;
+    QStringList buttons;
+    bool modal = false, okAtFirst = true;
+    int shown = 0;
+    QPointer<QWidget> seen;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<kit::FolderTreeDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || dialog == seen) return;
+      seen = dialog;
+      ++shown;
+      auto* tree = dialog->findChild<QTreeWidget*>();
+      if (shown == 1) {
+        title = dialog->windowTitle();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) buttons << button->text();
+        modal = dialog->isModal() && dialog->parentWidget() == &owner;
+        okAtFirst = Button(dialog, "OK")->isEnabled();
+        Click(tree, tree->topLevelItem(0));
+        Button(dialog, "キャンセル")->click();
+      } else {
+        poll->stop();
+        Click(tree, tree->topLevelItem(0));
+        Button(dialog, "OK")->click();
+      }
+    });
+    poll->start(5);
+
+    CFolderBrowser browser(&owner);
+    std::string path = "unchanged";
+    QVERIFY(!browser.BrowseForFolder(QString::fromUtf8(kTitle), path));
+    QCOMPARE(path, std::string("unchanged"));
+    QCOMPARE(title, QString::fromUtf8(kTitle));
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"OK", "キャンセル"}));
+    QVERIFY(modal);
+    QVERIFY(!okAtFirst);
+
+    QVERIFY(browser.BrowseForFolder(QString::fromUtf8(kTitle), path));
+    QCOMPARE(path, std::string("/"));
+    QCOMPARE(shown, 2);
+  }
+};
+
+QTEST_MAIN(FolderTreeDialogTest)
+#include "FolderTreeDialogTest.moc"
