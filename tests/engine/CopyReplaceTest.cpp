@@ -294,7 +294,7 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
 
 TEST_F(CopyReplaceTest, ARealFullDiskLeavesTheOldDestinationAndFreesTheSpace) {
   SmallTmpfs small(size_t{256} << 10);
-  if (!small.Mounted()) GTEST_SKIP() << small.WhyNot();
+  if (!small.Mounted()) SKIP_UNLESS_CI(small.WhyNot());
   {
     FolderHandle full;
     ASSERT_TRUE(m_services.OpenFolder(small.Path(), full).Ok());
