@@ -1,11 +1,13 @@
-# Two entry points, both self-contained on a fresh Debian 12 machine:
-#   make run   - install what is missing, build, start Zentabi
+# Two entry points, both self-contained on a Debian 12 machine:
+#   make run   - install what is missing, build the program alone, start it
 #   make test  - install what is missing, build, run every test through CTest
 # and two more that CI runs after make test:
 #   make check-sanitizers - every test under AddressSanitizer and
 #                           UndefinedBehaviorSanitizer (build-asan), the
 #                           threaded ones under ThreadSanitizer (build-tsan)
 #   make fuzz  - the libFuzzer targets, built with clang (build-fuzz), briefly
+# On a fresh machine, which has no make yet, ./make run and ./make test (the
+# script beside this file) install make with the rest, then come here.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
@@ -25,7 +27,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: the tests are not built to start it.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Zentabi
 	./$(BUILD)/Zentabi
 
 test: build

@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the benchmarks need,
 # and only those that are missing, so a machine that has them all runs nothing.
+# A fresh Debian 12 has neither make nor, when it was installed with a root
+# password, sudo: as root apt-get runs directly, with sudo it runs through
+# sudo, and otherwise this stops at once with the line for root to run.
 set -eu
 
+# locales: the code page tests build a Shift-JIS locale with localedef.
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
-libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic xvfb xauth
-xdotool x11-apps imagemagick clang libclang-rt-14-dev desktop-file-utils"
+libgtest-dev libgmock-dev fonts-ipafont-gothic xvfb xauth xdotool x11-apps
+imagemagick clang libclang-rt-14-dev desktop-file-utils locales"
 
 missing=""
 for p in $PACKAGES; do
@@ -15,8 +19,29 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 
+install_line="apt-get update && apt-get install -y --no-install-recommends$missing"
+tell_root() {
+  {
+    echo "$1"
+    echo "Run this one line as root (for instance after su -), then run this command again:"
+    echo
+    echo "    $install_line"
+    echo
+  } >&2
+  exit 1
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  tell_root "These Debian packages are missing and there is no sudo to install them:$missing"
+fi
+
 echo "Installing:$missing"
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+# sudo clears the environment, so the front end is set on the far side of it.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
+  tell_root "apt-get update failed."
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing ||
+  tell_root "apt-get install failed."

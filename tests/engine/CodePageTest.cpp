@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "SkipUnlessCi.h"
 #include "TempDir.h"
 
 namespace zentabi {
@@ -283,7 +284,7 @@ TEST(ActiveCodePageTest, IsUtf8UntilALocaleSelectsAnother) {
   std::string command = "localedef --no-warnings=ascii -i ja_JP -f SHIFT_JIS '" + locales.Path() +
                         "/ja_JP.SJIS' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !locales.Exists("ja_JP.SJIS")) {
-    GTEST_SKIP() << "localedef cannot build ja_JP.SJIS here";
+    SKIP_UNLESS_CI("localedef cannot build ja_JP.SJIS here (Debian's locales package has its sources)");
   }
   ScopedEnvironment environment;
   environment.Set("LOCPATH", locales.Path());

@@ -20,6 +20,7 @@ namespace zentabi {
 namespace {
 
 using testing::Lstat;
+using testing::OpenDescriptorCount;
 using testing::SmallTmpfs;
 using testing::TempDir;
 
@@ -35,16 +36,6 @@ std::string LinkTarget(const std::string& path) {
 void SetModified(const std::string& path, struct timespec when) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, when};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-// Leaks show as descriptors left open after a copy.
-size_t OpenDescriptorCount() {
-  size_t count = 0;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return 0;
-  while (::readdir(dir)) ++count;
-  ::closedir(dir);
-  return count;
 }
 
 bool HasTempNames(const TempDir& dir, const std::string& relative) {
@@ -294,7 +285,7 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
 
 TEST_F(CopyReplaceTest, ARealFullDiskLeavesTheOldDestinationAndFreesTheSpace) {
   SmallTmpfs small(size_t{256} << 10);
-  if (!small.Mounted()) GTEST_SKIP() << small.WhyNot();
+  if (!small.Mounted()) SKIP_UNLESS_CI(small.WhyNot());
   {
     FolderHandle full;
     ASSERT_TRUE(m_services.OpenFolder(small.Path(), full).Ok());

@@ -22,6 +22,7 @@
 #include "FaultyFileSystem.h"
 #include "FolderScan.h"
 #include "FolderTree.h"
+#include "FsTestSupport.h"
 #include "MemoryViews.h"
 #include "RunLog.h"
 #include "SortRun.h"
@@ -37,6 +38,7 @@ using testing::FolderTree;
 using testing::LinkEntry;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
+using testing::OpenDescriptorCount;
 using testing::ReadFolderTree;
 using testing::TempDir;
 using testing::TreeEntry;
@@ -85,15 +87,6 @@ void LayDown(const TempDir& outer) {
     if (original.entry.kind == TreeEntry::kLink) outer.MakeLink("in/" + original.name, original.entry.bytes);
     if (original.entry.kind == TreeEntry::kFile) outer.WriteFile("in/" + original.name, original.entry.bytes);
   }
-}
-
-size_t OpenDescriptorCount() {
-  size_t count = 0;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (!dir) return 0;
-  while (::readdir(dir)) ++count;
-  ::closedir(dir);
-  return count;
 }
 
 bool IsErrorNumber(const std::string& text) {

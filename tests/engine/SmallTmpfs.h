@@ -1,11 +1,13 @@
 // A small tmpfs mounted on a fresh temporary folder for one test, so that a
 // real "no space left on device" can be met. Mounting needs root and a kernel
 // that lets this process mount; where it cannot, Mounted() is false and
-// WhyNot() says why, for GTEST_SKIP. Unmounted and removed on destruction.
+// WhyNot() says why, for SKIP_UNLESS_CI. Unmounted and removed on destruction.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "SkipUnlessCi.h"
 
 namespace zentabi::testing {
 

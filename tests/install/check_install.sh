@@ -3,7 +3,8 @@
 # checks that a desktop finds the program: the program in bin/, its .desktop
 # entry in share/applications naming that program and an icon that is
 # installed, the icon as XPM and as a 32x32 PNG in the hicolor theme. The
-# entry is validated by desktop-file-validate where that tool is installed.
+# entry is validated by desktop-file-validate where that tool is installed,
+# and under CI (CI set), where it must be.
 #
 # usage: check_install.sh <build folder> <source folder>
 set -uo pipefail
@@ -61,6 +62,9 @@ icon=$(value 'Icon')
 if command -v desktop-file-validate >/dev/null; then
   report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
   [ -z "$report" ] || echo "install: desktop-file-validate: $report"
+elif [ -n "${CI:-}" ]; then
+  # CI's machine has every package the set-up installs: a missing one fails.
+  fail "desktop-file-validate is not installed (desktop-file-utils); the entry cannot be validated"
 else
   echo "install: desktop-file-validate is not installed; the entry was not validated by it"
 fi

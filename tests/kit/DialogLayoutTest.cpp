@@ -35,18 +35,23 @@ constexpr std::array kGroupedControls{
 constexpr kit::DialogTemplate kGroupedDialog{
     9001, "groups", 120, 60, "ＭＳ Ｐゴシック", 9, kit::kCaption, 0, kGroupedControls};
 
-// The platform's base units, measured here independently of the kit.
-QPoint ExpectedBaseUnits() {
+const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+// The pixels below are worked out by hand for IPAPGothic at 9 points on the
+// offscreen platform (96 dpi): the 52 letters are 369 pixels wide, a line 13
+// high, so the base units are 7 (the average 369 / 52 = 7.1, rounded) and 13.
+// A template's x and width scale by 7/4, its y and height by 13/8, each
+// rounded to the nearest pixel, a half up.
+QString UnlessMetricsDiffer() {
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPointSize(9);
-  QFontMetrics metrics(font);
-  const int width =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return QPoint((width / 26 + 1) / 2, metrics.height());
-}
-
-int RoundedMulDiv(int value, int numerator, int denominator) {
-  return static_cast<int>((static_cast<long long>(value) * numerator * 2 + denominator) / (2 * denominator));
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(kAlphabet) == 369 && metrics.height() == 13) return QString();
+  return QStringLiteral(
+             "IPAPGothic 9 pt measures %1 x %2 here, not 369 x 13: the expected pixels need working out "
+             "again")
+      .arg(metrics.horizontalAdvance(kAlphabet))
+      .arg(metrics.height());
 }
 
 }  // namespace
@@ -60,12 +65,53 @@ class DialogLayoutTest : public QObject {
     QVERIFY(dialog.Create());
     QCOMPARE(QFontInfo(dialog.font()).family(), QStringLiteral("IPAPGothic"));
     QCOMPARE(QFontInfo(dialog.ControlWidget(IDC_FILE_COUNT)->font()).family(), QStringLiteral("IPAPGothic"));
-    const QPoint base = ExpectedBaseUnits();
-    QCOMPARE(dialog.BaseUnits().BaseX(), base.x());
-    QCOMPARE(dialog.BaseUnits().BaseY(), base.y());
+    const QString differ = UnlessMetricsDiffer();
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    QCOMPARE(dialog.BaseUnits().BaseX(), 7);
+    QCOMPARE(dialog.BaseUnits().BaseY(), 13);
   }
 
   void controlsSitAtTheirDialogUnits_data() {
+    QTest::addColumn<int>("templateId");
+    QTest::addColumn<int>("controlId");
+    QTest::addColumn<QRect>("pixels");
+    QTest::addColumn<QSize>("client");
+    // Template rectangle -> pixels; "x.5" marks a half rounded up.
+    // 7,7,193,12 -> 12.25, 11.375, 337.75, 19.5; client 247 x 215 -> 432.25 x 349.375
+    QTest::newRow("main: folder box")
+        << IDD_MAIN << IDC_FOLDER_EDIT << QRect(12, 11, 338, 20) << QSize(432, 349);
+    // 200,7,40,13 -> 350, 11.375, 70, 21.125
+    QTest::newRow("main: Select") << IDD_MAIN << IDC_SELECT << QRect(350, 11, 70, 21) << QSize(432, 349);
+    // 7,27,233,163 -> 12.25, 43.875, 407.75, 264.875
+    QTest::newRow("main: file list") << IDD_MAIN << IDC_FILE_LIST << QRect(12, 44, 408, 265)
+                                     << QSize(432, 349);
+    // 137,194,50,14 -> 239.75, 315.25, 87.5, 22.75
+    QTest::newRow("main: Start") << IDD_MAIN << IDOK << QRect(240, 315, 88, 23) << QSize(432, 349);
+    // 7,19,164,12 -> 12.25, 30.875, 287, 19.5; client 178 x 61 -> 311.5 x 99.125
+    QTest::newRow("progress: bar") << IDD_PROGRESS << IDC_PROGRESS << QRect(12, 31, 287, 20)
+                                   << QSize(312, 99);
+    // 75,39,27,14 -> 131.25, 63.375, 47.25, 22.75
+    QTest::newRow("progress: Abort") << IDD_PROGRESS << IDCANCEL << QRect(131, 63, 47, 23) << QSize(312, 99);
+    // 7,96,50,14 -> 12.25, 156, 87.5, 22.75; client 115 x 117 -> 201.25 x 190.125
+    QTest::newRow("settings: OK") << IDD_SETTINGS << IDOK << QRect(12, 156, 88, 23) << QSize(201, 190);
+    // 29,37,84,33 -> 50.75, 60.125, 147, 53.625; client 143 x 107 -> 250.25 x 173.875
+    QTest::newRow("about: banner") << IDD_ABOUT << IDOK << QRect(51, 60, 147, 54) << QSize(250, 174);
+  }
+
+  void controlsSitAtTheirDialogUnits() {
+    QFETCH(int, templateId);
+    QFETCH(int, controlId);
+    QFETCH(QRect, pixels);
+    QFETCH(QSize, client);
+    const QString differ = UnlessMetricsDiffer();
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    CDialog dialog(templateId);
+    QVERIFY(dialog.Create());
+    QCOMPARE(dialog.ControlWidget(controlId)->geometry(), pixels);
+    QCOMPARE(dialog.ControlWidget(controlId)->parentWidget()->size(), client);
+  }
+
+  void everyControlLiesInTheClientAreaBelowTheMenuBar_data() {
     QTest::addColumn<int>("templateId");
     QTest::newRow("main window") << IDD_MAIN;
     QTest::newRow("progress window") << IDD_PROGRESS;
@@ -73,22 +119,20 @@ class DialogLayoutTest : public QObject {
     QTest::newRow("about window") << IDD_ABOUT;
   }
 
-  void controlsSitAtTheirDialogUnits() {
+  void everyControlLiesInTheClientAreaBelowTheMenuBar() {
     QFETCH(int, templateId);
     CDialog dialog(templateId);
     QVERIFY(dialog.Create());
-    const QPoint base = ExpectedBaseUnits();
     const kit::DialogTemplate& dialogTemplate = *kit::FindDialogTemplate(templateId);
+    QWidget* client = dialog.ControlWidget(IDCANCEL)->parentWidget();
     for (const ControlTemplate& control : dialogTemplate.controls) {
       if (control.id == IDC_STATIC) continue;
-      const QRect expected(RoundedMulDiv(control.x, base.x(), 4), RoundedMulDiv(control.y, base.y(), 8),
-                           RoundedMulDiv(control.cx, base.x(), 4), RoundedMulDiv(control.cy, base.y(), 8));
-      QCOMPARE(dialog.ControlWidget(control.id)->geometry(), expected);
+      const QRect geometry = dialog.ControlWidget(control.id)->geometry();
+      QVERIFY2(QRect(QPoint(0, 0), client->size()).contains(geometry),
+               qPrintable(QString::number(control.id)));
+      QVERIFY(!geometry.isEmpty());
     }
     // The client area holds the template's size; a menu bar adds to it.
-    QWidget* client = dialog.ControlWidget(IDCANCEL)->parentWidget();
-    QCOMPARE(client->size(), QSize(RoundedMulDiv(dialogTemplate.cx, base.x(), 4),
-                                   RoundedMulDiv(dialogTemplate.cy, base.y(), 8)));
     auto* menuBar = dialog.findChild<QMenuBar*>();
     QCOMPARE(menuBar != nullptr, dialogTemplate.menuId != 0);
     const int menuHeight = menuBar != nullptr ? menuBar->height() : 0;

@@ -245,13 +245,17 @@ class WorkerRequestsTest : public QObject {
     QVERIFY(window.Create());
     window.BindControl(IDC_PROGRESS, bar);
     bar.SetRange(1, 5);
+    // Read on the worker, compared here: a failed comparison off the test's
+    // thread would not fail the test.
     int previous = -1;
+    int clamped = -1;
     RunOnWorker([&] {
       previous = bar.SetPos(0);  // below the minimum, as a run's first success sends
-      QCOMPARE(bar.GetPos(), 1);
+      clamped = bar.GetPos();
       bar.SetPos(4);
     });
     QCOMPARE(previous, 1);
+    QCOMPARE(clamped, 1);
     QCOMPARE(bar.GetPos(), 4);
     auto* widget = qobject_cast<QProgressBar*>(window.ControlWidget(IDC_PROGRESS));
     QTRY_COMPARE(widget->value(), 4);

@@ -17,7 +17,6 @@
 #include "CSorterDlg.h"
 #include "Resource.h"
 #include "ShellOpen.h"
-#include "Version.h"
 
 namespace {
 
@@ -64,8 +63,9 @@ class AboutWindowTest : public QObject {
     CAboutDlg dialog;
     QVERIFY(dialog.Create());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報 Zentabi"));
-    QCOMPARE(QStringLiteral("Zentabi Version " ZENTABI_VERSION), QStringLiteral("Zentabi Version 1.0.6"));
-    QStringList expected{"Zentabi Version " ZENTABI_VERSION, QString::fromUtf8(res::kMakerLine),
+    // The release's own line, written out: a version that the build passes
+    // wrongly, or none at all, shows here.
+    QStringList expected{QStringLiteral("Zentabi Version 1.0.6"), QString::fromUtf8(res::kMakerLine),
                          QString::fromUtf8(res::kHomePageUrl)};
     expected.sort();
     QCOMPARE(LabelTexts(dialog), expected);
