@@ -205,6 +205,12 @@ temporary_files() {
 # pipe that nobody writes to.
 mkfifo "$root/nap" || fail "cannot make $root/nap"
 nap() { read -r -t 0.001 -u "$nap"; }
+# One slice of the stopped program's time.
+slice() {
+  kill -CONT "$app_pid"
+  nap
+  kill -STOP "$app_pid"
+}
 
 # run_and_kill METHOD PART: starts Zentabi on the folder, runs it in METHOD
 # and kills it with SIGKILL once PART (a percentage) of the files that this
@@ -231,16 +237,21 @@ run_and_kill() {
   temps_before=$(temporary_files)
   limit=$((SECONDS + 60))
   exec {nap}<>"$root/nap"
+  # A direct move takes some tens of microseconds a file, less than a busy
+  # machine may keep this script waiting for its turn: the program runs in
+  # slices of about a millisecond and is stopped between them, so the kill
+  # comes where it was meant to, never after the run has ended.
+  kill -STOP "$app_pid"
   while [ -e "$src/$mark" ]; do
     [ "$SECONDS" -ge "$limit" ] && fail "the $method run did not move $mark within 60 s"
     kill -0 "$app_pid" 2>/dev/null || fail "Zentabi ended during the $method run"
-    nap
+    slice
   done
-  exec {nap}>&-
   if [ "$method" = copy ]; then
     waited=$((${EPOCHREALTIME/./} + 500000))
-    until [ "$(temporary_files)" -gt "$temps_before" ] || [ "${EPOCHREALTIME/./}" -ge "$waited" ]; do :; done
+    until [ "$(temporary_files)" -gt "$temps_before" ] || [ "${EPOCHREALTIME/./}" -ge "$waited" ]; do slice; done
   fi
+  exec {nap}>&-
   kill -KILL "$app_pid"
   killed_at=$EPOCHREALTIME
   wait "$app_pid" 2>/dev/null

@@ -28,6 +28,8 @@ e2e_cleanup() {
       echo "$e2e_name: the screen at the failure is in $out/$e2e_name-failure.png" >&2
   fi
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    # A test may have stopped it; a stopped process keeps a plain kill pending.
+    kill -CONT "$app_pid" 2>/dev/null
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
