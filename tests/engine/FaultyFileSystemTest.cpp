@@ -144,8 +144,10 @@ TEST_F(FaultyFileSystemTest, AFaultAfterTheEffectReportsTheErrorOfAFinishedCall)
       {"fsetxattr", FsCall::kFsetxattr,
        [](FileSystem& fs, int, int fd) { return fs.Fsetxattr(fd, "user.test", "value", 0); },
        [](const TempDir& dir) {
+         // Only a file system that refuses user attributes is excused.
          char value[16];
-         return ::getxattr((dir / "f").c_str(), "user.test", value, sizeof value) == 5;
+         const ssize_t length = ::getxattr((dir / "f").c_str(), "user.test", value, sizeof value);
+         return length == 5 || (length < 0 && errno == EOPNOTSUPP);
        }},
   };
   for (const Case& c : cases) {
