@@ -16,22 +16,23 @@ const std::string kNoPath;
 
 FaultyFileSystem::FaultyFileSystem(FileSystem& inner) : m_inner(inner) {}
 
-void FaultyFileSystem::FailNth(FsCall kind, long n, int error) {
+void FaultyFileSystem::FailNth(FsCall kind, long n, int error, FaultTime when) {
   if (n < 1 || kind == FsCall::kCount) return;
   std::lock_guard lock(m_mutex);
-  m_rules.push_back(Rule{kind, false, m_calls[IndexOf(kind)] + n, nullptr, error});
+  m_rules.push_back(Rule{kind, false, m_calls[IndexOf(kind)] + n, nullptr, error, when});
 }
 
-void FaultyFileSystem::FailNthOfAny(long n, int error) {
+void FaultyFileSystem::FailNthOfAny(long n, int error, FaultTime when) {
   if (n < 1) return;
   std::lock_guard lock(m_mutex);
-  m_rules.push_back(Rule{FsCall::kCount, true, m_total + n, nullptr, error});
+  m_rules.push_back(Rule{FsCall::kCount, true, m_total + n, nullptr, error, when});
 }
 
-void FaultyFileSystem::FailWhere(FsCall kind, std::function<bool(const std::string& path)> match, int error) {
+void FaultyFileSystem::FailWhere(FsCall kind, std::function<bool(const std::string& path)> match, int error,
+                                 FaultTime when) {
   if (!match) return;
   std::lock_guard lock(m_mutex);
-  m_rules.push_back(Rule{kind, false, 0, std::move(match), error});
+  m_rules.push_back(Rule{kind, false, 0, std::move(match), error, when});
 }
 
 void FaultyFileSystem::Reset() {
@@ -58,7 +59,7 @@ long FaultyFileSystem::InjectedFailures() const {
   return m_injected;
 }
 
-int FaultyFileSystem::Check(FsCall kind, const std::string& path) {
+FaultyFileSystem::Fault FaultyFileSystem::Check(FsCall kind, const std::string& path) {
   std::lock_guard lock(m_mutex);
   const long ofKind = ++m_calls[IndexOf(kind)];
   const long total = ++m_total;
@@ -66,114 +67,136 @@ int FaultyFileSystem::Check(FsCall kind, const std::string& path) {
     if (rule->match) {
       if (rule->kind != kind || !rule->match(path)) continue;
       ++m_injected;
-      return rule->error;
+      return Fault{rule->error, rule->when};
     }
     const bool due = rule->anyKind ? total == rule->atCall : (rule->kind == kind && ofKind == rule->atCall);
     if (!due) continue;
-    const int error = rule->error;
+    const Fault fault{rule->error, rule->when};
     m_rules.erase(rule);  // a counted fault fires once
     ++m_injected;
-    return error;
+    return fault;
   }
-  return 0;
+  return Fault{};
+}
+
+template <typename Call>
+auto FaultyFileSystem::Pass(FsCall kind, const std::string& path, Call call) -> decltype(call()) {
+  const Fault fault = Check(kind, path);
+  if (fault.error == 0) return call();
+  if (fault.when == FaultTime::kAfterEffect) call();
+  return -fault.error;
 }
 
 int FaultyFileSystem::OpenAt(int dirFd, const std::string& path, int flags, mode_t mode) {
-  if (int error = Check(FsCall::kOpenAt, path)) return -error;
-  return m_inner.OpenAt(dirFd, path, flags, mode);
+  const Fault fault = Check(FsCall::kOpenAt, path);
+  if (fault.error == 0) return m_inner.OpenAt(dirFd, path, flags, mode);
+  if (fault.when == FaultTime::kAfterEffect) {
+    // The file may have been made; the descriptor must not leak.
+    if (int fd = m_inner.OpenAt(dirFd, path, flags, mode); fd >= 0) m_inner.Close(fd);
+  }
+  return -fault.error;
 }
 
 int FaultyFileSystem::Close(int fd) {
   // Linux releases the descriptor even when close reports an error, so a
   // failed close does too: the caller must not close it again.
-  int error = Check(FsCall::kClose, kNoPath);
+  const Fault fault = Check(FsCall::kClose, kNoPath);
   int result = m_inner.Close(fd);
-  return error ? -error : result;
+  return fault.error ? -fault.error : result;
 }
 
 int FaultyFileSystem::ReadDir(int fd, std::vector<RawDirEntry>& out) {
-  if (int error = Check(FsCall::kReadDir, kNoPath)) {
+  const Fault fault = Check(FsCall::kReadDir, kNoPath);
+  if (fault.error == 0) return m_inner.ReadDir(fd, out);
+  // After its effect the listing holds what was read, as a failure part-way would.
+  if (fault.when == FaultTime::kAfterEffect) {
+    m_inner.ReadDir(fd, out);
+  } else {
     out.clear();
-    return -error;
   }
-  return m_inner.ReadDir(fd, out);
+  return -fault.error;
 }
 
 int FaultyFileSystem::FstatAt(int dirFd, const std::string& path, struct stat& st, int flags) {
-  if (int error = Check(FsCall::kFstatAt, path)) return -error;
-  return m_inner.FstatAt(dirFd, path, st, flags);
+  return Pass(FsCall::kFstatAt, path, [&] { return m_inner.FstatAt(dirFd, path, st, flags); });
 }
 
 int FaultyFileSystem::Fstat(int fd, struct stat& st) {
-  if (int error = Check(FsCall::kFstat, kNoPath)) return -error;
-  return m_inner.Fstat(fd, st);
+  return Pass(FsCall::kFstat, kNoPath, [&] { return m_inner.Fstat(fd, st); });
 }
 
 int FaultyFileSystem::MkdirAt(int dirFd, const std::string& path, mode_t mode) {
-  if (int error = Check(FsCall::kMkdirAt, path)) return -error;
-  return m_inner.MkdirAt(dirFd, path, mode);
+  return Pass(FsCall::kMkdirAt, path, [&] { return m_inner.MkdirAt(dirFd, path, mode); });
 }
 
 int FaultyFileSystem::RenameAt2(int fromDir, const std::string& from, int toDir, const std::string& to,
                                 unsigned flags) {
-  if (int error = Check(FsCall::kRenameAt2, to)) return -error;
-  return m_inner.RenameAt2(fromDir, from, toDir, to, flags);
+  return Pass(FsCall::kRenameAt2, to, [&] { return m_inner.RenameAt2(fromDir, from, toDir, to, flags); });
 }
 
 int FaultyFileSystem::LinkAt(int fromDir, const std::string& from, int toDir, const std::string& to,
                              int flags) {
-  if (int error = Check(FsCall::kLinkAt, to)) return -error;
-  return m_inner.LinkAt(fromDir, from, toDir, to, flags);
+  return Pass(FsCall::kLinkAt, to, [&] { return m_inner.LinkAt(fromDir, from, toDir, to, flags); });
 }
 
 int FaultyFileSystem::UnlinkAt(int dirFd, const std::string& path, int flags) {
-  if (int error = Check(FsCall::kUnlinkAt, path)) return -error;
-  return m_inner.UnlinkAt(dirFd, path, flags);
+  return Pass(FsCall::kUnlinkAt, path, [&] { return m_inner.UnlinkAt(dirFd, path, flags); });
 }
 
 ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
-  if (int error = Check(FsCall::kRead, kNoPath)) return -error;
-  return m_inner.Read(fd, buffer, size);
+  return Pass(FsCall::kRead, kNoPath, [&] { return m_inner.Read(fd, buffer, size); });
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, size_t size) {
-  if (int error = Check(FsCall::kWrite, kNoPath)) return -error;
-  return m_inner.Write(fd, buffer, size);
+  return Pass(FsCall::kWrite, kNoPath, [&] { return m_inner.Write(fd, buffer, size); });
 }
 
 ssize_t FaultyFileSystem::CopyFileRange(int fromFd, int toFd, size_t size) {
-  if (int error = Check(FsCall::kCopyFileRange, kNoPath)) return -error;
-  return m_inner.CopyFileRange(fromFd, toFd, size);
+  return Pass(FsCall::kCopyFileRange, kNoPath, [&] { return m_inner.CopyFileRange(fromFd, toFd, size); });
 }
 
 int FaultyFileSystem::Fsync(int fd) {
-  if (int error = Check(FsCall::kFsync, kNoPath)) return -error;
-  return m_inner.Fsync(fd);
+  return Pass(FsCall::kFsync, kNoPath, [&] { return m_inner.Fsync(fd); });
 }
 
 int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
-  if (int error = Check(FsCall::kFchmod, kNoPath)) return -error;
-  return m_inner.Fchmod(fd, mode);
+  return Pass(FsCall::kFchmod, kNoPath, [&] { return m_inner.Fchmod(fd, mode); });
 }
 
 int FaultyFileSystem::Futimens(int fd, const struct timespec times[2]) {
-  if (int error = Check(FsCall::kFutimens, kNoPath)) return -error;
-  return m_inner.Futimens(fd, times);
+  return Pass(FsCall::kFutimens, kNoPath, [&] { return m_inner.Futimens(fd, times); });
+}
+
+int FaultyFileSystem::Fchown(int fd, uid_t owner, gid_t group) {
+  return Pass(FsCall::kFchown, kNoPath, [&] { return m_inner.Fchown(fd, owner, group); });
+}
+
+int FaultyFileSystem::FchownAt(int dirFd, const std::string& path, uid_t owner, gid_t group, int flags) {
+  return Pass(FsCall::kFchownAt, path, [&] { return m_inner.FchownAt(dirFd, path, owner, group, flags); });
+}
+
+int FaultyFileSystem::Flistxattr(int fd, std::vector<std::string>& names) {
+  return Pass(FsCall::kFlistxattr, kNoPath, [&] { return m_inner.Flistxattr(fd, names); });
+}
+
+int FaultyFileSystem::Fgetxattr(int fd, const std::string& name, std::string& value) {
+  return Pass(FsCall::kFgetxattr, name, [&] { return m_inner.Fgetxattr(fd, name, value); });
+}
+
+int FaultyFileSystem::Fsetxattr(int fd, const std::string& name, const std::string& value, int flags) {
+  return Pass(FsCall::kFsetxattr, name, [&] { return m_inner.Fsetxattr(fd, name, value, flags); });
 }
 
 ssize_t FaultyFileSystem::ReadLinkAt(int dirFd, const std::string& path, std::string& target) {
-  if (int error = Check(FsCall::kReadLinkAt, path)) return -error;
-  return m_inner.ReadLinkAt(dirFd, path, target);
+  return Pass(FsCall::kReadLinkAt, path, [&] { return m_inner.ReadLinkAt(dirFd, path, target); });
 }
 
 int FaultyFileSystem::SymlinkAt(const std::string& target, int dirFd, const std::string& path) {
-  if (int error = Check(FsCall::kSymlinkAt, path)) return -error;
-  return m_inner.SymlinkAt(target, dirFd, path);
+  return Pass(FsCall::kSymlinkAt, path, [&] { return m_inner.SymlinkAt(target, dirFd, path); });
 }
 
 int FaultyFileSystem::GetCwd(std::string& out) {
-  if (int error = Check(FsCall::kGetCwd, kNoPath)) return -error;
-  return m_inner.GetCwd(out);
+  return Pass(FsCall::kGetCwd, kNoPath, [&] { return m_inner.GetCwd(out); });
 }
 
 }  // namespace zentabi

@@ -36,6 +36,44 @@ uint32_t TypeAttributes(unsigned char type) {
   return 0;
 }
 
+// Whether name in the folder is the file st describes (same device and
+// inode): 1 if it is, 0 if the name is gone or holds another, -errno if that
+// cannot be told.
+int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
+  struct stat now;
+  const int looked = fs.FstatAt(folder, name, now, AT_SYMLINK_NOFOLLOW);
+  if (looked == -ENOENT) return 0;
+  if (looked < 0) return looked;
+  return now.st_dev == st.st_dev && now.st_ino == st.st_ino ? 1 : 0;
+}
+
+// A move where renameat2 cannot refuse to replace: a second name is made (a
+// link never replaces anything) and the first removed. Whatever a call
+// reports, the disk decides what happened, and no step removes a name unless
+// another still holds the file, so the file never ends under no name.
+FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, const struct stat& st) {
+  const int linked = fs.LinkAt(from, name, to, name, 0);
+  // EEXIST says the name belongs to another file; any other error may have
+  // come after the link was made, and then the move goes on from there.
+  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, name, st) != 1)) return FsStatus::FromResult(linked);
+
+  const int unlinked = fs.UnlinkAt(from, name, 0);
+  if (unlinked == 0) return FsStatus{};
+  const int atSource = Holds(fs, from, name, st);
+  const int atDestination = Holds(fs, to, name, st);
+  if (atSource == 0 && atDestination == 1) return FsStatus{};  // the source went all the same
+  // A file left under both names would be listed, and moved, twice: the new
+  // name goes, but only while the source still holds the file.
+  if (atSource == 1 && atDestination == 1) {
+    const int removed = fs.UnlinkAt(to, name, 0);
+    // Should that fail too, and not have been done after all, both names hold
+    // the file: nothing is lost, and the error told is the one that left the
+    // second name.
+    if (removed < 0 && Holds(fs, to, name, st) == 1) return FsStatus::FromResult(removed);
+  }
+  return FsStatus::FromResult(unlinked);
+}
+
 }  // namespace
 
 bool IsEntryName(std::string_view name) {
@@ -97,22 +135,19 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
                                      const FolderHandle& to) const {
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), name, RENAME_NOREPLACE);
-  if (renamed != -EINVAL && renamed != -ENOSYS) return FsStatus::FromResult(renamed);
+  // These say a name was missing or taken: nothing was done.
+  if (renamed == 0 || renamed == -EEXIST || renamed == -ENOENT) return FsStatus::FromResult(renamed);
 
-  // Without the flag a second name is made and the first removed: a link
-  // cannot replace anything. Folders cannot be linked, so they stay put.
   struct stat st;
-  if (int looked = m_fs.FstatAt(from.Fd(), name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
-    return FsStatus::FromResult(looked);
-  }
-  if (S_ISDIR(st.st_mode)) return FsStatus::FromResult(renamed);
-  if (int linked = m_fs.LinkAt(from.Fd(), name, to.Fd(), name, 0); linked < 0) {
-    return FsStatus::FromResult(linked);
-  }
-  const int unlinked = m_fs.UnlinkAt(from.Fd(), name, 0);
-  // A file left under both names would be listed, and moved, twice.
-  if (unlinked < 0) m_fs.UnlinkAt(to.Fd(), name, 0);
-  return FsStatus::FromResult(unlinked);
+  const int looked = m_fs.FstatAt(from.Fd(), name, st, AT_SYMLINK_NOFOLLOW);
+  // A rename whose reply was lost has done its work all the same.
+  struct stat moved;
+  if (looked == -ENOENT && m_fs.FstatAt(to.Fd(), name, moved, AT_SYMLINK_NOFOLLOW) == 0) return FsStatus{};
+  const bool noFlag = renamed == -EINVAL || renamed == -ENOSYS;
+  if (looked < 0) return FsStatus::FromResult(noFlag ? looked : renamed);
+  // Folders cannot be linked, so they stay put.
+  if (!noFlag || S_ISDIR(st.st_mode)) return FsStatus::FromResult(renamed);
+  return MoveByLink(m_fs, from.Fd(), name, to.Fd(), st);
 }
 
 FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
@@ -137,7 +172,11 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
                     st.st_mtim.tv_sec == copied.modified.tv_sec &&
                     st.st_mtim.tv_nsec == copied.modified.tv_nsec;
   if (!same) return FsStatus{EBUSY};
-  return FsStatus::FromResult(m_fs.UnlinkAt(folder.Fd(), name, 0));
+  const int unlinked = m_fs.UnlinkAt(folder.Fd(), name, 0);
+  // An unlink whose reply was lost has done its work: the source is gone, and
+  // the row must say so, for its copy is now the only one.
+  if (unlinked < 0 && unlinked != -ENOENT && Holds(m_fs, folder.Fd(), name, st) == 0) return FsStatus{};
+  return FsStatus::FromResult(unlinked);
 }
 
 FsStatus FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {

@@ -99,12 +99,16 @@ class FileServices {
   FsStatus OpenSubfolder(const FolderHandle& parent, const std::string& name, FolderHandle& out) const;
 
   // Moves name from one folder into another under the same name; never
-  // replaces an existing entry.
+  // replaces an existing entry. Where the file system cannot refuse to
+  // replace, a file is linked then unlinked, and the file never ends under no
+  // name. A call that reports an error after doing its work (a lost reply) is
+  // told by what the disk shows: moved or not.
   FsStatus MoveNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to) const;
 
   // Copies name into another folder under the same name, replacing what is
   // there: a flushed temporary file is renamed over it, so a failure leaves
-  // both the source and any old destination whole. Links are copied as
+  // both the source and any old destination whole. Owner, group and extended
+  // attributes go with the data where they may. Links are copied as
   // links. On success, copied describes the source as it was read. When the
   // folder's own flush (kNow) fails, the copy already stands in place: the
   // error still says the source must be kept.
@@ -115,7 +119,8 @@ class FileServices {
   FsStatus FlushFolder(const FolderHandle& folder) const;
 
   // Deletes name if it is still the file described by copied; EBUSY if it
-  // changed (another inode, size or modification time) since.
+  // changed (another inode, size or modification time) since. An unlink that
+  // reports an error but took effect is told as done.
   FsStatus DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
                              const FileIdentity& copied) const;
 

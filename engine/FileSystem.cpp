@@ -34,6 +34,16 @@ const char* FsCallName(FsCall call) {
       return "fchmod";
     case FsCall::kFutimens:
       return "futimens";
+    case FsCall::kFchown:
+      return "fchown";
+    case FsCall::kFchownAt:
+      return "fchownat";
+    case FsCall::kFlistxattr:
+      return "flistxattr";
+    case FsCall::kFgetxattr:
+      return "fgetxattr";
+    case FsCall::kFsetxattr:
+      return "fsetxattr";
     case FsCall::kReadLinkAt:
       return "readlinkat";
     case FsCall::kSymlinkAt:

@@ -34,6 +34,11 @@ enum class FsCall : int {
   kFsync,
   kFchmod,
   kFutimens,
+  kFchown,
+  kFchownAt,  // a link's own owner
+  kFlistxattr,
+  kFgetxattr,
+  kFsetxattr,
   kReadLinkAt,
   kSymlinkAt,
   kGetCwd,
@@ -70,6 +75,14 @@ class FileSystem {
   virtual int Fsync(int fd) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Futimens(int fd, const struct timespec times[2]) = 0;
+  // owner or group (uid_t)-1 / (gid_t)-1 leaves that one as it is.
+  virtual int Fchown(int fd, uid_t owner, gid_t group) = 0;
+  virtual int FchownAt(int dirFd, const std::string& path, uid_t owner, gid_t group, int flags) = 0;
+  // Extended attributes of an open file, whole whatever their size: every
+  // name, one attribute's value, and setting one (flags as for fsetxattr).
+  virtual int Flistxattr(int fd, std::vector<std::string>& names) = 0;
+  virtual int Fgetxattr(int fd, const std::string& name, std::string& value) = 0;
+  virtual int Fsetxattr(int fd, const std::string& name, const std::string& value, int flags) = 0;
   virtual ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) = 0;
   virtual int SymlinkAt(const std::string& target, int dirFd, const std::string& path) = 0;
   virtual int GetCwd(std::string& out) = 0;

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,24 @@ auto Retried(Call call) -> decltype(call()) {
 
 int Checked(int result) {
   return result < 0 ? -errno : result;
+}
+
+// Asks for the size, then for the bytes; ERANGE says they grew in between,
+// and asking again catches up.
+template <typename Call>
+int WholeAttribute(Call call, std::string& out) {
+  for (;;) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return -errno;
+    out.resize(static_cast<size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t got = call(out.data(), out.size());
+    if (got >= 0) {
+      out.resize(static_cast<size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return -errno;
+  }
 }
 
 class KernelFileSystem final : public FileSystem {
@@ -105,6 +124,38 @@ class KernelFileSystem final : public FileSystem {
   int Fchmod(int fd, mode_t mode) override { return Checked(::fchmod(fd, mode)); }
 
   int Futimens(int fd, const struct timespec times[2]) override { return Checked(::futimens(fd, times)); }
+
+  int Fchown(int fd, uid_t owner, gid_t group) override { return Checked(::fchown(fd, owner, group)); }
+
+  int FchownAt(int dirFd, const std::string& path, uid_t owner, gid_t group, int flags) override {
+    return Checked(::fchownat(dirFd, path.c_str(), owner, group, flags));
+  }
+
+  int Flistxattr(int fd, std::vector<std::string>& names) override {
+    names.clear();
+    std::string list;
+    if (int result =
+            WholeAttribute([&](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); }, list);
+        result < 0) {
+      return result;
+    }
+    for (size_t start = 0; start < list.size();) {
+      const size_t end = list.find('\0', start);
+      if (end == std::string::npos) break;
+      if (end > start) names.emplace_back(list, start, end - start);
+      start = end + 1;
+    }
+    return 0;
+  }
+
+  int Fgetxattr(int fd, const std::string& name, std::string& value) override {
+    return WholeAttribute(
+        [&](char* buffer, size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); }, value);
+  }
+
+  int Fsetxattr(int fd, const std::string& name, const std::string& value, int flags) override {
+    return Checked(::fsetxattr(fd, name.c_str(), value.data(), value.size(), flags));
+  }
 
   ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) override {
     std::string buffer(256, '\0');

@@ -16,15 +16,40 @@ namespace {
 constexpr int kTempAttempts = 64;
 constexpr size_t kKernelCopyChunk = size_t{1} << 30;
 constexpr size_t kBufferSize = size_t{128} << 10;
-// The copy belongs to whoever runs the program, not to the source's owner, so
-// set-user-ID and set-group-ID bits would hand the owner's rights to someone
-// else (as cp without -p, they are dropped).
-constexpr mode_t kKeptModeBits = S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX;
+// A copy that could not be given the source's owner and group belongs to
+// whoever runs the program, and set-user-ID and set-group-ID bits would hand
+// the owner's rights to someone else: they follow only with the owner.
+constexpr mode_t kModeBitsWithoutOwner = S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX;
+constexpr mode_t kModeBitsWithOwner = kModeBitsWithoutOwner | S_ISUID | S_ISGID;
 
 // Errors that say only that this kernel or file system cannot copy in the
 // kernel between these two files, so plain reads and writes must.
 bool NeedsReadWrite(long error) {
   return error == -EXDEV || error == -ENOSYS || error == -EINVAL || error == -EOPNOTSUPP;
+}
+
+// An owner or group this process may not give (EINVAL: an id its user
+// namespace cannot map): the copy goes on without, as mv does.
+bool NotPermitted(int error) {
+  return error == -EPERM || error == -EINVAL;
+}
+
+// An attribute the file system does not take, or the process may not read or
+// set: the copy goes on without it, as mv does.
+bool NotTaken(int error) {
+  return error == -EOPNOTSUPP || error == -EPERM || error == -EACCES;
+}
+
+// Gives the copy the source's owner and group through chown (fchown or
+// fchownat). Returns 1 when both were kept, 0 when the process may not set
+// them (then a group of the user's own may still be kept), or -errno.
+template <typename Chown>
+int KeepOwner(const struct stat& source, Chown chown) {
+  int result = chown(source.st_uid, source.st_gid);
+  if (result == 0) return 1;
+  if (!NotPermitted(result)) return result;
+  result = chown(static_cast<uid_t>(-1), source.st_gid);
+  return result == 0 || NotPermitted(result) ? 0 : result;
 }
 
 int KindError(mode_t mode) {
@@ -53,7 +78,7 @@ int ReplacingCopy::Run(FileIdentity& copied) {
   if (int result = m_fs.FstatAt(m_fromFolder, m_name, source, AT_SYMLINK_NOFOLLOW); result < 0) return result;
   int result;
   if (S_ISLNK(source.st_mode)) {
-    result = CopyLink();
+    result = CopyLink(source);
   } else if (S_ISREG(source.st_mode)) {
     result = CopyFile(source);
   } else {
@@ -73,7 +98,13 @@ int ReplacingCopy::CopyFile(struct stat& source) {
 
   if (int result = CreateTempFile(); result < 0) return result;
   if (int result = CopyData(source.st_size); result < 0) return result;
-  if (int result = m_fs.Fchmod(m_tempFd, source.st_mode & kKeptModeBits); result < 0) return result;
+  // The owner first: a change of owner clears set-ID bits and file
+  // capabilities, which the attributes and the mode then put back.
+  const int owner = KeepOwner(source, [&](uid_t uid, gid_t gid) { return m_fs.Fchown(m_tempFd, uid, gid); });
+  if (owner < 0) return owner;
+  if (int result = CopyAttributes(); result < 0) return result;
+  const mode_t kept = owner == 1 ? kModeBitsWithOwner : kModeBitsWithoutOwner;
+  if (int result = m_fs.Fchmod(m_tempFd, source.st_mode & kept); result < 0) return result;
   const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
   if (int result = m_fs.Futimens(m_tempFd, times); result < 0) return result;
   if (int result = m_fs.Fsync(m_tempFd); result < 0) return result;
@@ -82,12 +113,16 @@ int ReplacingCopy::CopyFile(struct stat& source) {
   return ReplaceDestination();
 }
 
-int ReplacingCopy::CopyLink() {
+int ReplacingCopy::CopyLink(const struct stat& source) {
   std::string target;
   if (ssize_t result = m_fs.ReadLinkAt(m_fromFolder, m_name, target); result < 0) {
     return static_cast<int>(result);
   }
   if (int result = CreateTempLink(target); result < 0) return result;
+  const int owner = KeepOwner(source, [&](uid_t uid, gid_t gid) {
+    return m_fs.FchownAt(m_toFolder, m_tempName, uid, gid, AT_SYMLINK_NOFOLLOW);
+  });
+  if (owner < 0) return owner;
   return ReplaceDestination();
 }
 
@@ -101,6 +136,9 @@ int ReplacingCopy::CreateTempFile() {
       m_tempName = std::move(name);
       return 0;
     }
+    // The file may have been made before the error (a lost reply); the name
+    // is ours alone unless it was taken.
+    if (result != -EEXIST) m_fs.UnlinkAt(m_toFolder, name, 0);
   }
   return result;
 }
@@ -111,6 +149,7 @@ int ReplacingCopy::CreateTempLink(const std::string& target) {
     std::string name = RandomTemporaryCopyName();
     result = m_fs.SymlinkAt(target, m_toFolder, name);
     if (result == 0) m_tempName = std::move(name);
+    if (result < 0 && result != -EEXIST) m_fs.UnlinkAt(m_toFolder, name, 0);
   }
   return result;
 }
@@ -139,8 +178,31 @@ int ReplacingCopy::CopyByReadWrite() {
   }
 }
 
+int ReplacingCopy::CopyAttributes() {
+  std::vector<std::string> names;
+  const int listed = m_fs.Flistxattr(m_sourceFd, names);
+  if (listed == -EOPNOTSUPP) return 0;
+  if (listed < 0) return listed;
+  std::string value;
+  for (const std::string& name : names) {
+    const int got = m_fs.Fgetxattr(m_sourceFd, name, value);
+    if (got == -ENODATA || NotTaken(got)) continue;  // removed since it was listed, or not ours to read
+    if (got < 0) return got;
+    const int set = m_fs.Fsetxattr(m_tempFd, name, value, 0);
+    if (set < 0 && !NotTaken(set)) return set;
+  }
+  return 0;
+}
+
 int ReplacingCopy::ReplaceDestination() {
-  if (int result = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, 0); result < 0) return result;
+  if (int result = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, 0); result < 0) {
+    // A rename whose reply was lost has put the copy in place: the temporary
+    // name, ours alone, is gone.
+    struct stat st;
+    if (result == -ENOENT || m_fs.FstatAt(m_toFolder, m_tempName, st, AT_SYMLINK_NOFOLLOW) != -ENOENT) {
+      return result;
+    }
+  }
   m_tempName.clear();
   // Until the folder is flushed the new name may not survive a crash, and the
   // source must not be deleted on the strength of it.

@@ -1,9 +1,14 @@
 // One copy of an entry into another folder under the same name, replacing
 // what is there. The data goes to a fresh temporary name in the destination
 // folder and is flushed before it is renamed over the destination, and the
-// folder is flushed after (or by the caller, for several copies at once), so a failure at any step leaves the
-// source and the old destination whole and no temporary file behind. Symbolic links are copied as links. Used
-// once, by FileServices::CopyReplace, on the caller's thread; the folders stay owned by the caller.
+// folder is flushed after (or by the caller, for several copies at once), so
+// a failure at any step leaves the source and the old destination whole and
+// no temporary file behind. As mv keeps them across file systems, the copy
+// keeps mode, modification time, owner and group where the process may set
+// them, and extended attributes (ACLs among them) where the file system takes
+// them. Symbolic links are copied as links. Used once, by
+// FileServices::CopyReplace, on the caller's thread; the folders stay owned by
+// the caller.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,11 +31,12 @@ class ReplacingCopy {
 
  private:
   int CopyFile(struct stat& source);
-  int CopyLink();
+  int CopyLink(const struct stat& source);
   int CreateTempFile();
   int CreateTempLink(const std::string& target);
   int CopyData(off_t expectedSize);
   int CopyByReadWrite();
+  int CopyAttributes();
   int ReplaceDestination();
 
   FileSystem& m_fs;

@@ -1,11 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,10 +121,127 @@ TEST_F(CopyReplaceTest, CopiesEverySizeInTheKernelAndByReadWrite) {
   EXPECT_GT(noKernelCopy.Calls(FsCall::kRead), 3);
 }
 
-TEST_F(CopyReplaceTest, DropsSetIdBitsTheCopyWouldNotDeserve) {
-  ASSERT_EQ(::chmod((m_dir / "src/f").c_str(), 06755), 0);
-  ASSERT_TRUE(Copy(m_services).Ok());
-  EXPECT_EQ(Lstat(m_dir / "dst/f").st_mode & 07777, 0755u);
+// Run by root, the copy keeps another user's file theirs, set-ID bits and
+// all; where the owner cannot be given, the copy is the runner's and the
+// set-ID bits, which would hand the owner's rights to the runner, are dropped.
+TEST_F(CopyReplaceTest, KeepsOwnerAndGroupAndSetIdBitsOnlyWithTheOwner) {
+  constexpr uid_t kUser = 4321;
+  constexpr gid_t kGroup = 4322;
+  const auto refuse = [](FaultyFileSystem& f) {
+    f.FailWhere(
+        FsCall::kFchown, [](const std::string&) { return true; }, EPERM);
+  };
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::function<void(FaultyFileSystem&)> arm;
+    uid_t owner;
+    gid_t group;
+    mode_t copyMode;
+  };
+  const Case cases[] = {
+      {"private file", 0600, [](FaultyFileSystem&) {}, kUser, kGroup, 0600},
+      {"set-user-ID", 04755, [](FaultyFileSystem&) {}, kUser, kGroup, 04755},
+      {"set-group-ID", 02750, [](FaultyFileSystem&) {}, kUser, kGroup, 02750},
+      {"owner not permitted", 06755, refuse, 0, 0, 0755},
+      {"only the group permitted", 06755, [](FaultyFileSystem& f) { f.FailNth(FsCall::kFchown, 1, EPERM); },
+       0, kGroup, 0755},
+      {"id not mappable", 04700, [](FaultyFileSystem& f) { f.FailNth(FsCall::kFchown, 1, EINVAL); }, 0,
+       kGroup, 0700},
+  };
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root";
+  for (const Case& c : cases) {
+    m_dir.WriteFile("src/g", m_source);
+    ASSERT_EQ(::chown((m_dir / "src/g").c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(::chmod((m_dir / "src/g").c_str(), c.mode), 0);
+    FaultyFileSystem faulty;
+    c.arm(faulty);
+    ASSERT_TRUE(Copy(FileServices(faulty), "g").Ok()) << c.what;
+    const struct stat copy = Lstat(m_dir / "dst/g");
+    EXPECT_EQ(copy.st_uid, c.owner) << c.what;
+    EXPECT_EQ(copy.st_gid, c.group) << c.what;
+    EXPECT_EQ(copy.st_mode & 07777, c.copyMode) << c.what;
+    EXPECT_EQ(m_dir.ReadFile("dst/g"), m_source) << c.what;
+  }
+
+  m_dir.MakeLink("src/link", "g");
+  ASSERT_EQ(::lchown((m_dir / "src/link").c_str(), kUser, kGroup), 0);
+  ASSERT_TRUE(Copy(m_services, "link").Ok());
+  EXPECT_EQ(Lstat(m_dir / "dst/link").st_uid, kUser);
+  EXPECT_EQ(Lstat(m_dir / "dst/link").st_gid, kGroup);
+}
+
+// A POSIX access ACL as the kernel keeps it in system.posix_acl_access
+// (little-endian): version 2, then tag, permissions and id per entry, in tag
+// order. This one gives a named user read and write.
+std::string AccessAcl(uint32_t namedUser) {
+  struct Entry {
+    uint16_t tag;
+    uint16_t permissions;
+    uint32_t id;
+  };
+  constexpr uint32_t kNoId = 0xFFFFFFFF;
+  const Entry entries[] = {
+      {0x01, 6, kNoId}, {0x02, 6, namedUser}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}};
+  std::string bytes;
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  put(2, 4);
+  for (const Entry& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t length = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+  return length < 0 ? "(none: " + std::to_string(errno) + ")" : value.substr(0, static_cast<size_t>(length));
+}
+
+TEST_F(CopyReplaceTest, KeepsExtendedAttributesAndAclsWhereTheFileSystemTakesThem) {
+  const std::string source = m_dir / "src/f";
+  if (::setxattr(source.c_str(), "user.note", "kept", 4, 0) != 0 && errno == EOPNOTSUPP) {
+    GTEST_SKIP() << "the temporary folder's file system refuses user attributes";
+  }
+  ASSERT_EQ(::setxattr(source.c_str(), "user.refused", "x", 1, 0), 0);
+  const std::string acl = AccessAcl(4321);
+  const bool acls = ::setxattr(source.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  if (!acls) {
+    EXPECT_EQ(errno, EOPNOTSUPP);
+  }
+  const mode_t sourceMode = Lstat(source).st_mode & 07777;  // the ACL's mask shows as the group bits
+
+  // A file system that takes no attributes of some name leaves the copy without them.
+  FaultyFileSystem faulty;
+  faulty.FailWhere(
+      FsCall::kFsetxattr, [](const std::string& name) { return name == "user.refused"; }, EOPNOTSUPP);
+  ASSERT_TRUE(Copy(FileServices(faulty)).Ok());
+  const std::string copy = m_dir / "dst/f";
+  EXPECT_EQ(Attribute(copy, "user.note"), "kept");
+  EXPECT_EQ(Attribute(copy, "user.refused"), "(none: " + std::to_string(ENODATA) + ")");
+  if (acls) {
+    EXPECT_EQ(Attribute(copy, "system.posix_acl_access"), Attribute(source, "system.posix_acl_access"));
+  }
+  EXPECT_EQ(Lstat(copy).st_mode & 07777, sourceMode);
+
+  // Any other failure fails the copy, which leaves nothing behind.
+  struct Case {
+    const char* what;
+    FsCall kind;
+  };
+  const Case cases[] = {
+      {"list", FsCall::kFlistxattr}, {"read", FsCall::kFgetxattr}, {"write", FsCall::kFsetxattr}};
+  for (const Case& c : cases) {
+    m_dir.WriteFile("dst/f", m_old);
+    FaultyFileSystem failing;
+    failing.FailNth(c.kind, 1, EIO);
+    EXPECT_EQ(Copy(FileServices(failing)).error, EIO) << c.what;
+    ExpectUntouched(c.what);
+  }
 }
 
 TEST_F(CopyReplaceTest, CopiesLinksAsLinks) {
@@ -199,6 +318,7 @@ TEST_F(CopyReplaceTest, AFailureAtAnyStepLeavesSourceAndOldDestinationWhole) {
          f.FailNth(FsCall::kRead, 1, EIO);
        },
        EIO},
+      {"fchown", [](auto& f) { f.FailNth(FsCall::kFchown, 1, EIO); }, EIO},
       {"fchmod", [](auto& f) { f.FailNth(FsCall::kFchmod, 1, EPERM); }, EPERM},
       {"futimens", [](auto& f) { f.FailNth(FsCall::kFutimens, 1, EPERM); }, EPERM},
       {"fsync", [](auto& f) { f.FailNth(FsCall::kFsync, 1, EIO); }, EIO},
@@ -234,8 +354,9 @@ TEST_F(CopyReplaceTest, ATakenTemporaryNameIsRetriedWithAnother) {
   EXPECT_FALSE(HasTempNames(m_dir, "dst"));
 }
 
-// Fails every call of a copy in turn: the outcome is the injected error or a
-// success, and the files are either as before or the copy is complete.
+// Fails every call of a copy in turn, instead of the call and after its
+// effect: the outcome is the injected error or a success, and the files are
+// either as before or the copy is complete.
 TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
   m_dir.MakeLink("src/link", "f");
   struct Case {
@@ -256,28 +377,31 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
     ASSERT_TRUE(Copy(FileServices(faulty), c.name).Ok()) << c.what;
     const long calls = faulty.TotalCalls();
 
-    for (long n = 1; n <= calls; ++n) {
-      const std::string what = std::string(c.what) + ", call " + std::to_string(n);
-      ::unlink((m_dir / ("dst/" + c.name)).c_str());
-      m_dir.WriteFile("dst/" + c.name, m_old);
-      arm();
-      faulty.FailNthOfAny(n, EIO);
-      const size_t descriptors = OpenDescriptorCount();
-      const FsStatus status = Copy(FileServices(faulty), c.name);
-      EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
-      EXPECT_TRUE(status.Ok() || status.error == EIO) << what;
-      EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << what;
-      EXPECT_FALSE(HasTempNames(m_dir, "dst")) << what;
-      const struct stat dest = Lstat(m_dir / ("dst/" + c.name));
-      const bool replaced = c.name == "link" ? S_ISLNK(dest.st_mode) : m_dir.ReadFile("dst/f") == m_source;
-      if (status.Ok()) {
-        EXPECT_TRUE(replaced) << what;
-      } else if (replaced) {
-        // Only the flush of the folder comes after the rename.
-        EXPECT_EQ(faulty.Calls(FsCall::kRenameAt2), 1) << what;
-        EXPECT_EQ(faulty.Calls(FsCall::kFsync), c.name == "link" ? 1 : 2) << what;
-      } else {
-        EXPECT_EQ(m_dir.ReadFile("dst/" + c.name), m_old) << what;
+    for (FaultTime when : {FaultTime::kInsteadOfCall, FaultTime::kAfterEffect}) {
+      for (long n = 1; n <= calls; ++n) {
+        const std::string what = std::string(c.what) + ", call " + std::to_string(n) +
+                                 (when == FaultTime::kAfterEffect ? " after its effect" : "");
+        ::unlink((m_dir / ("dst/" + c.name)).c_str());
+        m_dir.WriteFile("dst/" + c.name, m_old);
+        arm();
+        faulty.FailNthOfAny(n, EIO, when);
+        const size_t descriptors = OpenDescriptorCount();
+        const FsStatus status = Copy(FileServices(faulty), c.name);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
+        EXPECT_TRUE(status.Ok() || status.error == EIO) << what;
+        EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << what;
+        EXPECT_FALSE(HasTempNames(m_dir, "dst")) << what;
+        const struct stat dest = Lstat(m_dir / ("dst/" + c.name));
+        const bool replaced = c.name == "link" ? S_ISLNK(dest.st_mode) : m_dir.ReadFile("dst/f") == m_source;
+        if (status.Ok()) {
+          EXPECT_TRUE(replaced) << what;
+        } else if (replaced) {
+          // Only the flush of the folder comes after the rename.
+          EXPECT_EQ(faulty.Calls(FsCall::kRenameAt2), 1) << what;
+          EXPECT_EQ(faulty.Calls(FsCall::kFsync), c.name == "link" ? 1 : 2) << what;
+        } else {
+          EXPECT_EQ(m_dir.ReadFile("dst/" + c.name), m_old) << what;
+        }
       }
     }
   }

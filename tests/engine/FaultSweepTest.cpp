@@ -1,9 +1,10 @@
 // Fails every file-system call of a sorting run in turn, one fresh run per
-// call, for each error that matters, and checks after each run that nothing
-// was lost: every original file is whole at its source or in its index
-// folder, no old destination was harmed unless a copy replaced it as asked,
-// nothing else was left anywhere, and the Result cells, the counts and the
-// log say what the disk shows.
+// call, for each error that matters, both instead of the call and after it
+// took effect, and checks after each run that nothing was lost: every
+// original file is whole at its source or in its index folder, no old
+// destination was harmed unless a copy replaced it as asked, nothing else was
+// left anywhere, and the Result cells, the counts and the log say what the
+// disk shows.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,6 +368,20 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFails) {
       "renameat2 fails with EINVAL",
       [](FaultyFileSystem& faulty, long n) { faulty.FailNth(FsCall::kRenameAt2, n, EINVAL); },
       [](const FaultyFileSystem& faulty) { return faulty.Calls(FsCall::kRenameAt2); });
+}
+
+// The same, with each call doing its work before it reports the error, as
+// when a network file system loses a reply: what the run tells must still be
+// what the disk shows.
+TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
+  const auto total = [](const FaultyFileSystem& faulty) { return faulty.TotalCalls(); };
+  for (int error : {EIO, EINVAL}) {
+    Sweep(
+        std::string("call of any kind fails after its effect with ") + (error == EIO ? "EIO" : "EINVAL"),
+        [&](FaultyFileSystem& faulty, long n) { faulty.FailNthOfAny(n, error, FaultTime::kAfterEffect); },
+        total);
+    if (HasFailure()) return;
+  }
 }
 
 const Variant kVariants[] = {

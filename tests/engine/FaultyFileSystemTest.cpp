@@ -1,21 +1,26 @@
 #include "FaultyFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FsTestSupport.h"
 #include "TempDir.h"
 
 namespace zentabi {
 namespace {
 
+using testing::Lstat;
 using testing::TempDir;
 
 class FaultyFileSystemTest : public ::testing::Test {
@@ -92,6 +97,107 @@ TEST_F(FaultyFileSystemTest, AFailedCloseStillReleasesTheDescriptor) {
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
+size_t OpenDescriptorCount() {
+  size_t count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return 0;
+  while (::readdir(dir)) ++count;
+  ::closedir(dir);
+  return count;
+}
+
+// Each call that changes the disk, failed after its effect: the caller hears
+// the error, and the disk shows the work done.
+TEST_F(FaultyFileSystemTest, AFaultAfterTheEffectReportsTheErrorOfAFinishedCall) {
+  struct Case {
+    const char* what;
+    FsCall kind;
+    std::function<long(FileSystem& fs, int dir, int fd)> call;
+    std::function<bool(const TempDir& dir)> done;
+  };
+  const Case cases[] = {
+      {"mkdirat", FsCall::kMkdirAt, [](FileSystem& fs, int dir, int) { return fs.MkdirAt(dir, "d", 0755); },
+       [](const TempDir& dir) { return dir.Exists("d"); }},
+      {"renameat2", FsCall::kRenameAt2,
+       [](FileSystem& fs, int dir, int) { return fs.RenameAt2(dir, "f", dir, "g", RENAME_NOREPLACE); },
+       [](const TempDir& dir) { return !dir.Exists("f") && dir.ReadFile("g") == "data"; }},
+      {"linkat", FsCall::kLinkAt,
+       [](FileSystem& fs, int dir, int) { return fs.LinkAt(dir, "f", dir, "g", 0); },
+       [](const TempDir& dir) { return dir.ReadFile("f") == "data" && dir.ReadFile("g") == "data"; }},
+      {"unlinkat", FsCall::kUnlinkAt, [](FileSystem& fs, int dir, int) { return fs.UnlinkAt(dir, "f", 0); },
+       [](const TempDir& dir) { return !dir.Exists("f"); }},
+      {"symlinkat", FsCall::kSymlinkAt,
+       [](FileSystem& fs, int dir, int) { return fs.SymlinkAt("f", dir, "l"); },
+       [](const TempDir& dir) { return dir.Exists("l"); }},
+      {"openat creating", FsCall::kOpenAt,
+       [](FileSystem& fs, int dir, int) { return fs.OpenAt(dir, "new", O_WRONLY | O_CREAT | O_EXCL, 0600); },
+       [](const TempDir& dir) { return dir.Exists("new"); }},
+      {"write", FsCall::kWrite, [](FileSystem& fs, int, int fd) { return fs.Write(fd, "more", 4); },
+       [](const TempDir& dir) { return dir.ReadFile("f") == "datamore"; }},
+      {"fchmod", FsCall::kFchmod, [](FileSystem& fs, int, int fd) { return fs.Fchmod(fd, 0600); },
+       [](const TempDir& dir) { return (Lstat(dir / "f").st_mode & 07777) == 0600; }},
+      {"fchown", FsCall::kFchown, [](FileSystem& fs, int, int fd) { return fs.Fchown(fd, 4321, 4321); },
+       [](const TempDir& dir) { return Lstat(dir / "f").st_uid == 4321; }},
+      {"fchownat", FsCall::kFchownAt,
+       [](FileSystem& fs, int dir, int) { return fs.FchownAt(dir, "f", 4321, 4321, AT_SYMLINK_NOFOLLOW); },
+       [](const TempDir& dir) { return Lstat(dir / "f").st_gid == 4321; }},
+      {"fsetxattr", FsCall::kFsetxattr,
+       [](FileSystem& fs, int, int fd) { return fs.Fsetxattr(fd, "user.test", "value", 0); },
+       [](const TempDir& dir) {
+         // Only a file system that refuses user attributes is excused.
+         char value[16];
+         const ssize_t length = ::getxattr((dir / "f").c_str(), "user.test", value, sizeof value);
+         return length == 5 || (length < 0 && errno == EOPNOTSUPP);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.WriteFile("f", "data");
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = ::open((dir / "f").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(file, 0);
+    FaultyFileSystem faulty;
+    faulty.FailNth(c.kind, 1, EIO, FaultTime::kAfterEffect);
+    const size_t descriptors = OpenDescriptorCount();
+    EXPECT_EQ(c.call(faulty, folder, file), -EIO) << c.what;
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.what;
+    EXPECT_TRUE(c.done(dir)) << c.what;
+    EXPECT_EQ(faulty.InjectedFailures(), 1) << c.what;
+    ::close(file);
+    ::close(folder);
+  }
+}
+
+TEST_F(FaultyFileSystemTest, EveryArmingCallTakesTheMomentOfTheFault) {
+  m_dir.WriteFile("a", "x");
+  m_dir.WriteFile("b", "x");
+  m_dir.WriteFile("c", "x");
+  m_faulty.FailNthOfAny(1, ENOSPC, FaultTime::kAfterEffect);
+  m_faulty.FailWhere(
+      FsCall::kUnlinkAt, [](const std::string& path) { return path.ends_with("/b"); }, EIO,
+      FaultTime::kAfterEffect);
+  m_faulty.FailWhere(
+      FsCall::kUnlinkAt, [](const std::string& path) { return path.ends_with("/c"); }, EIO);
+  EXPECT_EQ(m_faulty.UnlinkAt(AT_FDCWD, m_dir / "a", 0), -ENOSPC);
+  EXPECT_EQ(m_faulty.UnlinkAt(AT_FDCWD, m_dir / "b", 0), -EIO);
+  EXPECT_EQ(m_faulty.UnlinkAt(AT_FDCWD, m_dir / "c", 0), -EIO);
+  EXPECT_EQ(m_dir.List(), std::vector<std::string>{"c"});
+
+  // A listing failed after its effect holds what was read; one failed instead
+  // of the call holds nothing.
+  const int dir = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  std::vector<RawDirEntry> entries;
+  m_faulty.FailNth(FsCall::kReadDir, 1, EIO, FaultTime::kAfterEffect);
+  m_faulty.FailNth(FsCall::kReadDir, 2, EIO);
+  EXPECT_EQ(m_faulty.ReadDir(dir, entries), -EIO);
+  EXPECT_EQ(entries.size(), 3u);  // ".", ".." and "c"
+  EXPECT_EQ(m_faulty.ReadDir(dir, entries), -EIO);
+  EXPECT_TRUE(entries.empty());
+  ::close(dir);
+}
+
 // The real calls, where they do more than pass arguments on.
 TEST(PosixFileSystemTest, OpensCloseOnExecAndReadsWholeNamesAndTargets) {
   TempDir dir;
@@ -123,6 +229,42 @@ TEST(PosixFileSystemTest, OpensCloseOnExecAndReadsWholeNamesAndTargets) {
 
   std::vector<RawDirEntry> entries;
   EXPECT_EQ(fs.ReadDir(-1, entries), -EBADF);
+}
+
+TEST(PosixFileSystemTest, ReadsEveryExtendedAttributeWhole) {
+  TempDir dir;
+  dir.WriteFile("f", "x");
+  dir.WriteFile("bare", "x");
+  const std::string big(3000, 'v');
+  if (::setxattr((dir / "f").c_str(), "user.big", big.data(), big.size(), 0) != 0 && errno == EOPNOTSUPP) {
+    GTEST_SKIP() << "the temporary folder's file system refuses user attributes";
+  }
+  ASSERT_EQ(::setxattr((dir / "f").c_str(), "user.empty", "", 0, 0), 0);
+  FileSystem& fs = PosixFileSystem();
+  const int fd = fs.OpenAt(AT_FDCWD, dir / "f", O_RDONLY, 0);
+  const int bare = fs.OpenAt(AT_FDCWD, dir / "bare", O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(bare, 0);
+
+  std::vector<std::string> names;
+  ASSERT_EQ(fs.Flistxattr(fd, names), 0);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"user.big", "user.empty"}));
+  std::string value = "stale";
+  EXPECT_EQ(fs.Fgetxattr(fd, "user.big", value), 0);
+  EXPECT_EQ(value, big);
+  EXPECT_EQ(fs.Fgetxattr(fd, "user.empty", value), 0);
+  EXPECT_EQ(value, "");
+  EXPECT_EQ(fs.Fgetxattr(fd, "user.missing", value), -ENODATA);
+
+  EXPECT_EQ(fs.Flistxattr(bare, names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(fs.Fsetxattr(bare, "user.new", big, XATTR_CREATE), 0);
+  EXPECT_EQ(fs.Fsetxattr(bare, "user.new", big, XATTR_CREATE), -EEXIST);
+  EXPECT_EQ(fs.Fgetxattr(bare, "user.new", value), 0);
+  EXPECT_EQ(value, big);
+  fs.Close(bare);
+  fs.Close(fd);
 }
 
 TEST(PosixFileSystemTest, EveryCallHasItsOwnName) {

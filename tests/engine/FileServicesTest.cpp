@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,91 @@ TEST_F(FileServicesTest, MoveWithoutTheNoReplaceFlagLinksThenUnlinks) {
   }
 }
 
+// Another program puts a new file at the source's name just as the move's
+// unlink of it reports an error.
+class SourceReplacedOnUnlink : public FaultyFileSystem {
+ public:
+  bool armed = false;
+
+  int UnlinkAt(int dirFd, const std::string& path, int flags) override {
+    if (!armed) return FaultyFileSystem::UnlinkAt(dirFd, path, flags);
+    armed = false;
+    EXPECT_EQ(FaultyFileSystem::UnlinkAt(dirFd, path, flags), 0);
+    const int fd = ::openat(dirFd, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "other", 5), 5);
+    ::close(fd);
+    return -EIO;
+  }
+};
+
+// Whatever a call of the move reports, and whether or not it did its work,
+// the file ends under exactly one name, or under both when neither could go,
+// and the outcome told is the one the disk shows.
+TEST_F(FileServicesTest, AMoveWhoseCallsFailNeverLeavesTheFileUnderNoName) {
+  constexpr FaultTime kAfter = FaultTime::kAfterEffect;
+  constexpr const char* kGone = nullptr;
+  struct Case {
+    const char* what;
+    bool noFlag;  // renameat2 answers EINVAL to RENAME_NOREPLACE
+    std::function<void(SourceReplacedOnUnlink& fs)> arm;
+    int error;
+    const char* source;  // what the source name holds afterwards
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"the rename's reply is lost", false, [&](auto& fs) { fs.FailNth(FsCall::kRenameAt2, 1, EIO, kAfter); },
+       0, kGone, "data"},
+      {"the rename fails", false, [](auto& fs) { fs.FailNth(FsCall::kRenameAt2, 1, EIO); }, EIO, "data",
+       kGone},
+      {"the rename moves it, then says it lacks the flag", false,
+       [&](auto& fs) { fs.FailNth(FsCall::kRenameAt2, 1, EINVAL, kAfter); }, 0, kGone, "data"},
+      {"the link's reply is lost", true, [&](auto& fs) { fs.FailNth(FsCall::kLinkAt, 1, EIO, kAfter); }, 0,
+       kGone, "data"},
+      {"the link fails", true, [](auto& fs) { fs.FailNth(FsCall::kLinkAt, 1, EIO); }, EIO, "data", kGone},
+      {"the unlink's reply is lost", true, [&](auto& fs) { fs.FailNth(FsCall::kUnlinkAt, 1, EIO, kAfter); },
+       0, kGone, "data"},
+      {"the unlink is refused", true, [](auto& fs) { fs.FailNth(FsCall::kUnlinkAt, 1, EACCES); }, EACCES,
+       "data", kGone},
+      {"the unlink is refused, the rollback's reply lost", true,
+       [&](auto& fs) {
+         fs.FailNth(FsCall::kUnlinkAt, 1, EACCES);
+         fs.FailNth(FsCall::kUnlinkAt, 2, EIO, kAfter);
+       },
+       EACCES, "data", kGone},
+      {"the unlink and the rollback are refused", true,
+       [](auto& fs) {
+         fs.FailNth(FsCall::kUnlinkAt, 1, EACCES);
+         fs.FailNth(FsCall::kUnlinkAt, 2, EIO);
+       },
+       EIO, "data", "data"},
+      {"the source is replaced as its unlink fails", true, [](auto& fs) { fs.armed = true; }, 0, "other",
+       "data"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.MakeFolder("from");
+    dir.MakeFolder("to");
+    dir.WriteFile("from/file", "data");
+    SourceReplacedOnUnlink fs;
+    FolderHandle from, to;
+    ASSERT_TRUE(FileServices(fs).OpenFolder(dir / "from", from).Ok());
+    ASSERT_TRUE(FileServices(fs).OpenFolder(dir / "to", to).Ok());
+    if (c.noFlag) {
+      fs.FailWhere(
+          FsCall::kRenameAt2, [](const std::string&) { return true; }, EINVAL);
+    }
+    c.arm(fs);
+
+    EXPECT_EQ(FileServices(fs).MoveNoReplace(from, "file", to).error, c.error) << c.what;
+    EXPECT_EQ(dir.Exists("from/file") ? dir.ReadFile("from/file") : "(gone)", c.source ? c.source : "(gone)")
+        << c.what;
+    EXPECT_EQ(dir.Exists("to/file") ? dir.ReadFile("to/file") : "(gone)",
+              c.destination ? c.destination : "(gone)")
+        << c.what;
+  }
+}
+
 // --- Delete ---
 
 TEST_F(FileServicesTest, DeleteIfUnchangedRefusesAChangedSource) {
@@ -265,6 +351,28 @@ TEST_F(FileServicesTest, DeleteIfUnchangedRefusesAChangedSource) {
     ASSERT_TRUE(m_services.OpenFolder(dir.Path(), folder).Ok());
     EXPECT_EQ(m_services.DeleteIfUnchanged(folder, "f", identity).error, c.error) << c.what;
     EXPECT_EQ(dir.Exists("f"), c.error == EBUSY) << c.what;
+  }
+}
+
+TEST_F(FileServicesTest, DeleteIfUnchangedTellsADeleteWhoseReplyWasLostAsDone) {
+  struct Case {
+    const char* what;
+    FaultTime when;
+    int error;
+  };
+  const Case cases[] = {{"refused", FaultTime::kInsteadOfCall, EIO},
+                        {"reply lost", FaultTime::kAfterEffect, 0}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.WriteFile("f", "content");
+    const struct stat st = Lstat(dir / "f");
+    FaultyFileSystem faulty;
+    FolderHandle folder;
+    ASSERT_TRUE(FileServices(faulty).OpenFolder(dir.Path(), folder).Ok());
+    faulty.FailNth(FsCall::kUnlinkAt, 1, EIO, c.when);
+    const FileIdentity identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    EXPECT_EQ(FileServices(faulty).DeleteIfUnchanged(folder, "f", identity).error, c.error) << c.what;
+    EXPECT_EQ(dir.Exists("f"), c.error != 0) << c.what;
   }
 }
 
