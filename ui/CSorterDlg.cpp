@@ -95,6 +95,7 @@ void CSorterDlg::OnChangeFolder() {
 
 void CSorterDlg::OnSelect() {
   CFolderBrowser browser(this);
+  browser.SetInitialFolder(g_strFolder);
   std::string path;
   if (browser.BrowseForFolder(QString::fromUtf8(kSelectFolderTitle), path)) {
     if (path.empty() || path.back() != '/') path += '/';
