@@ -145,6 +145,7 @@ bool FolderTreeDialog::OpenAt(const std::string& path, bool select) {
     item = ChildFor(item, name);
     if (item == nullptr) return false;
   }
+  item->setExpanded(true);  // what it holds is what the user looks for next
   m_tree->setCurrentItem(item, 0,
                          select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
   m_tree->scrollToItem(item);

@@ -31,8 +31,8 @@ class FolderTreeDialog : public QDialog {
   // empty when none is selected.
   std::string SelectedPath() const;
 
-  // Opens the folders down to path (bytes, from the root) and makes it the
-  // current folder, selected when select is. False, leaving the tree at the
+  // Opens the folders down to path (bytes, from the root) and path itself,
+  // and makes it the current folder, selected when select is. False, leaving the tree at the
   // root, when path is not a folder.
   bool OpenAt(const std::string& path, bool select);
 

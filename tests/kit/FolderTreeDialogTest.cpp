@@ -71,7 +71,7 @@ QString ShownPath(const QTreeWidgetItem* item) {
 }
 
 // Where a picker opened: its current folder, whether it came selected, in
-// view, with every folder on its way open.
+// view, open with every folder on its way.
 struct Opened {
   QString current;
   bool selected = false;
@@ -106,7 +106,7 @@ Opened OpenPicker(const std::string& initial, const char* home) {
       opened.inView = row.top() >= view.top() && row.bottom() <= view.bottom() && row.left() >= view.left() &&
                       row.left() < view.right();
       opened.wayOpen = true;
-      for (QTreeWidgetItem* up = current->parent(); up != nullptr; up = up->parent())
+      for (QTreeWidgetItem* up = current; up != nullptr; up = up->parent())
         opened.wayOpen = opened.wayOpen && up->isExpanded();
     }
     opened.okEnabled = Button(dialog, "OK")->isEnabled();
