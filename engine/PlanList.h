@@ -12,6 +12,24 @@ constexpr int kColumnName = 0;
 constexpr int kColumnIndexFolder = 1;
 constexpr int kColumnResult = 2;
 
+// The step a row failed in. The errno alone cannot say it: EBUSY is a source
+// that changed after its copy when deleting, but the run's own log when the
+// row was never tried; ENOENT a missing file, or a chosen folder gone.
+enum class FailedStep : uint8_t {
+  kFolder,       // the chosen folder could not be opened
+  kIndexFolder,  // its index folder could not be made, opened, or was refused
+  kRunLog,       // the file is the run's own log, left where it is
+  kMove,
+  kCopy,
+  kDelete,  // copied, but the source could not be deleted and was kept
+};
+
+// Why a row failed, for the words a user reads beside its Result cell.
+struct RowFailure {
+  int error = 0;  // errno
+  FailedStep step = FailedStep::kMove;
+};
+
 class PlanList {
  public:
   virtual ~PlanList() = default;
@@ -26,6 +44,12 @@ class PlanList {
   // Run side: synchronous, each returns after it has taken effect.
   virtual std::string ReadCell(int32_t row, int column) = 0;
   virtual void SetResult(int32_t row, const std::string& text) = 0;
+  // A failed row: its Result cell and why. A list that keeps no reasons
+  // shows the text alone.
+  virtual void SetFailure(int32_t row, const std::string& text, RowFailure failure) {
+    (void)failure;
+    SetResult(row, text);
+  }
 };
 
 }  // namespace zentabi

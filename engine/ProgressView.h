@@ -18,6 +18,10 @@ class ProgressView {
   virtual void SetBarPosition(int32_t position) = 0;
   // text is UTF-8; returns once the user has pressed OK.
   virtual void ShowMessage(const std::string& text) = 0;
+  // A message with a line of detail below its text, both UTF-8.
+  virtual void ShowNotice(const std::string& text, const std::string& detail) {
+    ShowMessage(text + "\n" + detail);
+  }
   // Hands a file to the shell with the "open" verb; the outcome is not used.
   virtual void OpenWithShell(const std::string& path) = 0;
 };

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "RunLog.h"
@@ -101,7 +102,15 @@ class SortRunner {
     }
     FinishDeletes();
 
-    if (m_outcome.failures != 0) Contained([&] { m_view.ShowMessage(texts::kSomeMovesFailed); }, Dropped);
+    if (m_outcome.failures != 0) {
+      Contained(
+          [&] {
+            m_view.ShowNotice(
+                texts::kSomeMovesFailed,
+                texts::kFailedCountBefore + std::to_string(m_outcome.failures) + texts::kFailedCountAfter);
+          },
+          Dropped);
+    }
     // A log without a place was never written: there is nothing to open.
     if (m_input.options.OpenLogAtEnd() && !m_log.Path().empty()) {
       Contained([&] { m_view.OpenWithShell(m_log.Path()); }, Dropped);
@@ -115,39 +124,58 @@ class SortRunner {
     m_view.SetCurrentFile(row.name);
     row.indexFolder = m_list.ReadCell(row.number, kColumnIndexFolder);
 
-    FolderHandle* target = nullptr;
+    if (!m_folder.IsOpen()) {
+      RowFailed(row, m_folderStatus, FailedStep::kFolder);
+      return;
+    }
     // The log stays where the run writes it, even when the folder holds it.
-    const bool isLog = m_folder.IsOpen() && IsLogEntry(m_services, m_log.Path(), m_folder.Fd(), {}, row.name);
-    FsStatus status = isLog ? FsStatus{EBUSY} : OpenIndexFolder(row.indexFolder, target);
+    if (IsLogEntry(m_services, m_log.Path(), m_folder.Fd(), {}, row.name)) {
+      RowFailed(row, FsStatus{EBUSY}, FailedStep::kRunLog);
+      return;
+    }
+    FolderHandle* target = nullptr;
+    const FsStatus opened = OpenIndexFolder(row.indexFolder, target);
+    if (!opened.Ok()) {
+      RowFailed(row, opened, FailedStep::kIndexFolder);
+      return;
+    }
 
     if (m_input.options.CopyThenDelete()) {
-      CopyThenDelete(row, target, status);
+      CopyThenDelete(row, *target);
     } else {
-      MoveDirectly(row, target, status);
+      MoveDirectly(row, *target);
     }
   }
 
   // A row whose step threw has not been told yet (telling never throws); it
   // fails as its method fails, after the waiting rows before it.
   void RowThrew(const Row& row, FsStatus status) {
+    RowFailed(row, status, m_input.options.CopyThenDelete() ? FailedStep::kCopy : FailedStep::kMove);
+  }
+
+  // Fails a row before its file is touched, as its method fails.
+  void RowFailed(const Row& row, FsStatus status, FailedStep step) {
     FinishDeletes();
     if (m_input.options.CopyThenDelete()) {
-      CopyFailed(row, status);
+      CopyFailed(row, status, step);
     } else {
-      MoveFailed(row);
+      MoveFailed(row, status, step);
     }
   }
 
   // Creates the index folder as designed (a notice on any error but "already
   // exists") and opens it without following links.
   FsStatus OpenIndexFolder(const std::string& indexFolder, FolderHandle*& target) {
-    if (!m_folder.IsOpen()) return m_folderStatus;
     // Refused before creating, so that "." or ".." raises no folder notice.
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
 
     FsStatus created = m_services.CreateFolder(m_folder, indexFolder);
     if (created.Ok()) m_createdSinceFlush = true;
-    if (!created.Ok() && created.error != EEXIST) m_view.ShowMessage(texts::kFolderCreateFailed);
+    // Told once per index folder: a folder where nothing can be made would
+    // otherwise hold the user at one box per file.
+    if (!created.Ok() && created.error != EEXIST && m_announced.insert(indexFolder).second) {
+      m_view.ShowMessage(texts::kFolderCreateFailed);
+    }
 
     // Rows of one index folder come together; keep its handle while they do.
     if (!created.Ok() && m_index.IsOpen() && m_indexName == indexFolder) {
@@ -167,16 +195,14 @@ class SortRunner {
     return opened;
   }
 
-  void CopyThenDelete(const Row& row, const FolderHandle* target, FsStatus status) {
+  void CopyThenDelete(const Row& row, const FolderHandle& target) {
     FileIdentity copied;
-    if (status.Ok()) {
-      status = m_services.CopyReplace(m_folder, row.name, *target, copied, FolderFlush::kByCaller);
-      if (IsOutOfRoom(status) && !m_pending.empty()) {
-        // One by one, the waiting sources would be gone by now and their room
-        // free again: let them go, then try once more.
-        FinishDeletes();
-        status = m_services.CopyReplace(m_folder, row.name, *target, copied, FolderFlush::kByCaller);
-      }
+    FsStatus status = m_services.CopyReplace(m_folder, row.name, target, copied, FolderFlush::kByCaller);
+    if (IsOutOfRoom(status) && !m_pending.empty()) {
+      // One by one, the waiting sources would be gone by now and their room
+      // free again: let them go, then try once more.
+      FinishDeletes();
+      status = m_services.CopyReplace(m_folder, row.name, target, copied, FolderFlush::kByCaller);
     }
     if (!status.Ok()) {
       // Rows are told in their order: the waiting ones go first.
@@ -222,10 +248,10 @@ class SortRunner {
     return flushed;
   }
 
-  void MoveDirectly(const Row& row, const FolderHandle* target, FsStatus status) {
-    if (status.Ok()) status = m_services.MoveNoReplace(m_folder, row.name, *target);
+  void MoveDirectly(const Row& row, const FolderHandle& target) {
+    const FsStatus status = m_services.MoveNoReplace(m_folder, row.name, target);
     if (!status.Ok()) {
-      MoveFailed(row);
+      MoveFailed(row, status);
       return;
     }
     Succeeded(row);
@@ -241,26 +267,30 @@ class SortRunner {
     if (m_input.options.SaveLog()) WriteLogLine(row, LOG_MOVED);
   }
 
-  void CopyFailed(const Row& row, FsStatus status) {
+  void CopyFailed(const Row& row, FsStatus status, FailedStep step = FailedStep::kCopy) {
     ++m_outcome.failures;
-    SetResult(row, std::to_string(status.error));
+    SetFailure(row, std::to_string(status.error), RowFailure{status.error, step});
     WriteLogLine(row, LOG_COPY_FAILED);
   }
 
   void DeleteFailed(const Row& row, FsStatus status) {
     ++m_outcome.failures;
     WriteLogLine(row, LOG_DELETE_FAILED);
-    SetResult(row, std::to_string(status.error));
+    SetFailure(row, std::to_string(status.error), RowFailure{status.error, FailedStep::kDelete});
   }
 
-  void MoveFailed(const Row& row) {
+  void MoveFailed(const Row& row, FsStatus status, FailedStep step = FailedStep::kMove) {
     ++m_outcome.failures;
-    SetResult(row, "NG");
+    SetFailure(row, "NG", RowFailure{status.error, step});
     WriteLogLine(row, LOG_MOVE_FAILED);
   }
 
   void SetResult(const Row& row, const std::string& text) {
     Contained([&] { m_list.SetResult(row.number, text); }, Dropped);
+  }
+
+  void SetFailure(const Row& row, const std::string& text, RowFailure failure) {
+    Contained([&] { m_list.SetFailure(row.number, text, failure); }, Dropped);
   }
 
   void WriteLogLine(const Row& row, LogOutcome code) {
@@ -287,6 +317,8 @@ class SortRunner {
   FsStatus m_folderStatus;
   FolderHandle m_index;
   std::string m_indexName;
+  // Index folders whose failed creation the user has been told of.
+  std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;
 

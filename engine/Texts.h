@@ -6,6 +6,9 @@ namespace zentabi::texts {
 
 inline constexpr const char kFolderCreateFailed[] = "フォルダの作成に失敗しました。";
 inline constexpr const char kSomeMovesFailed[] = "いくつかのファイルの移動に失敗しました。";
+// The failure notice's detail line: the count goes between the two.
+inline constexpr const char kFailedCountBefore[] = "失敗したファイル：";
+inline constexpr const char kFailedCountAfter[] = " 件";
 inline constexpr const char kLogWriteFailed[] = "ログファイルに書き込めませんでした。";
 
 inline constexpr const char kLogName[] = "ファイル名　";

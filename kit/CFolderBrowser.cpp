@@ -1,7 +1,12 @@
 #include "CFolderBrowser.h"
 
+#include <unistd.h>
+
 #include <QStringList>
+#include <cstdlib>
 #include <deque>
+#include <memory>
+#include <string_view>
 
 #include "DisplayText.h"
 #include "FolderTreeDialog.h"
@@ -16,6 +21,26 @@ struct SeamState {
 SeamState& Seam() {
   static SeamState state;
   return state;
+}
+
+std::string WorkingDirectory() {
+  std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), free);
+  return path ? std::string(path.get()) : std::string();
+}
+
+// Only the user's own folder is offered selected: home is where to look
+// from, and the root (where the tree stands anyway) no folder to sort.
+void OpenAtStart(kit::FolderTreeDialog& dialog, const std::string& initial) {
+  if (!initial.empty()) {
+    const std::string base = initial[0] == '/' ? std::string() : WorkingDirectory();
+    if ((initial[0] == '/' || !base.empty()) &&
+        dialog.OpenAt(base.empty() ? initial : base + "/" + initial, true))
+      return;
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/' &&
+      std::string_view(home).find_first_not_of('/') != std::string_view::npos)
+    dialog.OpenAt(home, false);
 }
 
 }  // namespace
@@ -34,6 +59,7 @@ bool CFolderBrowser::BrowseForFolder(const QString& title, std::string& path) {
     // as UTF-8 whatever the locale, and could neither show nor return a name
     // that is not.
     kit::FolderTreeDialog dialog(m_owner, title, kit::DisplayDecoder());
+    OpenAtStart(dialog, m_initialFolder);
     if (dialog.exec() == QDialog::Accepted) chosen = dialog.SelectedPath();
   }
   if (chosen.empty()) return false;

@@ -56,6 +56,20 @@ int32_t CListCtrl::GetItemCount() const {
   return m_store.RowCount();
 }
 
+bool CListCtrl::SetItemData(int32_t row, uint32_t data) {
+  if (!m_store.SetRowData(row, data)) return false;
+  m_model->RequestFlush();
+  return true;
+}
+
+uint32_t CListCtrl::GetItemData(int32_t row) const {
+  return m_store.RowData(row);
+}
+
+void CListCtrl::SetRowDescriber(std::function<QString(uint32_t data)> describe) {
+  m_model->SetRowDescriber(std::move(describe));
+}
+
 void CListCtrl::OnAttach() {
   auto* view = qobject_cast<QTreeView*>(Widget());
   if (view == nullptr) return;

@@ -6,10 +6,14 @@
 // Threads: columns, inserting and removing rows on the UI thread only.
 // GetItemText, SetItemText and GetItemCount from any thread: each returns
 // once the store holds the change; the view repaints from the store in one
-// coalesced update, with no round trip through the UI per cell.
+// coalesced update, with no round trip through the UI per cell. A row may
+// carry a number (its data, SetItemData), which the describer given to
+// SetRowDescriber turns into its tooltip and accessible description; rows
+// without data keep none, and lose theirs with the rows.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,11 @@ class CListCtrl : public CWnd {
   bool SetItemText(int32_t row, int column, const std::string& text);
   std::string GetItemText(int32_t row, int column) const;
   int32_t GetItemCount() const;
+  // Any thread: a row's data, 0 for none.
+  bool SetItemData(int32_t row, uint32_t data);
+  uint32_t GetItemData(int32_t row) const;
+  // UI thread: the words for a row with data.
+  void SetRowDescriber(std::function<QString(uint32_t data)> describe);
 
   // The model a view shows; for tests and for the view this control attaches to.
   kit::ListRowModel& Model() const { return *m_model; }

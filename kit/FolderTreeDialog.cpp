@@ -54,6 +54,28 @@ std::vector<Subfolder> ReadSubfolders(const std::string& path, const BytesToText
   return folders;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::vector<std::string> NamesOf(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 std::string PathOf(const QTreeWidgetItem* item) {
   return item->data(0, kPathRole).toByteArray().toStdString();
 }
@@ -104,6 +126,55 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
 std::string FolderTreeDialog::SelectedPath() const {
   const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
   return selected.size() == 1 ? PathOf(selected.front()) : std::string();
+}
+
+bool FolderTreeDialog::OpenAt(const std::string& path, bool select) {
+  if (path.empty() || path[0] != '/' || !IsFolder(path)) return false;
+  std::vector<std::string> names = NamesOf(path);
+  // "." and ".." name other folders than the tree's way down: the kernel's
+  // own answer says which.
+  if (std::any_of(names.begin(), names.end(),
+                  [](const std::string& name) { return name == "." || name == ".."; })) {
+    std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), free);
+    if (!real) return false;
+    names = NamesOf(real.get());
+  }
+  QTreeWidgetItem* item = m_tree->topLevelItem(0);
+  for (const std::string& name : names) {
+    item->setExpanded(true);
+    item = ChildFor(item, name);
+    if (item == nullptr) return false;
+  }
+  item->setExpanded(true);  // what it holds is what the user looks for next
+  m_tree->setCurrentItem(item, 0,
+                         select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+  m_tree->scrollToItem(item);
+  return true;
+}
+
+// The item of name in an opened parent; a folder the tree leaves out (a
+// hidden one) is added when it is on the way.
+QTreeWidgetItem* FolderTreeDialog::ChildFor(QTreeWidgetItem* parent, const std::string& name) {
+  Fill(parent);
+  const std::string parentPath = PathOf(parent);
+  const std::string path = (parentPath == "/" ? parentPath : parentPath + "/") + name;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (PathOf(parent->child(i)) == path) return parent->child(i);
+  }
+  if (!IsFolder(path)) return nullptr;
+  QTreeWidgetItem* item =
+      MakeItem(path, m_decode(name),
+               style()->standardIcon(IsLink(path) ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon));
+  parent->addChild(item);
+  return item;
+}
+
+void FolderTreeDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Laid out only now: the folder it opened at is brought into view.
+  if (QTreeWidgetItem* current = m_tree->currentItem(); current != nullptr) {
+    m_tree->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+  }
 }
 
 void FolderTreeDialog::Open(QTreeWidgetItem* item) {

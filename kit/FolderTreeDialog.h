@@ -5,7 +5,9 @@
 // hold, valid in the code page or not. Folders only; links to folders are
 // shown as folders and returned as the link's own path. Hidden folders (names
 // beginning with ".") are left out, as file choosers do by default. OK is
-// enabled only while a folder is selected. UI thread.
+// enabled only while a folder is selected. It may be opened at a folder,
+// which is then brought into view with the folders on its way opened
+// (hidden ones on the way included). UI thread.
 #pragma once
 
 #include <QDialog>
@@ -29,9 +31,18 @@ class FolderTreeDialog : public QDialog {
   // empty when none is selected.
   std::string SelectedPath() const;
 
+  // Opens the folders down to path (bytes, from the root) and path itself,
+  // and makes it the current folder, selected when select is. False, leaving the tree at the
+  // root, when path is not a folder.
+  bool OpenAt(const std::string& path, bool select);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Open(QTreeWidgetItem* item);
   void Fill(QTreeWidgetItem* item);
+  QTreeWidgetItem* ChildFor(QTreeWidgetItem* parent, const std::string& name);
   void UpdateOk();
 
   BytesToText m_decode;

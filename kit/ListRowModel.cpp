@@ -24,9 +24,16 @@ int ListRowModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListRowModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= m_shownRows) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-    const std::string bytes = m_store.Cell(index.row(), index.column());
-    return DisplayText(bytes);
+  if (role == Qt::DisplayRole) return DisplayText(m_store.Cell(index.row(), index.column()));
+  if (role == Qt::ToolTipRole) {
+    const QString text = DisplayText(m_store.Cell(index.row(), index.column()));
+    const QString description = Describe(index.row());
+    if (description.isEmpty()) return text;
+    return text.isEmpty() ? description : text + QLatin1Char('\n') + description;
+  }
+  if (role == Qt::AccessibleDescriptionRole) {
+    const QString description = Describe(index.row());
+    return description.isEmpty() ? QVariant() : QVariant(description);
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
@@ -68,6 +75,20 @@ int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
   return row;
 }
 
+void ListRowModel::SetRowDescriber(RowDescriber describe) {
+  m_describe = std::move(describe);
+  if (m_shownRows > 0 && !m_headings.isEmpty()) {
+    emit dataChanged(index(0, 0), index(m_shownRows - 1, static_cast<int>(m_headings.size()) - 1),
+                     {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+  }
+}
+
+QString ListRowModel::Describe(int32_t row) const {
+  if (!m_describe) return {};
+  const uint32_t data = m_store.RowData(row);
+  return data != 0 ? m_describe(data) : QString();
+}
+
 void ListRowModel::RequestFlush() {
   m_flush->Request();
 }
@@ -81,8 +102,10 @@ void ListRowModel::Flush() {
   }
   const int32_t last = std::min(changes.lastChangedRow, m_shownRows - 1);
   if (changes.firstChangedRow >= 0 && changes.firstChangedRow <= last && !m_headings.isEmpty()) {
+    QList<int> roles{Qt::DisplayRole};
+    if (changes.dataChanged) roles << Qt::ToolTipRole << Qt::AccessibleDescriptionRole;
     emit dataChanged(index(changes.firstChangedRow, 0), index(last, static_cast<int>(m_headings.size()) - 1),
-                     {Qt::DisplayRole});
+                     roles);
   }
 }
 

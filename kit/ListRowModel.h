@@ -3,11 +3,14 @@
 // the UI thread. The rows it reports trail the store's until the next flush,
 // so a fill of many rows costs one insertion signal, not one per row; cell
 // changes from any thread are coalesced the same way (RequestFlush, through
-// CoalescedUpdate.h).
+// CoalescedUpdate.h). A row with data (ListRowStore::RowData) is described by
+// the describer the owner gives: its text is each cell's tooltip, below the
+// cell's own text, and the row's accessible description.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "ListRowStore.h"
@@ -34,15 +37,22 @@ class ListRowModel : public QAbstractTableModel {
   void ClearRows();
   int32_t InsertRowNow(int32_t row, std::string firstCell);
 
+  // UI thread: turns a row's data into the words that describe the row.
+  using RowDescriber = std::function<QString(uint32_t data)>;
+  void SetRowDescriber(RowDescriber describe);
+
   // Any thread: the store changed; the view catches up once, soon.
   void RequestFlush();
   // UI thread: catches the view up with the store now.
   void Flush();
 
  private:
+  QString Describe(int32_t row) const;
+
   ListRowStore& m_store;
   QStringList m_headings;
   int32_t m_shownRows = 0;
+  RowDescriber m_describe;
   std::unique_ptr<CoalescedUpdate> m_flush;
 };
 

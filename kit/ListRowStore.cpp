@@ -37,7 +37,9 @@ void ListRowStore::Clear() {
   std::lock_guard lock(m_mutex);
   // A deque keeps a block after clear(); nothing of a large list stays.
   std::deque<std::string>().swap(m_cells);
+  std::vector<std::pair<int32_t, uint32_t>>().swap(m_rowData);
   m_firstChanged = m_lastChanged = -1;
+  m_dataChanged = false;
 }
 
 int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
@@ -47,6 +49,10 @@ int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
   auto at = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
   at = m_cells.insert(at, static_cast<size_t>(m_columns), std::string());
   *at = std::move(firstCell);
+  // The data of the rows after it moves down with them.
+  for (auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
+       it != m_rowData.end(); ++it)
+    ++it->first;
   return row;
 }
 
@@ -67,10 +73,37 @@ std::string ListRowStore::Cell(int32_t row, int column) const {
   return index < m_cells.size() ? m_cells[index] : std::string();
 }
 
+bool ListRowStore::SetRowData(int32_t row, uint32_t data) {
+  std::lock_guard lock(m_mutex);
+  if (row < 0 || static_cast<size_t>(row) >= m_cells.size() / m_columns) return false;
+  auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
+  const bool present = it != m_rowData.end() && it->first == row;
+  if (data == 0) {
+    if (!present) return true;
+    m_rowData.erase(it);
+  } else if (present) {
+    if (it->second == data) return true;
+    it->second = data;
+  } else {
+    m_rowData.insert(it, {row, data});  // rows are mostly given data in order: at the end
+  }
+  NoteChange(row);
+  m_dataChanged = true;
+  return true;
+}
+
+uint32_t ListRowStore::RowData(int32_t row) const {
+  std::lock_guard lock(m_mutex);
+  auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
+  return it != m_rowData.end() && it->first == row ? it->second : 0;
+}
+
 ListRowStore::Changes ListRowStore::TakeChanges() {
   std::lock_guard lock(m_mutex);
-  Changes changes{static_cast<int32_t>(m_cells.size() / m_columns), m_firstChanged, m_lastChanged};
+  Changes changes{static_cast<int32_t>(m_cells.size() / m_columns), m_firstChanged, m_lastChanged,
+                  m_dataChanged};
   m_firstChanged = m_lastChanged = -1;
+  m_dataChanged = false;
   return changes;
 }
 

@@ -3,13 +3,16 @@
 // rows never holds a second copy of itself, nor room for as many again. Any
 // thread may read a cell or set one; the UI thread alone adds and removes
 // rows, so a row number the worker holds stays valid. It also notes what
-// changed since the view last looked (TakeChanges).
+// changed since the view last looked (TakeChanges). A row may carry a number
+// of its owner's (its data); only the rows that carry one hold it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -19,6 +22,7 @@ class ListRowStore {
     int32_t rowCount = 0;
     int32_t firstChangedRow = -1;  // -1: no cell changed
     int32_t lastChangedRow = -1;
+    bool dataChanged = false;  // a row's data changed among those rows
   };
 
   // Columns declared through InsertColumn.
@@ -36,6 +40,11 @@ class ListRowStore {
   // Empty when out of range.
   std::string Cell(int32_t row, int column) const;
 
+  // A row's data, 0 when it has none; setting 0 takes it away. False when
+  // row is out of range.
+  bool SetRowData(int32_t row, uint32_t data);
+  uint32_t RowData(int32_t row) const;
+
   Changes TakeChanges();
 
  private:
@@ -47,6 +56,10 @@ class ListRowStore {
   std::deque<std::string> m_cells;
   int32_t m_firstChanged = -1;
   int32_t m_lastChanged = -1;
+  bool m_dataChanged = false;
+  // (row, data) for the rows that have data, by row: a list of 100,000 rows
+  // with a few that do costs a few entries, not one per row.
+  std::vector<std::pair<int32_t, uint32_t>> m_rowData;
 };
 
 }  // namespace kit

@@ -8,6 +8,7 @@
 #include "CSettingsDlg.h"
 #include "CodePage.h"
 #include "DisplayText.h"
+#include "FailureReasons.h"
 #include "FolderScan.h"
 #include "Resource.h"
 #include "Resources.h"
@@ -57,6 +58,7 @@ bool CSorterDlg::OnInitDialog() {
   m_fileList.InsertColumn(0, QStringLiteral("ファイル名"), 130);
   m_fileList.InsertColumn(1, QStringLiteral("作成するフォルダ"), 110);
   m_fileList.InsertColumn(2, QStringLiteral("結果"), 130);
+  m_fileList.SetRowDescriber([](uint32_t packed) { return FailureReason(UnpackFailure(packed)); });
 
   // The log goes where the process stood when the window opened; an
   // unreadable working directory leaves the text empty.
@@ -93,6 +95,7 @@ void CSorterDlg::OnChangeFolder() {
 
 void CSorterDlg::OnSelect() {
   CFolderBrowser browser(this);
+  browser.SetInitialFolder(g_strFolder);
   std::string path;
   if (browser.BrowseForFolder(QString::fromUtf8(kSelectFolderTitle), path)) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -157,5 +160,10 @@ std::string CSorterDlg::ReadCell(int32_t row, int column) {
 }
 
 void CSorterDlg::SetResult(int32_t row, const std::string& text) {
+  m_fileList.SetItemText(row, zentabi::kColumnResult, text);
+}
+
+void CSorterDlg::SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) {
+  m_fileList.SetItemData(row, PackFailure(failure));
   m_fileList.SetItemText(row, zentabi::kColumnResult, text);
 }

@@ -2,7 +2,8 @@
 // the plan's only store, the file count, and Start and Exit. It implements
 // the plan list over its list control: the scan fills it on the UI thread,
 // and the worker reads cells and sets Result cells from its own thread
-// through g_pMainDlg while the progress window is up.
+// through g_pMainDlg while the progress window is up. A failed row tells why
+// in its tooltip and accessible description (FailureReasons.h).
 #pragma once
 
 #include <QIcon>
@@ -31,6 +32,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void EnableStart() override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
+  void SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) override;
 
  protected:
   bool OnInitDialog() override;

@@ -7,6 +7,11 @@
 #include "SortRun.h"
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
+  return RunSortFromGlobals(plan, view, zentabi::FileServices());
+}
+
+int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
+                           const zentabi::FileServices& services) {
   zentabi::SortRunInput input;
   input.folder = g_strFolder;
   input.fileCount = g_nFileCount;
@@ -14,6 +19,5 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view)
   input.logPath = zentabi::LogPathFor(g_szStartDir);
   input.abort = &g_bAbort;
 
-  const zentabi::FileServices services;
   return zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage()).failures;
 }

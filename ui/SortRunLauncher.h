@@ -10,8 +10,12 @@
 #include <cstdint>
 
 namespace zentabi {
+class FileServices;
 class PlanList;
 class ProgressView;
 }  // namespace zentabi
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view);
+// The same over the given services (a fault-injecting file system in tests).
+int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
+                           const zentabi::FileServices& services);

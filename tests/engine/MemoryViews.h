@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace zentabi::testing {
 
 class MemoryPlanList : public PlanList {
  public:
-  void RemoveAllRows() override { rows.clear(); }
+  void RemoveAllRows() override {
+    rows.clear();
+    failures.clear();
+  }
   int32_t AppendRow(const std::string& fileName) override {
     rows.push_back({fileName, "", ""});
     return static_cast<int32_t>(rows.size() - 1);
@@ -27,9 +31,15 @@ class MemoryPlanList : public PlanList {
     return rows.at(row).at(column);
   }
   void SetResult(int32_t row, const std::string& text) override { rows.at(row)[2] = text; }
+  void SetFailure(int32_t row, const std::string& text, RowFailure failure) override {
+    SetResult(row, text);
+    failures[row] = failure;
+  }
 
   // Appends a row as the scan would, for runs built by hand.
-  void Add(const std::string& name, const std::string& indexFolder) { rows.push_back({name, indexFolder, ""}); }
+  void Add(const std::string& name, const std::string& indexFolder) {
+    rows.push_back({name, indexFolder, ""});
+  }
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> cells;
     for (const auto& row : rows) cells.push_back(row[column]);
@@ -38,6 +48,8 @@ class MemoryPlanList : public PlanList {
   int32_t Count() const { return static_cast<int32_t>(rows.size()); }
 
   std::vector<std::array<std::string, 3>> rows;
+  // Why each failed row failed, by row number; no entry for the others.
+  std::map<int32_t, RowFailure> failures;
   bool startEnabled = false;
   // Sees each cell read by the run before it is read; may throw.
   std::function<void(int32_t row, int column)> onRead;
@@ -50,18 +62,25 @@ class MemoryProgressView : public ProgressView {
     if (onLabel) onLabel(name);
   }
   void SetBarPosition(int32_t position) override { positions.push_back(position); }
-  void ShowMessage(const std::string& text) override {
-    messages.push_back(text);
-    if (onMessage) onMessage(text);
-  }
+  void ShowMessage(const std::string& text) override { Shown(text, {}); }
+  void ShowNotice(const std::string& text, const std::string& detail) override { Shown(text, detail); }
   void OpenWithShell(const std::string& path) override { opened.push_back(path); }
 
   std::string label;
   std::vector<int32_t> positions;
+  // Each message's text, and beside it its detail line (empty for none).
   std::vector<std::string> messages;
+  std::vector<std::string> details;
   std::vector<std::string> opened;
   std::function<void(const std::string&)> onMessage;
   std::function<void(const std::string&)> onLabel;
+
+ private:
+  void Shown(const std::string& text, const std::string& detail) {
+    messages.push_back(text);
+    details.push_back(detail);
+    if (onMessage) onMessage(text);
+  }
 };
 
 }  // namespace zentabi::testing

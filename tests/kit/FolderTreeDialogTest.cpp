@@ -1,14 +1,18 @@
 // The folder picker's own tree on real folders: names of any bytes reached
 // and returned as those bytes in both code pages, even where two names show
 // alike; folders only, sorted, links followed for showing, hidden ones left
-// out; OK only with a selection; the picker shown modally and cancelled.
+// out; OK only with a selection; the picker shown modally and cancelled;
+// where it opens: at the folder it is given, else at home, else at the root.
+#include <unistd.h>
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
 #include <memory>
 
 #include "ByteNames.h"
@@ -57,6 +61,65 @@ QTreeWidgetItem* ItemOf(QTreeWidget* tree, const QString& path) {
     item = Child(item, name);
   }
   return item;
+}
+
+// The path an item stands for, from the texts on its way up.
+QString ShownPath(const QTreeWidgetItem* item) {
+  QStringList names;
+  for (; item != nullptr && item->parent() != nullptr; item = item->parent()) names.prepend(item->text(0));
+  return item == nullptr ? QString() : "/" + names.join('/');
+}
+
+// Where a picker opened: its current folder, whether it came selected, in
+// view, open with every folder on its way.
+struct Opened {
+  QString current;
+  bool selected = false;
+  bool inView = false;
+  bool wayOpen = false;
+  bool okEnabled = false;
+};
+
+// Runs a picker for initial with HOME set to home (unset when null) and
+// cancels it once seen.
+Opened OpenPicker(const std::string& initial, const char* home) {
+  const QByteArray oldHome = qgetenv("HOME");
+  if (home != nullptr) {
+    qputenv("HOME", home);
+  } else {
+    qunsetenv("HOME");
+  }
+  Opened opened;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<kit::FolderTreeDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    poll.stop();
+    auto* tree = dialog->findChild<QTreeWidget*>();
+    QTreeWidgetItem* current = tree->currentItem();
+    if (current != nullptr) {
+      opened.current = ShownPath(current);
+      opened.selected = current->isSelected() && tree->selectedItems().size() == 1;
+      // Its row within the view's height, its name starting within its width.
+      const QRect row = tree->visualItemRect(current);
+      const QRect view = tree->viewport()->rect();
+      opened.inView = row.top() >= view.top() && row.bottom() <= view.bottom() && row.left() >= view.left() &&
+                      row.left() < view.right();
+      opened.wayOpen = true;
+      for (QTreeWidgetItem* up = current; up != nullptr; up = up->parent())
+        opened.wayOpen = opened.wayOpen && up->isExpanded();
+    }
+    opened.okEnabled = Button(dialog, "OK")->isEnabled();
+    Button(dialog, "キャンセル")->click();
+  });
+  poll.start(5);
+  CFolderBrowser browser(nullptr);
+  browser.SetInitialFolder(initial);
+  std::string path;
+  const bool chosen = browser.BrowseForFolder(QString::fromUtf8(kTitle), path);
+  qputenv("HOME", oldHome);
+  if (chosen) opened.current = "<chosen>";
+  return opened;
 }
 
 void Click(QTreeWidget* tree, QTreeWidgetItem* item) {
@@ -175,6 +238,56 @@ class FolderTreeDialogTest : public QObject {
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.SelectedPath(), list + "/link");
+  }
+
+  void thePickerOpensAtItsFolderElseAtHome_data() {
+    QTest::addColumn<QString>("initial");  // under the test's root; "@" stands for the root itself
+    QTest::addColumn<QByteArray>("home");  // likewise; empty: unset
+    QTest::addColumn<QString>("current");  // likewise; empty: none
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("the folder, as the box holds it")
+        << "@/f59/写真/" << QByteArray("@/home") << "@/f59/写真" << true;
+    QTest::newRow("under a hidden folder")
+        << "@/.config/app" << QByteArray("@/home") << "@/.config/app" << true;
+    QTest::newRow("relative, from the working directory")
+        << "f59/写真/" << QByteArray("@/home") << "@/f59/写真" << true;
+    QTest::newRow("through ..") << "@/f59/写真/../../f01/" << QByteArray("@/home") << "@/f01" << true;
+    QTest::newRow("missing: at home, nothing selected")
+        << "@/gone/" << QByteArray("@/f59") << "@/f59" << false;
+    QTest::newRow("a file: at home") << "@/f00/file.txt" << QByteArray("@/f59") << "@/f59" << false;
+    QTest::newRow("empty: at home") << "" << QByteArray("@/f59") << "@/f59" << false;
+    QTest::newRow("no home: at the root") << "@/gone/" << QByteArray() << "" << false;
+  }
+
+  void thePickerOpensAtItsFolderElseAtHome() {
+    QFETCH(QString, initial);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, current);
+    QFETCH(bool, selected);
+    // Enough folders beside the one it opens at that it must be scrolled to.
+    for (int i = 0; i < 60; ++i)
+      MakeFolder(Root() + QStringLiteral("/f%1").arg(i, 2, 10, QChar('0')).toStdString());
+    MakeFolder(Root() + "/f59/写真");
+    MakeFolder(Root() + "/.config/app");
+    QVERIFY(testing_bytes::Touch(Root() + "/f00/file.txt"));
+    const QString root = m_root->path();
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root));
+
+    const Opened opened = OpenPicker(initial.replace("@", root).toStdString(),
+                                     home.isEmpty() ? nullptr : home.replace("@", root.toUtf8()).constData());
+    QVERIFY(QDir::setCurrent(cwd));
+
+    if (current.isEmpty()) {
+      QVERIFY(opened.current.isEmpty() || opened.current == "/");
+      QVERIFY(!opened.selected);
+    } else {
+      QCOMPARE(opened.current, current.replace("@", root));
+      QCOMPARE(opened.selected, selected);
+      QVERIFY(opened.inView);
+      QVERIFY(opened.wayOpen);
+    }
+    QCOMPARE(opened.okEnabled, selected);
   }
 
   void thePickerIsModalAndCancelLeavesThePath() {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@
 #include "CWnd.h"
 #include "CodePage.h"
 #include "DisplayCodePage.h"
+#include "FolderTreeDialog.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
@@ -238,6 +240,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(g_nFileCount, 0);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Edit()->text(), m_folder);
+  }
+
+  // The real picker, from Select: at the folder in the box, selected, and at
+  // home with nothing selected when the box names none. OK takes the folder.
+  void thePickerOpensAtTheFolderInTheBoxElseAtHome() {
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_onlyFolders));
+    QStringList selected, current;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+      auto* picker = qobject_cast<kit::FolderTreeDialog*>(QApplication::activeModalWidget());
+      if (picker == nullptr || !picker->isVisible()) return;
+      auto* tree = picker->findChild<QTreeWidget*>();
+      QString path;
+      for (QTreeWidgetItem* item = tree->currentItem(); item != nullptr && item->parent() != nullptr;
+           item = item->parent())
+        path.prepend("/" + item->text(0));
+      current << path;
+      selected << QString::fromStdString(picker->SelectedPath());
+      if (selected.size() == 2) poll->stop();
+      picker->accept();
+    });
+    poll->start(5);
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    QCOMPARE(Edit()->text(), m_folder + "/");
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_root->filePath("無い") + "/");
+    QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(current, QStringList({m_folder, m_onlyFolders}));
+    QCOMPARE(selected, QStringList({m_folder, QString()}));
+    // Accepted with nothing selected is no choice: the text stays.
+    QCOMPARE(Edit()->text(), m_root->filePath("無い") + "/");
   }
 
   void thePickedFolderReplacesTheWholeText_data() {

@@ -36,6 +36,10 @@ namespace {
 constexpr int kWait = 30000;
 constexpr char kNoMemory[] = "メモリ不足のため処理を実行できませんでした。";
 constexpr char kSomeFailed[] = "いくつかのファイルの移動に失敗しました。";
+// The failure notice: its text, and below it how many files failed.
+QString FailureNotice(int failures) {
+  return QString::fromUtf8(kSomeFailed) + QStringLiteral("\n失敗したファイル：%1 件").arg(failures);
+}
 
 // The main window, with a hook on the worker's reads of the plan.
 class HookedSorterDlg : public CSorterDlg {
@@ -354,13 +358,15 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(g_nFailures, 1);
     const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
     QCOMPARE(shown.size(), size_t(1));
-    QCOMPARE(shown[0].text, QString::fromUtf8(kSomeFailed));
+    QCOMPARE(shown[0].text.section('\n', 0, 0), QString::fromUtf8(kSomeFailed));
+    QCOMPARE(shown[0].text, FailureNotice(1));
     QCOMPARE(shown[0].caption, AfxGetAppName());
     QCOMPARE(shown[0].type, MB_OK);
     QCOMPARE(shown[0].owner.data(), &progress);
     QVERIFY(!shown[0].askedFromUiThread);
     if (realBox) {
-      QCOMPARE(realText, QString::fromUtf8(kSomeFailed));
+      QCOMPARE(realText.section('\n', 0, 0), QString::fromUtf8(kSomeFailed));
+      QCOMPARE(realText, FailureNotice(1));
       QCOMPARE(realCaption, AfxGetAppName());
       QCOMPARE(realButtons, 1);
       QVERIFY(realBlocksWindow);

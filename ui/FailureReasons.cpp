@@ -1,0 +1,106 @@
+#include "FailureReasons.h"
+
+#include <cerrno>
+
+namespace {
+
+using zentabi::FailedStep;
+using zentabi::RowFailure;
+
+constexpr uint32_t kPresent = 0x80000000u;
+constexpr uint32_t kErrorMask = 0xFFFFu;
+constexpr int kStepShift = 16;
+
+struct Cause {
+  int error;
+  const char* text;
+};
+
+// What each error the run can meet means for the file. The system's own
+// messages are English and speak of calls, not of the user's files.
+constexpr Cause kCauses[] = {
+    {EEXIST, "移動先に同じ名前のファイルが既にあります。"},
+    {ENOTEMPTY, "移動先に同じ名前のフォルダが既にあります。"},
+    {EACCES, "アクセスが拒否されました。"},
+    {EPERM, "この操作は許可されていません。"},
+    {EROFS, "読み取り専用のファイルシステムのため変更できません。"},
+    {ENOSPC, "ディスクの空き容量が足りません。"},
+    {EDQUOT, "ディスクの使用量が上限（クォータ）に達しました。"},
+    {ENOENT,
+     "ファイルが見つかりません。一覧を作った後に移動、削除または名前の変更がされた可能性があります。"},
+    {ENOTDIR, "フォルダであるはずの場所がフォルダではありません。"},
+    {ELOOP, "リンクのためたどりません。"},
+    {EISDIR, "フォルダのためコピーできません。"},
+    {EINVAL, "この種類のファイルは扱えません。"},
+    {ENAMETOOLONG, "ファイル名またはパスが長すぎます。"},
+    {EIO, "ディスクの読み書き中にエラーが発生しました。"},
+    {EBUSY, "ファイルまたはフォルダが使用中です。"},
+    {ETXTBSY, "ファイルが使用中です。"},
+    {ENOMEM, "メモリが足りません。"},
+    {EXDEV, "移動先が別のファイルシステムのため、直接移動できません。"},
+    {EFBIG, "ファイルが大きすぎます。"},
+    {EMFILE, "開いているファイルが多すぎます。"},
+    {ENFILE, "開いているファイルが多すぎます。"},
+    {ECANCELED, "処理が中断されました。"},
+};
+
+constexpr char kUnknownCause[] = "予期しないエラーが発生しました。";
+
+QString CauseOf(int error) {
+  for (const Cause& cause : kCauses) {
+    if (cause.error == error) return QString::fromUtf8(cause.text);
+  }
+  return QString::fromUtf8(kUnknownCause);
+}
+
+// The index folder's own failures say what stands in its place.
+QString IndexFolderCause(int error) {
+  switch (error) {
+    case ENOTDIR:
+      return QStringLiteral(
+          "作成するフォルダと同じ名前のファイルまたはリンクがあるため、移動先にできません。");
+    case ELOOP:
+      return QStringLiteral("作成するフォルダと同じ名前のリンクがあるため、移動先にできません。");
+    case EINVAL:
+      return QStringLiteral("「.」や「..」はフォルダ名にできないため、移動しません。");
+    default:
+      return QStringLiteral("作成するフォルダを用意できませんでした。") + CauseOf(error);
+  }
+}
+
+QString Sentence(RowFailure failure) {
+  switch (failure.step) {
+    case FailedStep::kFolder:
+      return QStringLiteral("選択したフォルダを開けませんでした。") + CauseOf(failure.error);
+    case FailedStep::kIndexFolder:
+      return IndexFolderCause(failure.error);
+    case FailedStep::kRunLog:
+      return QStringLiteral("実行中のログファイルのため移動しません。");
+    case FailedStep::kDelete:
+      if (failure.error == EBUSY) {
+        return QStringLiteral("コピーの後に元のファイルが変更されたため、元のファイルを残しました。");
+      }
+      return QStringLiteral("コピーは作成しましたが、元のファイルを削除できませんでした。") +
+             CauseOf(failure.error);
+    case FailedStep::kMove:
+    case FailedStep::kCopy:
+      break;
+  }
+  return CauseOf(failure.error);
+}
+
+}  // namespace
+
+uint32_t PackFailure(RowFailure failure) {
+  return kPresent | (static_cast<uint32_t>(failure.step) << kStepShift) |
+         (static_cast<uint32_t>(failure.error) & kErrorMask);
+}
+
+RowFailure UnpackFailure(uint32_t data) {
+  return RowFailure{static_cast<int>(data & kErrorMask),
+                    static_cast<FailedStep>((data & ~kPresent) >> kStepShift)};
+}
+
+QString FailureReason(RowFailure failure) {
+  return Sentence(failure) + QStringLiteral("（エラー %1）").arg(failure.error);
+}

@@ -1,0 +1,17 @@
+// Why a row failed, in the words a user reads in the file list's tooltip and
+// a screen reader speaks: one sentence for the cause and the error number.
+// The list keeps a failure as its row's data (CListCtrl::SetItemData), packed
+// into one number so that rows that did not fail keep nothing.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "PlanList.h"
+
+// Never 0, which is a row without data.
+uint32_t PackFailure(zentabi::RowFailure failure);
+zentabi::RowFailure UnpackFailure(uint32_t data);
+
+// E.g. "移動先に同じ名前のファイルが既にあります。（エラー 17）".
+QString FailureReason(zentabi::RowFailure failure);
