@@ -30,6 +30,16 @@ struct RowFailure {
   FailedStep step = FailedStep::kMove;
 };
 
+// What the scan saw that will keep a row from going cleanly, as bits. The
+// run looks again when it acts: these inform the user, they never decide.
+enum PlanFlag : uint8_t {
+  kPlanDestinationTaken = 0x01,   // <index folder>/<name> exists as a file or a link
+  kPlanDestinationFolder = 0x02,  // <index folder>/<name> exists as a folder
+  kPlanIndexNotFolder = 0x04,     // the index folder is a file or a link (the row's own file too)
+  kPlanIndexRefused = 0x08,       // the index folder would be "." or ".."
+  kPlanEntryIsFolder = 0x10,      // the entry is a folder listed like a file, or a link to one
+};
+
 class PlanList {
  public:
   virtual ~PlanList() = default;
@@ -40,6 +50,12 @@ class PlanList {
   virtual int32_t AppendRow(const std::string& fileName) = 0;
   virtual void SetIndexFolder(int32_t row, const std::string& indexFolder) = 0;
   virtual void EnableStart() = 0;
+  // The row's PlanFlag bits; never called for a row without any. A list that
+  // shows no marks keeps nothing.
+  virtual void SetPlanFlags(int32_t row, uint8_t flags) {
+    (void)row;
+    (void)flags;
+  }
 
   // Run side: synchronous, each returns after it has taken effect.
   virtual std::string ReadCell(int32_t row, int column) = 0;
