@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
     if (Wanted("scan", "engine")) {
       Progress("engine scan");
       AddScanFigures(table, sizes);
+      AddScanIntoIndexFoldersFigures(table, sizes.back(), sizes.back(), 1.5);
+      // Few files into full folders: a look per file beats listing them.
+      AddScanIntoIndexFoldersFigures(table, sizes.front(), sizes.back(), 0);
     }
     if (Wanted("run", "engine")) {
       Progress("engine run");

@@ -1,10 +1,16 @@
 #include "EngineFigures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "CodePage.h"
 #include "FileServices.h"
@@ -20,7 +26,10 @@ namespace {
 // The plan list as the window's row store holds it: raw cells in a vector.
 class VectorPlanList : public PlanList {
  public:
-  void RemoveAllRows() override { m_rows.clear(); }
+  void RemoveAllRows() override {
+    m_rows.clear();
+    m_flags.clear();
+  }
   int32_t AppendRow(const std::string& fileName) override {
     m_rows.push_back({fileName, {}, {}});
     return static_cast<int32_t>(m_rows.size() - 1);
@@ -29,7 +38,9 @@ class VectorPlanList : public PlanList {
   void EnableStart() override {}
   std::string ReadCell(int32_t row, int column) override { return m_rows[row][column]; }
   void SetResult(int32_t row, const std::string& text) override { m_rows[row][2] = text; }
+  void SetPlanFlags(int32_t row, uint8_t flags) override { m_flags.emplace_back(row, flags); }
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
+  size_t FlaggedRows() const { return m_flags.size(); }
   Moves AsMoves() const {
     Moves moves;
     for (const auto& row : m_rows) moves.emplace_back(row[0], row[1]);
@@ -38,6 +49,7 @@ class VectorPlanList : public PlanList {
 
  private:
   std::vector<std::array<std::string, 3>> m_rows;
+  std::vector<std::pair<int32_t, uint8_t>> m_flags;
 };
 
 class QuietProgressView : public ProgressView {
@@ -73,6 +85,75 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes) {
         Repeats(size) * 2 + 1, [] {}, [&] { ScanFolder(folder.FolderText(), list, services, codePage); },
         [&] { ScanFloor(folder.Path()); }, [] {});
     table.Add(Label("engine scan,", size), pair, 1e3, "ms", 1.3);
+  }
+}
+
+namespace {
+
+void WriteEmptyFile(int folder, const std::string& name) {
+  int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("create " + name);
+  ::close(fd);
+}
+
+// A folder sorted before: count files lying in it, and the folderCount index
+// folders most of them go into, holding heldCount files between them. One
+// file in 50 of those going into them finds its name taken there.
+void FillWithIndexFolders(const ScratchFolder& folder, const CodePage& codePage, int count, int folderCount,
+                          int heldCount) {
+  folder.Fill(count);
+  std::map<std::string, std::vector<std::string>> byIndex;
+  for (int i = 0; i < count; ++i) {
+    std::string name = ScratchFolder::NameOf(i);
+    byIndex[codePage.IndexFolderName(name)].push_back(std::move(name));
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> largest(byIndex.begin(), byIndex.end());
+  std::stable_sort(largest.begin(), largest.end(),
+                   [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  if (static_cast<int>(largest.size()) < folderCount) throw std::runtime_error("too few index folders");
+  int top = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int k = 0; k < folderCount; ++k) {
+    const auto& [index, names] = largest[k];
+    if (::mkdirat(top, index.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + index);
+    int inside = ::openat(top, index.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int held = heldCount / folderCount + (k < heldCount % folderCount ? 1 : 0);
+    int made = 0;
+    for (size_t i = 0; i < names.size() && made < held; i += 50, ++made) WriteEmptyFile(inside, names[i]);
+    for (int j = 0; made < held; ++j, ++made) WriteEmptyFile(inside, "kept-" + std::to_string(j) + ".dat");
+    ::close(inside);
+  }
+  ::close(top);
+}
+
+}  // namespace
+
+void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, double target) {
+  constexpr int kFolders = 40;
+  FileServices services;
+  const CodePage& codePage = ActiveCodePage();
+  ScratchFolder folder("scan-index");
+  FillWithIndexFolders(folder, codePage, count, kFolders, heldCount);
+  VectorPlanList list;
+  const std::string label = "engine scan, " + std::to_string(count) + " files into " +
+                            std::to_string(kFolders) + " existing index folders holding " +
+                            std::to_string(heldCount) + " files";
+  struct {
+    const char* how;
+    LookInside look;
+    double target;
+  } ways[] = {
+      {"", LookInside::kCheaper, target},
+      // The two ways of looking inside, forced, show what the choice saves.
+      {" (listing each folder)", LookInside::kList, 0},
+      {" (a look per file)", LookInside::kLookEach, 0},
+  };
+  for (const auto& way : ways) {
+    Pair pair = MeasurePair(
+        Repeats(count) * 2 + 1, [] {},
+        [&] { ScanFolder(folder.FolderText(), list, services, codePage, std::string(), way.look); },
+        [&] { ScanFloor(folder.Path()); }, [] {});
+    if (list.FlaggedRows() == 0) throw std::runtime_error("the scan flagged no clash");
+    table.Add(label + way.how, pair, 1e3, "ms", way.target);
   }
 }
 

@@ -7,6 +7,10 @@
 namespace zentabi::bench {
 
 void AddScanFigures(Table& table, const std::vector<int>& sizes);
+// count files into 40 index folders that already hold heldCount files, the
+// clash check included, beside the scan floor; also with each way of looking
+// into the folders forced, for information.
+void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, double target);
 void AddRunFigures(Table& table, const std::vector<int>& sizes);
 void AddCopyFigures(Table& table, int count, size_t fileSize);
 

@@ -131,6 +131,23 @@ FsStatus FileServices::OpenSubfolder(const FolderHandle& parent, const std::stri
   return FsStatus{};
 }
 
+FsStatus FileServices::ListFolder(const FolderHandle& folder, std::vector<RawDirEntry>& out) const {
+  out.clear();
+  const int listed = m_fs.ReadDir(folder.Fd(), out);
+  std::erase_if(out, [](const RawDirEntry& entry) { return entry.name == "." || entry.name == ".."; });
+  return FsStatus::FromResult(listed);
+}
+
+FsStatus FileServices::LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
+                              bool followLink) const {
+  if (!IsEntryName(name)) return FsStatus{EINVAL};
+  return FsStatus::FromResult(m_fs.FstatAt(folder.Fd(), name, st, followLink ? 0 : AT_SYMLINK_NOFOLLOW));
+}
+
+FsStatus FileServices::LookAtFolder(const FolderHandle& folder, struct stat& st) const {
+  return FsStatus::FromResult(m_fs.Fstat(folder.Fd(), st));
+}
+
 FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string& name,
                                      const FolderHandle& to) const {
   if (!IsEntryName(name)) return FsStatus{EINVAL};

@@ -98,6 +98,17 @@ class FileServices {
   // moved out of the chosen folder through a link named like an index folder.
   FsStatus OpenSubfolder(const FolderHandle& parent, const std::string& name, FolderHandle& out) const;
 
+  // Every name in an open folder but "." and "..", in the kernel's order,
+  // with the listing's type (DT_UNKNOWN where the file system gives none).
+  FsStatus ListFolder(const FolderHandle& folder, std::vector<RawDirEntry>& out) const;
+
+  // What name in an open folder is; a link is followed only when asked.
+  FsStatus LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
+                  bool followLink = false) const;
+
+  // What an open folder itself is (its size hints at how many names it holds).
+  FsStatus LookAtFolder(const FolderHandle& folder, struct stat& st) const;
+
   // Moves name from one folder into another under the same name; never
   // replaces an existing entry. Where the file system cannot refuse to
   // replace, a file is linked then unlinked, and the file never ends under no

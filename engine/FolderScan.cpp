@@ -4,19 +4,21 @@
 
 #include <vector>
 
+#include "PlanFlags.h"
 #include "RunLog.h"
 #include "TemporaryCopyName.h"
 
 namespace zentabi {
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
-                   const CodePage& codePage, const std::string& logPath) {
+                   const CodePage& codePage, const std::string& logPath, LookInside look) {
   list.RemoveAllRows();
 
   std::vector<FolderEntry> entries;
   if (!services.SearchFolder(folderText, entries).Ok()) return 0;
 
-  int32_t rows = 0;
+  std::vector<ScannedRow> rows;
+  rows.reserve(entries.size());
   for (const FolderEntry& entry : entries) {
     // Only a plain, writable, visible folder is left out; any further bit
     // makes it a row like a file.
@@ -25,12 +27,14 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     if (IsTemporaryCopyName(entry.name)) continue;
     // Moving the log would take it away while the run writes to it.
     if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
-    int32_t row = list.AppendRow(entry.name);
-    list.SetIndexFolder(row, codePage.IndexFolderName(entry.name));
-    ++rows;
+    const int32_t row = list.AppendRow(entry.name);
+    std::string indexFolder = codePage.IndexFolderName(entry.name);
+    list.SetIndexFolder(row, indexFolder);
+    rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
   }
-  if (rows > 0) list.EnableStart();
-  return rows;
+  FlagRows(folderText, entries, rows, list, services, look);
+  if (!rows.empty()) list.EnableStart();
+  return static_cast<int32_t>(rows.size());
 }
 
 }  // namespace zentabi

@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "FileServices.h"
+#include "PlanFlags.h"
 #include "PlanList.h"
 
 namespace zentabi {
@@ -17,7 +18,10 @@ namespace zentabi {
 // Refills list from folderText and enables Start when a row was listed (never
 // disables it). Returns the number of rows; 0 when the folder cannot be read.
 // logPath is the run log's (RunLog.h); empty when there is none to keep out.
+// Rows that will not go cleanly get their flags (PlanFlags.h); look says how
+// existing index folders are looked into.
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
-                   const CodePage& codePage, const std::string& logPath = std::string());
+                   const CodePage& codePage, const std::string& logPath = std::string(),
+                   LookInside look = LookInside::kCheaper);
 
 }  // namespace zentabi

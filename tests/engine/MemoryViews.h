@@ -19,6 +19,7 @@ class MemoryPlanList : public PlanList {
   void RemoveAllRows() override {
     rows.clear();
     failures.clear();
+    flags.clear();
   }
   int32_t AppendRow(const std::string& fileName) override {
     rows.push_back({fileName, "", ""});
@@ -26,6 +27,7 @@ class MemoryPlanList : public PlanList {
   }
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override { rows.at(row)[1] = indexFolder; }
   void EnableStart() override { startEnabled = true; }
+  void SetPlanFlags(int32_t row, uint8_t planFlags) override { flags[row] = planFlags; }
   std::string ReadCell(int32_t row, int column) override {
     if (onRead) onRead(row, column);
     return rows.at(row).at(column);
@@ -50,6 +52,8 @@ class MemoryPlanList : public PlanList {
   std::vector<std::array<std::string, 3>> rows;
   // Why each failed row failed, by row number; no entry for the others.
   std::map<int32_t, RowFailure> failures;
+  // The scan's PlanFlag bits by row number; no entry for unflagged rows.
+  std::map<int32_t, uint8_t> flags;
   bool startEnabled = false;
   // Sees each cell read by the run before it is read; may throw.
   std::function<void(int32_t row, int column)> onRead;
