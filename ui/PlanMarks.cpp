@@ -58,7 +58,7 @@ QString PlanMarkText(PlanMark mark, int32_t method) {
     return QStringLiteral("移動先に同じ名前のフォルダがあるため、移動できません。");
   }
   if ((flags & kPlanEntryIsFolder) && copies && !mark.entryIsLink) {
-    return QStringLiteral("これはフォルダです。「コピーして削除」ではフォルダは移動できません。");
+    return QStringLiteral("これはフォルダです。「コピーしてから削除する」ではフォルダは移動できません。");
   }
   if (flags & kPlanDestinationTaken) {
     return copies

@@ -169,7 +169,7 @@ class PlanMarksTest : public QObject {
     marks["alpha.txt"] = {QStringLiteral("移動先の同じ名前のファイルは置き換えられます。"),
                           Icon::kInformation};
     marks[".hidden"] = {
-        QStringLiteral("これはフォルダです。「コピーして削除」ではフォルダは移動できません。"),
+        QStringLiteral("これはフォルダです。「コピーしてから削除する」ではフォルダは移動できません。"),
         Icon::kWarning};
     return marks;
   }
