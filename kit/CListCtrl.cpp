@@ -70,6 +70,19 @@ void CListCtrl::SetRowDescriber(std::function<QString(uint32_t data)> describe) 
   m_model->SetRowDescriber(std::move(describe));
 }
 
+void CListCtrl::SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate) {
+  m_model->SetRowDecorator(column, std::move(decorate));
+}
+
+void CListCtrl::RefreshRowData() {
+  m_model->Flush();
+  m_model->RowDataMeaningChanged();
+}
+
+std::vector<std::pair<int32_t, uint32_t>> CListCtrl::RowsWithData() const {
+  return m_store.RowsWithData();
+}
+
 void CListCtrl::OnAttach() {
   auto* view = qobject_cast<QTreeView*>(Widget());
   if (view == nullptr) return;

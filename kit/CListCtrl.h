@@ -8,14 +8,17 @@
 // once the store holds the change; the view repaints from the store in one
 // coalesced update, with no round trip through the UI per cell. A row may
 // carry a number (its data, SetItemData), which the describer given to
-// SetRowDescriber turns into its tooltip and accessible description; rows
+// SetRowDescriber turns into its tooltip and accessible description (and
+// SetRowDecorator into an icon in one column); rows
 // without data keep none, and lose theirs with the rows.
 #pragma once
 
+#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CWnd.h"
@@ -45,6 +48,13 @@ class CListCtrl : public CWnd {
   uint32_t GetItemData(int32_t row) const;
   // UI thread: the words for a row with data.
   void SetRowDescriber(std::function<QString(uint32_t data)> describe);
+  // UI thread: the icon a row with data shows in column; a null icon for none.
+  void SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate);
+  // UI thread: the describer's and decorator's words and icons changed for
+  // the same data; the view asks again.
+  void RefreshRowData();
+  // Any thread: (row, data) for the rows with data, by row.
+  std::vector<std::pair<int32_t, uint32_t>> RowsWithData() const;
 
   // The model a view shows; for tests and for the view this control attaches to.
   kit::ListRowModel& Model() const { return *m_model; }

@@ -35,6 +35,13 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
     const QString description = Describe(index.row());
     return description.isEmpty() ? QVariant() : QVariant(description);
   }
+  if (role == Qt::DecorationRole) {
+    if (!m_decorate || index.column() != m_decoratedColumn) return {};
+    const uint32_t data = m_store.RowData(index.row());
+    if (data == 0) return {};
+    const QIcon icon = m_decorate(data);
+    return icon.isNull() ? QVariant() : QVariant(icon);
+  }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }
@@ -77,9 +84,19 @@ int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
 
 void ListRowModel::SetRowDescriber(RowDescriber describe) {
   m_describe = std::move(describe);
+  RowDataMeaningChanged();
+}
+
+void ListRowModel::SetRowDecorator(int column, RowDecorator decorate) {
+  m_decoratedColumn = column;
+  m_decorate = std::move(decorate);
+  RowDataMeaningChanged();
+}
+
+void ListRowModel::RowDataMeaningChanged() {
   if (m_shownRows > 0 && !m_headings.isEmpty()) {
     emit dataChanged(index(0, 0), index(m_shownRows - 1, static_cast<int>(m_headings.size()) - 1),
-                     {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+                     {Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::DecorationRole});
   }
 }
 
@@ -103,7 +120,7 @@ void ListRowModel::Flush() {
   const int32_t last = std::min(changes.lastChangedRow, m_shownRows - 1);
   if (changes.firstChangedRow >= 0 && changes.firstChangedRow <= last && !m_headings.isEmpty()) {
     QList<int> roles{Qt::DisplayRole};
-    if (changes.dataChanged) roles << Qt::ToolTipRole << Qt::AccessibleDescriptionRole;
+    if (changes.dataChanged) roles << Qt::ToolTipRole << Qt::AccessibleDescriptionRole << Qt::DecorationRole;
     emit dataChanged(index(changes.firstChangedRow, 0), index(last, static_cast<int>(m_headings.size()) - 1),
                      roles);
   }

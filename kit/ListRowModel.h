@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -40,6 +41,12 @@ class ListRowModel : public QAbstractTableModel {
   // UI thread: turns a row's data into the words that describe the row.
   using RowDescriber = std::function<QString(uint32_t data)>;
   void SetRowDescriber(RowDescriber describe);
+  // UI thread: the icon for a row's data in column; a null icon for none.
+  using RowDecorator = std::function<QIcon(uint32_t data)>;
+  void SetRowDecorator(int column, RowDecorator decorate);
+  // UI thread: what the rows' data stands for changed; tooltips,
+  // descriptions and icons are asked for again.
+  void RowDataMeaningChanged();
 
   // Any thread: the store changed; the view catches up once, soon.
   void RequestFlush();
@@ -53,6 +60,8 @@ class ListRowModel : public QAbstractTableModel {
   QStringList m_headings;
   int32_t m_shownRows = 0;
   RowDescriber m_describe;
+  int m_decoratedColumn = -1;
+  RowDecorator m_decorate;
   std::unique_ptr<CoalescedUpdate> m_flush;
 };
 

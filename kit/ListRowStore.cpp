@@ -98,6 +98,11 @@ uint32_t ListRowStore::RowData(int32_t row) const {
   return it != m_rowData.end() && it->first == row ? it->second : 0;
 }
 
+std::vector<std::pair<int32_t, uint32_t>> ListRowStore::RowsWithData() const {
+  std::lock_guard lock(m_mutex);
+  return m_rowData;
+}
+
 ListRowStore::Changes ListRowStore::TakeChanges() {
   std::lock_guard lock(m_mutex);
   Changes changes{static_cast<int32_t>(m_cells.size() / m_columns), m_firstChanged, m_lastChanged,

@@ -44,6 +44,8 @@ class ListRowStore {
   // row is out of range.
   bool SetRowData(int32_t row, uint32_t data);
   uint32_t RowData(int32_t row) const;
+  // (row, data) for every row that has data, by row.
+  std::vector<std::pair<int32_t, uint32_t>> RowsWithData() const;
 
   Changes TakeChanges();
 

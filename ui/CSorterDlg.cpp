@@ -1,5 +1,7 @@
 #include "CSorterDlg.h"
 
+#include <sys/stat.h>
+
 #include "CAboutDlg.h"
 #include "CDataExchange.h"
 #include "CFolderBrowser.h"
@@ -10,8 +12,10 @@
 #include "DisplayText.h"
 #include "FailureReasons.h"
 #include "FolderScan.h"
+#include "PlanMarks.h"
 #include "Resource.h"
 #include "Resources.h"
+#include "RootFolder.h"
 #include "RunLog.h"
 #include "SharedState.h"
 #include "WindowGlobals.h"
@@ -21,6 +25,7 @@ namespace {
 constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
 constexpr char kConfirmStart[] = "ファイルの移動を開始しますか？";
 constexpr char kConfirmCaption[] = "Zentabi";
+constexpr char kRootNotSorted[] = "ルートフォルダ（/）は整理できません。";
 
 }  // namespace
 
@@ -58,7 +63,15 @@ bool CSorterDlg::OnInitDialog() {
   m_fileList.InsertColumn(0, QStringLiteral("ファイル名"), 130);
   m_fileList.InsertColumn(1, QStringLiteral("作成するフォルダ"), 110);
   m_fileList.InsertColumn(2, QStringLiteral("結果"), 130);
-  m_fileList.SetRowDescriber([](uint32_t packed) { return FailureReason(UnpackFailure(packed)); });
+  // A failure says why the row failed; until then a mark says what will happen.
+  m_fileList.SetRowDescriber([](uint32_t rowData) {
+    const uint32_t failure = FailureOf(rowData);
+    if (failure != 0) return FailureReason(UnpackFailure(failure));
+    return PlanMarkText(PlanMarkOf(rowData), g_nMoveMethod);
+  });
+  m_fileList.SetRowDecorator(zentabi::kColumnIndexFolder, [](uint32_t rowData) {
+    return PlanMarkIcon(PlanMarkOf(rowData), g_nMoveMethod);
+  });
 
   // The log goes where the process stood when the window opened; an
   // unreadable working directory leaves the text empty.
@@ -109,8 +122,16 @@ void CSorterDlg::OnSelect() {
 }
 
 void CSorterDlg::OnOK() {
-  const int answer = MessageBox(QString::fromUtf8(kConfirmStart), QString::fromUtf8(kConfirmCaption),
-                                MB_YESNO | MB_DEFBUTTON1);
+  if (IsRootFolder(m_services, g_strFolder)) {
+    MessageBox(QString::fromUtf8(kRootNotSorted), QString::fromUtf8(kConfirmCaption), MB_OK);
+    return;
+  }
+  QString text = QString::fromUtf8(kConfirmStart);
+  bool asksNo = false;
+  const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
+  if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
+  const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
+                                MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
   RunProgress();
   GetDlgItem(IDOK)->EnableWindow(false);
@@ -131,7 +152,8 @@ void CSorterDlg::RunProgress() {
 
 void CSorterDlg::OnSettings() {
   CSettingsDlg settings(this);
-  settings.DoModal();
+  // The marks speak of the method: they follow it without a rescan.
+  if (settings.DoModal() == IDOK) m_fileList.RefreshRowData();
 }
 
 void CSorterDlg::OnAbout() {
@@ -163,7 +185,20 @@ void CSorterDlg::SetResult(int32_t row, const std::string& text) {
   m_fileList.SetItemText(row, zentabi::kColumnResult, text);
 }
 
+void CSorterDlg::SetPlanFlags(int32_t row, uint8_t flags) {
+  PlanMark mark{flags, false};
+  if (flags & zentabi::kPlanEntryIsFolder) {
+    // A copy refuses a folder but copies a link as the link: which one it is
+    // decides the words. Only such rows are looked at.
+    struct stat entry {};
+    const std::string path = g_strFolder + m_fileList.GetItemText(row, zentabi::kColumnName);
+    mark.entryIsLink = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+  }
+  m_fileList.SetItemData(row, WithPlanMark(m_fileList.GetItemData(row), mark));
+}
+
 void CSorterDlg::SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) {
-  m_fileList.SetItemData(row, PackFailure(failure));
+  // The mark stays beside the reason; the reason is what the row says.
+  m_fileList.SetItemData(row, WithPlanMark(PackFailure(failure), PlanMarkOf(m_fileList.GetItemData(row))));
   m_fileList.SetItemText(row, zentabi::kColumnResult, text);
 }

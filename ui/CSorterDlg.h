@@ -3,7 +3,9 @@
 // the plan list over its list control: the scan fills it on the UI thread,
 // and the worker reads cells and sets Result cells from its own thread
 // through g_pMainDlg while the progress window is up. A failed row tells why
-// in its tooltip and accessible description (FailureReasons.h).
+// in its tooltip and accessible description (FailureReasons.h); before the
+// run, a row the scan saw will not go cleanly is marked and says what will
+// happen under the method chosen now (PlanMarks.h).
 #pragma once
 
 #include <QIcon>
@@ -30,6 +32,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
+  void SetPlanFlags(int32_t row, uint8_t flags) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
   void SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) override;
