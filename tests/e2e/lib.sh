@@ -171,7 +171,12 @@ start_run() {
   xdotool key Return
   wait_for 10 "the confirmation box after Start (did the folder reach the folder box?)" find_new_box
   log "confirmation box shown; answering はい"
-  answer_box
+  # By its mnemonic, not Enter: when a file would be replaced or a folder
+  # moved, the box's default button is いいえ.
+  handled_boxes+="$box "
+  xdotool windowfocus "$box" 2>/dev/null
+  sleep 0.2
+  xdotool key alt+y
 }
 
 # Calls of the stand-in xdg-open so far.

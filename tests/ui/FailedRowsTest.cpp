@@ -22,6 +22,7 @@
 #include "FailureReasons.h"
 #include "FaultyFileSystem.h"
 #include "MessageBox.h"
+#include "PlanMarks.h"
 #include "ProgressView.h"
 #include "Resource.h"
 #include "SharedState.h"
@@ -158,10 +159,14 @@ class FailedRowsTest : public QObject {
     QCOMPARE(lines[0], QString::fromUtf8(kSomeFailed));
     QCOMPARE(lines[1], QStringLiteral("失敗したファイル：1 件"));
 
-    // A new scan of the folder forgets why: the files left are listed afresh.
+    // A new scan of the folder forgets why: the files left are listed afresh,
+    // marked for what is still in their way.
     List(1);
     QCOMPARE(Cell(0, 0).data().toString(), QStringLiteral("beta.txt"));
-    ExpectNoReason(0);
+    QCOMPARE(Cell(0, zentabi::kColumnResult).data().toString(), QString());
+    for (int column = 0; column < 3; ++column) {
+      QCOMPARE(Description(0, column), PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, g_nMoveMethod));
+    }
   }
 
   void theRunsOwnLogIsLeftWithItsOwnReason() {

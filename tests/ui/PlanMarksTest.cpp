@@ -195,6 +195,10 @@ class PlanMarksTest : public QObject {
     g_szStartDir = m_root->path().toStdString();
     List();
     QCOMPARE(m_rows.size(), size_t(7));  // alpha beta gamma delta G link .hidden
+    // The scan itself marks what the folder holds; the tests below start from
+    // an unmarked list and mark rows by hand.
+    ExpectMarks(MovingDirectly());
+    for (const auto& [name, row] : m_rows) m_main->SetPlanFlags(row, 0);
   }
 
   void cleanup() {
@@ -216,9 +220,11 @@ class PlanMarksTest : public QObject {
     ExpectMarks({});
     Flag();
     ExpectMarks(method == kMoveDirectly ? MovingDirectly() : CopyingThenDeleting());
-    // A new scan starts unmarked.
-    List();
+    // A new scan marks afresh what the folder holds, nothing kept from before.
+    for (const auto& [name, row] : m_rows) m_main->SetPlanFlags(row, 0);
     ExpectMarks({});
+    List();
+    ExpectMarks(method == kMoveDirectly ? MovingDirectly() : CopyingThenDeleting());
   }
 
   void changingTheMethodRewordsTheMarksWithoutAScan() {
