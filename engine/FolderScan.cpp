@@ -17,8 +17,8 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   std::vector<FolderEntry> entries;
   if (!services.SearchFolder(folderText, entries).Ok()) return 0;
 
+  int32_t listed = 0;
   std::vector<ScannedRow> rows;
-  rows.reserve(entries.size());
   for (const FolderEntry& entry : entries) {
     // Only a plain, writable, visible folder is left out; any further bit
     // makes it a row like a file.
@@ -30,11 +30,13 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);
-    rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
+    ++listed;
+    if (MayBeFlagged(entries, entry, indexFolder))
+      rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
   }
   FlagRows(folderText, entries, rows, list, services, look);
-  if (!rows.empty()) list.EnableStart();
-  return static_cast<int32_t>(rows.size());
+  if (listed != 0) list.EnableStart();
+  return listed;
 }
 
 }  // namespace zentabi

@@ -121,6 +121,12 @@ class Flagger {
 
 }  // namespace
 
+bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& entry,
+                  const std::string& indexFolder) {
+  if (entry.attributes & (kAttrDirectory | kAttrLink)) return true;
+  return !IsEntryName(indexFolder) || FindEntry(entries, indexFolder) != nullptr;
+}
+
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
               const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services,
               LookInside look) {

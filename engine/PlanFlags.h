@@ -23,6 +23,12 @@ struct ScannedRow {
   std::string indexFolder;
 };
 
+// Whether a row can have a flag at all: its entry is a folder or a link, or
+// its index folder is refused or already in the listing. Only those rows are
+// handed to FlagRows, so a folder of new files keeps nothing per row.
+bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& entry,
+                  const std::string& indexFolder);
+
 // Calls list.SetPlanFlags for every row with a flag. entries is the folder's
 // listing as SearchFolder gave it (sorted); a look that fails leaves its rows
 // unflagged.
