@@ -55,7 +55,7 @@ class Flagger {
       const FolderHandle* chosen = Chosen();
       struct stat st;
       if (chosen && m_services.LookAt(*chosen, entry.name, st, true).Ok() && S_ISDIR(st.st_mode))
-        m_flags[at] |= kPlanEntryIsFolder;
+        m_flags[at] |= kPlanEntryIsFolder | kPlanEntryIsLink;
     }
   }
 

@@ -38,6 +38,7 @@ enum PlanFlag : uint8_t {
   kPlanIndexNotFolder = 0x04,     // the index folder is a file or a link (the row's own file too)
   kPlanIndexRefused = 0x08,       // the index folder would be "." or ".."
   kPlanEntryIsFolder = 0x10,      // the entry is a folder listed like a file, or a link to one
+  kPlanEntryIsLink = 0x20,        // with kPlanEntryIsFolder: the entry is a link (copied as the link)
 };
 
 class PlanList {

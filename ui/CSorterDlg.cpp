@@ -1,7 +1,5 @@
 #include "CSorterDlg.h"
 
-#include <sys/stat.h>
-
 #include "CAboutDlg.h"
 #include "CDataExchange.h"
 #include "CFolderBrowser.h"
@@ -186,14 +184,8 @@ void CSorterDlg::SetResult(int32_t row, const std::string& text) {
 }
 
 void CSorterDlg::SetPlanFlags(int32_t row, uint8_t flags) {
-  PlanMark mark{flags, false};
-  if (flags & zentabi::kPlanEntryIsFolder) {
-    // A copy refuses a folder but copies a link as the link: which one it is
-    // decides the words. Only such rows are looked at.
-    struct stat entry {};
-    const std::string path = g_strFolder + m_fileList.GetItemText(row, zentabi::kColumnName);
-    mark.entryIsLink = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
-  }
+  // A copy refuses a folder but copies a link as the link: the scan says which.
+  const PlanMark mark{flags, (flags & zentabi::kPlanEntryIsLink) != 0};
   m_fileList.SetItemData(row, WithPlanMark(m_fileList.GetItemData(row), mark));
 }
 

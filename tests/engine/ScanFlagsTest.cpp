@@ -67,7 +67,7 @@ FlagsByName LayDownEveryCase(const TempDir& dir) {
       {"acorn", kPlanDestinationTaken},
       {"E", kPlanIndexNotFolder},
       {"egg", kPlanIndexNotFolder},
-      {"F", kPlanIndexNotFolder | kPlanEntryIsFolder},
+      {"F", kPlanIndexNotFolder | kPlanEntryIsFolder | kPlanEntryIsLink},
       {"fig", kPlanIndexNotFolder},
       {"G", kPlanIndexNotFolder},
       {"grape", kPlanIndexNotFolder},
@@ -75,7 +75,7 @@ FlagsByName LayDownEveryCase(const TempDir& dir) {
       {"..x", kPlanIndexRefused},
       {".config", kPlanEntryIsFolder},
       {"locked", kPlanEntryIsFolder},
-      {"link", kPlanEntryIsFolder},
+      {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
   };
 }
 

@@ -115,7 +115,7 @@ class PlanMarksTest : public QObject {
     m_main->SetPlanFlags(m_rows.at("beta.txt"), kPlanDestinationFolder);
     m_main->SetPlanFlags(m_rows.at("gamma.txt"), kPlanIndexNotFolder);
     m_main->SetPlanFlags(m_rows.at("G"), kPlanIndexNotFolder);
-    m_main->SetPlanFlags(m_rows.at("link"), kPlanEntryIsFolder);
+    m_main->SetPlanFlags(m_rows.at("link"), kPlanEntryIsFolder | kPlanEntryIsLink);
     m_main->SetPlanFlags(m_rows.at(".hidden"), kPlanEntryIsFolder);
   }
 
@@ -275,10 +275,12 @@ class PlanMarksTest : public QObject {
     QFETCH(QString, line);
     QFETCH(unsigned, defaultButton);
     g_nMoveMethod = method;
-    const std::map<QString, uint8_t> flags = {
-        {"alpha.txt", kPlanDestinationTaken}, {"beta.txt", kPlanDestinationFolder},
-        {"gamma.txt", kPlanIndexNotFolder},   {"G", kPlanIndexNotFolder},
-        {"link", kPlanEntryIsFolder},         {".hidden", kPlanEntryIsFolder}};
+    const std::map<QString, uint8_t> flags = {{"alpha.txt", kPlanDestinationTaken},
+                                              {"beta.txt", kPlanDestinationFolder},
+                                              {"gamma.txt", kPlanIndexNotFolder},
+                                              {"G", kPlanIndexNotFolder},
+                                              {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
+                                              {".hidden", kPlanEntryIsFolder}};
     for (const QString& name : flagged) m_main->SetPlanFlags(m_rows.at(name), flags.at(name));
     kit::MessageBoxSeam::SetNextAnswer(IDNO);
     m_main->SendCommand(IDOK);
