@@ -21,6 +21,7 @@
 #include "CSorterDlg.h"
 #include "FailureReasons.h"
 #include "FaultyFileSystem.h"
+#include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
 #include "ProgressView.h"
@@ -77,24 +78,8 @@ class FailedRowsTest : public QObject {
     return View()->model()->index(row, column);
   }
 
-  // The tooltip the list shows when the pointer rests on the cell.
-  QString ToolTip(int row, int column) const {
-    // No tip is shown for none; the last one would only fade.
-    if (Cell(row, column).data(Qt::ToolTipRole).toString().isEmpty()) return {};
-    QTreeView* view = View();
-    const QRect rect = view->visualRect(Cell(row, column));
-    QHelpEvent event(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
-    QApplication::sendEvent(view->viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-  }
-
-  // What a screen reader reads as the cell's description.
-  QString Description(int row, int column) const {
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
-    if (list == nullptr || list->tableInterface() == nullptr) return QStringLiteral("<no table>");
-    QAccessibleInterface* cell = list->tableInterface()->cellAt(row, column);
-    return cell != nullptr ? cell->text(QAccessible::Description) : QStringLiteral("<no cell>");
-  }
+  QString ToolTip(int row, int column) const { return ShownToolTip(View(), Cell(row, column)); }
+  QString Description(int row, int column) const { return AccessibleDescription(View(), row, column); }
 
   // Every cell of a row that did not fail shows its own text alone.
   void ExpectNoReason(int row) {
@@ -165,7 +150,8 @@ class FailedRowsTest : public QObject {
     QCOMPARE(Cell(0, 0).data().toString(), QStringLiteral("beta.txt"));
     QCOMPARE(Cell(0, zentabi::kColumnResult).data().toString(), QString());
     for (int column = 0; column < 3; ++column) {
-      QCOMPARE(Description(0, column), PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, g_nMoveMethod));
+      QCOMPARE(Description(0, column),
+               PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, g_nMoveMethod));
     }
   }
 

@@ -23,6 +23,7 @@
 
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
+#include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
@@ -85,22 +86,8 @@ class PlanMarksTest : public QObject {
     return View()->model()->index(row, column);
   }
 
-  QString ToolTip(int row, int column) const {
-    if (Cell(row, column).data(Qt::ToolTipRole).toString().isEmpty()) return {};
-    QTreeView* view = View();
-    view->scrollTo(Cell(row, column));
-    const QRect rect = view->visualRect(Cell(row, column));
-    QHelpEvent event(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
-    QApplication::sendEvent(view->viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-  }
-
-  QString Description(int row, int column) const {
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
-    if (list == nullptr || list->tableInterface() == nullptr) return QStringLiteral("<no table>");
-    QAccessibleInterface* cell = list->tableInterface()->cellAt(row, column);
-    return cell != nullptr ? cell->text(QAccessible::Description) : QStringLiteral("<no cell>");
-  }
+  QString ToolTip(int row, int column) const { return ShownToolTip(View(), Cell(row, column)); }
+  QString Description(int row, int column) const { return AccessibleDescription(View(), row, column); }
 
   void List() {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
