@@ -22,6 +22,10 @@ enum class FailedStep : uint8_t {
   kMove,
   kCopy,
   kDelete,  // copied, but the source could not be deleted and was kept
+  // Undo's rows.
+  kPutBack,         // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
+  kPutBackChanged,  // the file in the index folder is no longer the one the run put there
+  kPutBackKept,     // the file came back; the file its copy replaced could not
 };
 
 // Why a row failed, for the words a user reads beside its Result cell.

@@ -73,14 +73,20 @@ ReplacingCopy::~ReplacingCopy() {
 }
 
 int ReplacingCopy::Run(FileIdentity& copied) {
+  FileIdentity copy;
+  const int prepared = Prepare(copied, copy);
+  return prepared < 0 ? prepared : Commit();
+}
+
+int ReplacingCopy::Prepare(FileIdentity& copied, FileIdentity& copy) {
   // Looking before opening keeps devices and fifos from ever being opened.
   struct stat source {};
   if (int result = m_fs.FstatAt(m_fromFolder, m_name, source, AT_SYMLINK_NOFOLLOW); result < 0) return result;
   int result;
   if (S_ISLNK(source.st_mode)) {
-    result = CopyLink(source);
+    result = CopyLink(source, copy);
   } else if (S_ISREG(source.st_mode)) {
-    result = CopyFile(source);
+    result = CopyFile(source, copy);
   } else {
     result = KindError(source.st_mode);
   }
@@ -88,7 +94,11 @@ int ReplacingCopy::Run(FileIdentity& copied) {
   return result;
 }
 
-int ReplacingCopy::CopyFile(struct stat& source) {
+int ReplacingCopy::Commit() {
+  return ReplaceDestination();
+}
+
+int ReplacingCopy::CopyFile(struct stat& source, FileIdentity& copy) {
   m_sourceFd = m_fs.OpenAt(m_fromFolder, m_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (m_sourceFd < 0) return m_sourceFd;
   // The entry may have been swapped since it was looked at; what counts is
@@ -108,12 +118,13 @@ int ReplacingCopy::CopyFile(struct stat& source) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
   if (int result = m_fs.Futimens(m_tempFd, times); result < 0) return result;
   if (int result = m_fs.Fsync(m_tempFd); result < 0) return result;
-  const int closed = m_fs.Close(std::exchange(m_tempFd, -1));
-  if (closed < 0) return closed;
-  return ReplaceDestination();
+  struct stat made {};
+  if (int result = m_fs.Fstat(m_tempFd, made); result < 0) return result;
+  copy = IdentityOf(made);
+  return m_fs.Close(std::exchange(m_tempFd, -1));
 }
 
-int ReplacingCopy::CopyLink(const struct stat& source) {
+int ReplacingCopy::CopyLink(const struct stat& source, FileIdentity& copy) {
   std::string target;
   if (ssize_t result = m_fs.ReadLinkAt(m_fromFolder, m_name, target); result < 0) {
     return static_cast<int>(result);
@@ -123,7 +134,10 @@ int ReplacingCopy::CopyLink(const struct stat& source) {
     return m_fs.FchownAt(m_toFolder, m_tempName, uid, gid, AT_SYMLINK_NOFOLLOW);
   });
   if (owner < 0) return owner;
-  return ReplaceDestination();
+  struct stat made {};
+  if (int result = m_fs.FstatAt(m_toFolder, m_tempName, made, AT_SYMLINK_NOFOLLOW); result < 0) return result;
+  copy = IdentityOf(made);
+  return 0;
 }
 
 int ReplacingCopy::CreateTempFile() {

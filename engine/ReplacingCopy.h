@@ -29,9 +29,16 @@ class ReplacingCopy {
   // 0 or -errno of the first step that failed.
   int Run(FileIdentity& copied);
 
+  // Run in two steps, for a caller with work between them (keeping the file
+  // about to be replaced, journaling): Prepare makes and flushes the copy
+  // under its temporary name (copy: as it lies there); Commit gives it the
+  // destination's name, and the destructor removes it if Commit never did.
+  int Prepare(FileIdentity& copied, FileIdentity& copy);
+  int Commit();
+
  private:
-  int CopyFile(struct stat& source);
-  int CopyLink(const struct stat& source);
+  int CopyFile(struct stat& source, FileIdentity& copy);
+  int CopyLink(const struct stat& source, FileIdentity& copy);
   int CreateTempFile();
   int CreateTempLink(const std::string& target);
   int CopyData(off_t expectedSize);

@@ -60,12 +60,18 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
       m_path(std::move(path)),
       m_name(codePage.FromUtf8(texts::kLogName)),
       m_folder(codePage.FromUtf8(texts::kLogFolder)),
-      m_outcomes{codePage.FromUtf8(texts::kLogMoved), codePage.FromUtf8(texts::kLogDeleteFailed),
-                 codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed)} {}
+      m_outcomes{codePage.FromUtf8(texts::kLogMoved),      codePage.FromUtf8(texts::kLogDeleteFailed),
+                 codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed),
+                 codePage.FromUtf8(texts::kLogPutBack),    codePage.FromUtf8(texts::kLogNotPutBack)} {}
 
 FsStatus RunLog::Start(const std::string& folderText) const {
   if (m_path.empty()) return FsStatus{ENOENT};
   return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kTruncate);
+}
+
+FsStatus RunLog::Continue(const std::string& folderText) const {
+  if (m_path.empty()) return FsStatus{ENOENT};
+  return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kAppend);
 }
 
 std::string RunLog::FormatLine(const std::string& fileName, const std::string& indexFolder,
@@ -77,7 +83,7 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
   line += '\t';
   line += m_folder;
   line += EscapeControlBytes(indexFolder);
-  if (code >= LOG_MOVED && code <= LOG_MOVE_FAILED) {
+  if (code >= LOG_MOVED && code <= LOG_NOT_PUT_BACK) {
     line += '\t';
     line += m_outcomes[code];
   }

@@ -20,6 +20,9 @@ enum LogOutcome : int16_t {
   LOG_DELETE_FAILED = 1,
   LOG_COPY_FAILED = 2,
   LOG_MOVE_FAILED = 3,
+  // Undo's rows.
+  LOG_PUT_BACK = 4,
+  LOG_NOT_PUT_BACK = 5,
 };
 
 // startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
@@ -47,7 +50,11 @@ class RunLog {
   // Truncates the log and writes the folder text as its header line.
   FsStatus Start(const std::string& folderText) const;
 
-  // Appends one outcome line. Any code outside 0-3 adds no outcome text.
+  // Appends the folder text as a header line, keeping what the log holds:
+  // undo's lines follow those of the run they take back.
+  FsStatus Continue(const std::string& folderText) const;
+
+  // Appends one outcome line. Any code outside 0-5 adds no outcome text.
   FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const;
 
   // The bytes WriteLogLine appends.
@@ -56,7 +63,7 @@ class RunLog {
  private:
   const FileServices& m_services;
   std::string m_path;
-  std::string m_name, m_folder, m_outcomes[4];  // fixed texts in the code page
+  std::string m_name, m_folder, m_outcomes[6];  // fixed texts in the code page
 };
 
 }  // namespace zentabi

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "CodePage.h"
@@ -13,21 +14,28 @@
 #include "Options.h"
 #include "PlanList.h"
 #include "ProgressView.h"
+#include "ReplacedFileKeeper.h"
 
 namespace zentabi {
 
 struct SortRunInput {
-  std::string folder;      // the folder text, ending in "/"
-  int32_t fileCount = 0;   // rows to walk
+  std::string folder;     // the folder text, ending in "/"
+  int32_t fileCount = 0;  // rows to walk
   Options options;
   std::string logPath;                          // LogPathFor's; empty: the log has no place
   const std::atomic<int16_t>* abort = nullptr;  // read before each row
+  // The runs folder the journal goes to (JournalFolderFromEnvironment): no
+  // journal at all when unset; empty, a journal that has no place (told once).
+  std::optional<std::string> journalFolder = std::nullopt;
+  // Where files that copies replace are kept; from the environment when unset.
+  std::optional<KeepPlaces> keepPlaces = std::nullopt;
 };
 
 struct SortRunOutcome {
   int32_t failures = 0;
   int32_t moved = 0;
   bool logFailed = false;
+  bool journalFailed = false;
 };
 
 SortRunOutcome RunSort(const SortRunInput& input, PlanList& list, ProgressView& view,

@@ -18,4 +18,11 @@ inline constexpr const char kLogDeleteFailed[] = "ファイルの削除に失敗
 inline constexpr const char kLogCopyFailed[] = "ファイルのｺﾋﾟｰに失敗しました。";
 inline constexpr const char kLogMoveFailed[] = "ファイルの移動に失敗しました。";
 
+// Undo.
+inline constexpr const char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
+inline constexpr const char kJournalWriteFailed[] =
+    "元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。";
+inline constexpr const char kLogPutBack[] = "ファイルを元の場所に戻しました。";
+inline constexpr const char kLogNotPutBack[] = "ファイルを元の場所に戻せませんでした。";
+
 }  // namespace zentabi::texts

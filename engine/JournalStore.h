@@ -1,0 +1,67 @@
+// Where run journals live: $XDG_STATE_HOME/zentabi/runs (XDG_STATE_HOME
+// when it is an absolute path, else ~/.local/state), the folders made 0700
+// and each journal 0600, one file per run named by its start time so that
+// names sort as runs began. Only the user's own journals are ever read: the
+// folder and each file must belong to the process's user, be no link, and be
+// open to nobody else. Any thread; the store keeps no state but its folder.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "FileServices.h"
+#include "RunJournal.h"
+
+namespace zentabi {
+
+// How many journals are kept; older ones go when a run starts.
+constexpr size_t kJournalsKept = 10;
+
+// The runs folder from these values of XDG_STATE_HOME and HOME (either may be
+// null); empty when neither gives an absolute path.
+std::string JournalFolderFor(const char* xdgStateHome, const char* home);
+// The same from the process's environment, the password database standing in
+// for a missing HOME.
+std::string JournalFolderFromEnvironment();
+
+// The newest journal with records not yet undone, as undo and its menu
+// command see it. A journal that cannot be used is still the newest: undo
+// then refuses it and says why, rather than reach past it to an older run.
+struct UndoCandidate {
+  std::string path;  // empty: nothing to undo
+  JournalProblem problem = JournalProblem::kNone;
+  int error = 0;
+  JournalContents contents;  // read whole when problem is kNone
+};
+
+class JournalStore {
+ public:
+  JournalStore(const FileServices& services, std::string folder);
+
+  const std::string& Folder() const { return m_folder; }
+
+  // Makes the runs folder and its missing parents (0700), and opens it;
+  // refuses (EPERM) a folder that is a link, not the user's, or open to others.
+  FsStatus Open(FolderHandle& out) const;
+  // Creates a journal named by started in the open runs folder (exclusive,
+  // 0600, for appending); its path and descriptor in path and fd.
+  FsStatus Create(const FolderHandle& runs, const struct timespec& started, std::string& path, int& fd) const;
+  // Deletes the oldest journals until keep - 1 remain, making room for the
+  // run about to start.
+  FsStatus Prune(const FolderHandle& runs, size_t keep = kJournalsKept) const;
+  // The journals' paths, newest first.
+  FsStatus List(std::vector<std::string>& paths) const;
+  // Opens a listed journal for appending undo's lines, with the same checks as reading.
+  FsStatus OpenForAppend(const std::string& path, int& fd) const;
+
+  // Newest first: journals whose every record is undone, or that hold none,
+  // are passed over; the first other one is the candidate.
+  UndoCandidate FindUndoable() const;
+
+ private:
+  const FileServices& m_services;
+  std::string m_folder;
+};
+
+}  // namespace zentabi

@@ -1,0 +1,66 @@
+// Keeps the files that a run's copies replace, so that none is destroyed:
+// before a copy takes a destination's name, the file there gets a second name
+// in the user's trash as file managers know it (freedesktop.org Trash: the
+// home trash when on the index folder's file system, else the file system's
+// own $topdir/.Trash/$uid or $topdir/.Trash-$uid), with a .trashinfo holding
+// its original path and deletion time; where no trash on that file system
+// can be used, in a hidden backup folder of the run in the chosen folder.
+// The second name is a hard link, so the destination name never stands
+// empty; where the file system cannot link, the file is renamed away and the
+// name stands empty only until the copy takes it. Trash folders are found
+// once per file system and run. One per run, on the worker thread.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "FileServices.h"
+#include "RunJournal.h"
+
+namespace zentabi {
+
+struct KeepPlaces {
+  std::string homeTrash;  // $XDG_DATA_HOME/Trash, absolute; empty when there is no home
+  uid_t uid = 0;
+  std::string backupName;  // the run's backup folder's name in the chosen folder, hidden
+};
+
+// From the environment (XDG_DATA_HOME when absolute, else ~/.local/share;
+// the password database for a missing HOME) and the run's start time.
+KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted);
+
+class ReplacedFileKeeper {
+ public:
+  // chosenFolder: the run's folder, absolute (JournalHeader::folder).
+  ReplacedFileKeeper(const FileServices& services, KeepPlaces places, std::string chosenFolder);
+
+  // Gives the file at indexFolderName/name in the chosen folder (open at
+  // indexFolder; old is its lstat, not a folder) a place that survives the
+  // replacement, and writes its .trashinfo. 0 or -errno; on failure nothing
+  // is left behind and the destination is as it was.
+  int Keep(const FolderHandle& indexFolder, const std::string& indexFolderName, const std::string& name,
+           const struct stat& old, KeptFile& kept);
+  // The copy did not take the name after all: the file goes back to being
+  // only where it was (while the name still holds it, or is free again for a
+  // moved one) and its .trashinfo goes.
+  void Release(const FolderHandle& indexFolder, const std::string& name, const KeptFile& kept);
+
+ private:
+  const FileServices& m_services;
+  KeepPlaces m_places;
+  std::string m_chosenFolder;
+  std::map<dev_t, std::string> m_trashByDevice;  // "" where no trash serves that file system
+};
+
+// Undo: brings a kept file back to name in the folder open at indexFolder,
+// never over another file (EEXIST), only while it is still the file kept
+// (else ESTALE), and removes its .trashinfo. Refuses (EPERM) a kept place
+// that is neither a trash's files folder nor inside chosenFolder.
+FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                     const FolderHandle& indexFolder, const std::string& name);
+
+}  // namespace zentabi

@@ -1,0 +1,52 @@
+// Undo of a run: takes the files a journal records back to where they were,
+// newest record first, on the worker thread, through the same PlanList and
+// ProgressView as a run. A file comes back only while it still lies in its
+// index folder as the run left it (device, inode, size, modification time),
+// and never over a file that took its old name meanwhile; a file the copy
+// replaced comes back from the trash once its name is free; an index folder
+// the run made goes once it is empty. Every row that cannot come back stays
+// where it is and says why. The journal is told of every record that came
+// back; the undo itself can not be undone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "CodePage.h"
+#include "FileServices.h"
+#include "JournalStore.h"
+#include "Options.h"
+#include "PlanList.h"
+#include "ProgressView.h"
+#include "RunJournal.h"
+
+namespace zentabi {
+
+struct UndoInput {
+  std::string journalPath;
+  JournalContents journal;  // as read when the user was asked; its Remaining() are the rows
+  Options options;          // the log options
+  std::string logPath;      // as for a run; empty: the log has no place
+  const std::atomic<int16_t>* abort = nullptr;
+};
+
+struct UndoOutcome {
+  int32_t failures = 0;
+  int32_t back = 0;
+  bool logFailed = false;
+  bool journalFailed = false;
+};
+
+// Fills the list with one row per record to undo, in the order undo takes
+// them: the name and the index folder. Returns the row count. UI thread.
+int32_t ListUndoRows(const JournalContents& journal, PlanList& list);
+
+// Whether the journal's folder can be undone into: 0, or the errno of
+// opening it (ENOENT when it no longer exists).
+int CheckUndoFolder(const FileServices& services, const JournalContents& journal);
+
+UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
+                    const FileServices& services, const CodePage& codePage);
+
+}  // namespace zentabi
