@@ -117,6 +117,15 @@ FsStatus FileServices::OpenFolder(const std::string& folder, FolderHandle& out) 
   return FsStatus{};
 }
 
+FsStatus FileServices::PathOf(const FolderHandle& folder, std::string& out) const {
+  out.clear();
+  const ssize_t length = m_fs.ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder.Fd()), out);
+  if (length < 0) return FsStatus::FromResult(length);
+  // A folder removed meanwhile has no path to go back to.
+  if (out.empty() || out[0] != '/') return FsStatus{ENOENT};
+  return FsStatus{};
+}
+
 FsStatus FileServices::CreateFolder(const FolderHandle& parent, const std::string& name) const {
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   return FsStatus::FromResult(m_fs.MkdirAt(parent.Fd(), name, 0777));

@@ -91,6 +91,9 @@ class FileServices {
   // directory. Links are followed here: the folder is the one the user named.
   FsStatus OpenFolder(const std::string& folder, FolderHandle& out) const;
 
+  // The absolute path an open folder has now, as the kernel resolves it.
+  FsStatus PathOf(const FolderHandle& folder, std::string& out) const;
+
   // Creates a folder inside an open one; EEXIST is reported as such.
   FsStatus CreateFolder(const FolderHandle& parent, const std::string& name) const;
 

@@ -1,15 +1,21 @@
 #include "SortRun.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
 
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
 
+#include "ReplacedFileKeeper.h"
+#include "ReplacingCopy.h"
 #include "RunLog.h"
+#include "RunRecorder.h"
 #include "Texts.h"
 
 namespace zentabi {
@@ -65,6 +71,16 @@ bool IsOutOfRoom(FsStatus status) {
   return status.error == ENOSPC || status.error == EDQUOT;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+struct timespec Now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 // One plan row as the run read it.
 struct Row {
   int32_t number = 0;
@@ -84,7 +100,8 @@ class SortRunner {
         m_view(view),
         m_services(services),
         m_codePage(codePage),
-        m_log(services, input.logPath, codePage) {}
+        m_log(services, input.logPath, codePage),
+        m_recorder(services, view, codePage) {}
 
   SortRunOutcome Run() {
     if (m_input.options.SaveLog()) {
@@ -93,6 +110,8 @@ class SortRunner {
     }
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
+    // Nothing can move out of a folder that did not open: no journal to keep.
+    if (m_folder.IsOpen()) StartJournal();
 
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
       if (m_input.abort && m_input.abort->load() != 0) continue;
@@ -101,6 +120,9 @@ class SortRunner {
       Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     FinishDeletes();
+    const bool aborted = m_input.abort && m_input.abort->load() != 0;
+    Contained([&] { m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished); }, Dropped);
+    m_outcome.journalFailed = m_recorder.Failed();
 
     if (m_outcome.failures != 0) {
       Contained(
@@ -147,6 +169,29 @@ class SortRunner {
     }
   }
 
+  void StartJournal() {
+    const struct timespec started = Now();
+    Contained(
+        [&] {
+          m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod, m_input.fileCount,
+                           started);
+        },
+        Dropped);
+    // Replaced files are kept whether or not the journal could be written:
+    // the user's trash shows them all the same.
+    if (!m_input.options.CopyThenDelete()) return;
+    Contained(
+        [&] {
+          std::string folder = m_recorder.Folder();
+          if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);
+          if (!m_keeperStatus.Ok()) return;
+          m_keeper.emplace(m_services,
+                           m_input.keepPlaces ? *m_input.keepPlaces : KeepPlacesFromEnvironment(started),
+                           folder);
+        },
+        [&](int error) { m_keeperStatus = FsStatus{error}; });
+  }
+
   // A row whose step threw has not been told yet (telling never throws); it
   // fails as its method fails, after the waiting rows before it.
   void RowThrew(const Row& row, FsStatus status) {
@@ -170,7 +215,10 @@ class SortRunner {
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
 
     FsStatus created = m_services.CreateFolder(m_folder, indexFolder);
-    if (created.Ok()) m_createdSinceFlush = true;
+    if (created.Ok()) {
+      m_createdSinceFlush = true;
+      if (m_recorder.IsOn()) m_createdFolders.insert(indexFolder);
+    }
     // Told once per index folder: a folder where nothing can be made would
     // otherwise hold the user at one box per file.
     if (!created.Ok() && created.error != EEXIST && m_announced.insert(indexFolder).second) {
@@ -191,18 +239,21 @@ class SortRunner {
       return created.Ok() || created.error == EEXIST ? opened : created;
     }
     m_indexName = indexFolder;
+    m_indexInode = 0;
+    struct stat folder {};
+    if (m_recorder.IsOn() && m_services.LookAtFolder(m_index, folder).Ok()) m_indexInode = folder.st_ino;
     target = &m_index;
     return opened;
   }
 
   void CopyThenDelete(const Row& row, const FolderHandle& target) {
     FileIdentity copied;
-    FsStatus status = m_services.CopyReplace(m_folder, row.name, target, copied, FolderFlush::kByCaller);
+    FsStatus status = CopyInto(row, target, copied);
     if (IsOutOfRoom(status) && !m_pending.empty()) {
       // One by one, the waiting sources would be gone by now and their room
       // free again: let them go, then try once more.
       FinishDeletes();
-      status = m_services.CopyReplace(m_folder, row.name, target, copied, FolderFlush::kByCaller);
+      status = CopyInto(row, target, copied);
     }
     if (!status.Ok()) {
       // Rows are told in their order: the waiting ones go first.
@@ -212,6 +263,51 @@ class SortRunner {
     }
     m_pending.push_back(PendingDelete{row, copied});
     if (m_pending.size() >= kCopiesPerFlush) FinishDeletes();
+  }
+
+  // The copy is made and flushed under a temporary name; the file it will
+  // replace is kept (in the trash); the journal hears of both; only then does
+  // the copy take the name. Its folder's flush is left to FinishDeletes.
+  FsStatus CopyInto(const Row& row, const FolderHandle& target, FileIdentity& copied) {
+    if (!IsEntryName(row.name)) return FsStatus{EINVAL};
+    ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
+    FileIdentity placed;
+    if (int prepared = copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
+
+    std::optional<KeptFile> kept;
+    struct stat old {};
+    const FsStatus looked = m_services.LookAt(target, row.name, old);
+    if (looked.Ok() && !S_ISDIR(old.st_mode)) {
+      // Never replace what could not be kept.
+      if (!m_keeper) return m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
+      kept.emplace();
+      if (int keptResult = m_keeper->Keep(target, m_indexName, row.name, old, *kept); keptResult < 0) {
+        return FsStatus::FromResult(keptResult);
+      }
+    } else if (!looked.Ok() && looked.error != ENOENT) {
+      return looked;
+    }
+
+    JournalRecord record = RecordOf(row, placed, copied);
+    record.kept = kept;
+    const int64_t sequence = m_recorder.Record(record);
+    const FsStatus committed = FsStatus::FromResult(copy.Commit());
+    if (!committed.Ok()) {
+      if (kept) m_keeper->Release(target, row.name, *kept);
+      m_recorder.Cancel(sequence);
+    }
+    return committed;
+  }
+
+  JournalRecord RecordOf(const Row& row, const FileIdentity& placed, const FileIdentity& source) const {
+    JournalRecord record;
+    record.name = row.name;
+    record.indexFolder = row.indexFolder;
+    record.createdIndexFolder = m_createdFolders.count(row.indexFolder) != 0;
+    record.indexFolderInode = m_indexInode;
+    record.placed = placed;
+    record.source = source;
+    return record;
   }
 
   // Flushes what the waiting copies' names depend on, then deletes their
@@ -249,8 +345,18 @@ class SortRunner {
   }
 
   void MoveDirectly(const Row& row, const FolderHandle& target) {
+    // Written before the move: a run killed between the two leaves a record
+    // of a file that did not move, which undo finds at its name; the other
+    // way round a moved file would have none.
+    int64_t sequence = -1;
+    struct stat source {};
+    if (m_recorder.IsOn() && m_services.LookAt(m_folder, row.name, source).Ok()) {
+      JournalRecord record = RecordOf(row, IdentityOf(source), IdentityOf(source));
+      sequence = m_recorder.Record(record);
+    }
     const FsStatus status = m_services.MoveNoReplace(m_folder, row.name, target);
     if (!status.Ok()) {
+      m_recorder.Cancel(sequence);
       MoveFailed(row, status);
       return;
     }
@@ -312,11 +418,17 @@ class SortRunner {
   const FileServices& m_services;
   const CodePage& m_codePage;
   RunLog m_log;
+  RunRecorder m_recorder;
+  std::optional<ReplacedFileKeeper> m_keeper;  // copy then delete only
+  FsStatus m_keeperStatus;                     // why there is none
   SortRunOutcome m_outcome;
   FolderHandle m_folder;
   FsStatus m_folderStatus;
   FolderHandle m_index;
   std::string m_indexName;
+  ino_t m_indexInode = 0;
+  // Index folders this run made, for the journal.
+  std::unordered_set<std::string> m_createdFolders;
   // Index folders whose failed creation the user has been told of.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.

@@ -1,0 +1,73 @@
+#include "RunRecorder.h"
+
+#include <cerrno>
+
+#include "JournalStore.h"
+#include "Texts.h"
+
+namespace zentabi {
+
+RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const CodePage& codePage)
+    : m_services(services), m_view(view), m_codePage(codePage), m_writer(services) {}
+
+void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
+                        int32_t method, int32_t rowCount, const struct timespec& started) {
+  if (!runsFolder) return;
+  m_path = *runsFolder;
+  if (m_path.empty()) {
+    Check(FsStatus{ENOENT});
+    return;
+  }
+  // Undo goes back to the folder itself, whatever text or link led to it.
+  if (FsStatus resolved = m_services.PathOf(folder, m_header.folder); !resolved.Ok()) {
+    m_header.folder.clear();
+    Check(resolved);
+    return;
+  }
+  m_header.codePage = std::string(m_codePage.Name());
+  m_header.method = method;
+  m_header.started = started;
+  m_header.rowCount = rowCount;
+
+  const JournalStore store(m_services, *runsFolder);
+  FolderHandle runs;
+  FsStatus status = store.Open(runs);
+  if (status.Ok()) status = store.Prune(runs);
+  std::string path;
+  int fd = -1;
+  if (status.Ok()) status = store.Create(runs, started, path, fd);
+  if (status.Ok()) {
+    m_path = path;
+    status = m_writer.Begin(fd, runs.Fd(), m_header);
+  }
+  Check(status);
+}
+
+int64_t RunRecorder::Record(JournalRecord& record) {
+  if (!IsOn()) return -1;
+  const FsStatus status = m_writer.Record(record);
+  Check(status);
+  // A record whose line may be missing is still cancelled if its move fails:
+  // a cancel of an unknown record is nothing to the reader.
+  return record.sequence;
+}
+
+void RunRecorder::Cancel(int64_t sequence) {
+  if (!IsOn() || sequence < 0) return;
+  Check(m_writer.Cancel(sequence));
+}
+
+void RunRecorder::Finish(JournalEnd end) {
+  if (!IsOn()) return;
+  Check(m_writer.Finish(end));
+}
+
+// As for the log: the user hears once, and the run goes on.
+void RunRecorder::Check(FsStatus status) {
+  if (status.Ok() || m_failed) return;
+  m_failed = true;
+  m_view.ShowMessage(std::string(texts::kJournalWriteFailed) + "\n" + m_codePage.ToUtf8(m_path) + " (" +
+                     std::to_string(status.error) + ")");
+}
+
+}  // namespace zentabi

@@ -1,0 +1,53 @@
+// The run's side of its journal: makes the journal in the runs folder (the
+// oldest ones pruned, the header lasting before any file moves), writes a
+// record before each file moves and cancels it when the move does not
+// happen, and ends it. A journal that cannot be written never stops the run:
+// the user hears of it once, through the progress view. Worker thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CodePage.h"
+#include "FileServices.h"
+#include "ProgressView.h"
+#include "RunJournal.h"
+
+namespace zentabi {
+
+class RunRecorder {
+ public:
+  RunRecorder(const FileServices& services, ProgressView& view, const CodePage& codePage);
+
+  // Begins the journal of a run over the open folder; without a runs folder
+  // (unset) there is none and every call below does nothing.
+  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
+             int32_t rowCount, const struct timespec& started);
+
+  bool IsOn() const { return m_writer.IsOpen(); }
+  // The chosen folder as the journal's header holds it; empty when off.
+  const std::string& Folder() const { return m_header.folder; }
+
+  // Before the record's file moves; returns its sequence, or -1 when nothing
+  // was written.
+  int64_t Record(JournalRecord& record);
+  // The recorded move did not happen.
+  void Cancel(int64_t sequence);
+  void Finish(JournalEnd end);
+
+  bool Failed() const { return m_failed; }
+
+ private:
+  void Check(FsStatus status);
+
+  const FileServices& m_services;
+  ProgressView& m_view;
+  const CodePage& m_codePage;
+  JournalWriter m_writer;
+  JournalHeader m_header;
+  std::string m_path;  // the journal, or its folder until it exists
+  bool m_failed = false;
+};
+
+}  // namespace zentabi
