@@ -1,6 +1,6 @@
 // make bench: every figure beside its floor, measured in the same run, as one
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
-// ZENTABI_BENCH_ONLY=scan, run, copy (or engine for the three), program or
+// ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program or
 // memory measures that group alone;
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
               std::string(zentabi::ActiveCodePage().Name()).c_str());
   std::fflush(stdout);
 
+  // The program's journals and trash go to the bench disk, never to the home
+  // of whoever runs it.
+  const ScratchFolder home("home");
+  ::setenv("XDG_STATE_HOME", (home.Path() + "/state").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
+
   Table table;
   try {
     if (Wanted("scan", "engine")) {
@@ -51,6 +57,10 @@ int main(int argc, char** argv) {
     if (Wanted("run", "engine")) {
       Progress("engine run");
       AddRunFigures(table, sizes);
+    }
+    if (Wanted("undo", "engine")) {
+      Progress("engine undo");
+      AddUndoFigures(table, sizes.back());
     }
     if (Wanted("copy", "engine")) {
       Progress("engine copy then delete");

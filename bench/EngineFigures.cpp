@@ -16,8 +16,10 @@
 #include "FileServices.h"
 #include "Floors.h"
 #include "FolderScan.h"
+#include "JournalStore.h"
 #include "RunLog.h"
 #include "SortRun.h"
+#include "UndoRun.h"
 
 namespace zentabi::bench {
 
@@ -159,6 +161,16 @@ void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, doub
 
 namespace {
 
+// A run as the program makes it: the log beside, the journal and the kept
+// files in the scratch log folder, on the same disk as the files.
+SortRunInput RunInput(const ScratchFolder& folder, const ScratchFolder& logFolder, const VectorPlanList& list,
+                      const Options& options) {
+  SortRunInput input{folder.FolderText(), list.Count(), options, LogPathFor(logFolder.Path()), nullptr};
+  input.journalFolder = logFolder.Path() + "/runs";
+  input.keepPlaces = KeepPlaces{logFolder.Path() + "/Trash", ::geteuid(), ".replaced"};
+  return input;
+}
+
 // Times RunSort on a freshly filled folder against floor(folder, moves, log
 // path); filling and scanning stay outside the timed part.
 Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
@@ -179,9 +191,7 @@ Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
       },
       [&] {
         QuietProgressView view;
-        SortRunInput input{folder->FolderText(), list.Count(), options, LogPathFor(logFolder->Path()),
-                           nullptr};
-        RunSort(input, list, view, services, codePage);
+        RunSort(RunInput(*folder, *logFolder, list, options), list, view, services, codePage);
       },
       [&] { floor(folder->Path(), list.AsMoves(), LogPathFor(logFolder->Path())); },
       [&] {
@@ -195,15 +205,57 @@ Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
 void AddRunFigures(Table& table, const std::vector<int>& sizes) {
   for (int size : sizes) {
     Pair pair = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, RunFloor);
-    table.Add(Label("engine run, move directly, log on,", size), pair, 1e3, "ms", 1.1);
+    table.Add(Label("engine run, move directly, log on, journal,", size), pair, 1e3, "ms", 1.1);
   }
+}
+
+void AddUndoFigures(Table& table, int count) {
+  FileServices services;
+  const CodePage& codePage = ActiveCodePage();
+  std::unique_ptr<ScratchFolder> folder;
+  std::unique_ptr<ScratchFolder> logFolder;
+  VectorPlanList list;
+  Moves moves;
+  UndoCandidate candidate;
+  Pair pair = MeasurePair(
+      Repeats(count),
+      [&] {
+        folder = std::make_unique<ScratchFolder>("undo");
+        logFolder = std::make_unique<ScratchFolder>("log");
+        folder->Fill(count);
+        ScanFolder(folder->FolderText(), list, services, codePage);
+        moves = list.AsMoves();
+        QuietProgressView view;
+        const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, 0, 0});
+        if (RunSort(input, list, view, services, codePage).moved != count)
+          throw std::runtime_error("undo setup");
+        // Reading the journal comes before the user is asked, not in the undo.
+        candidate = JournalStore(services, *input.journalFolder).FindUndoable();
+        if (candidate.problem != JournalProblem::kNone) throw std::runtime_error("undo journal");
+        ::sync();
+      },
+      [&] {
+        QuietProgressView view;
+        UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+        VectorPlanList rows;
+        ListUndoRows(candidate.contents, rows);
+        const UndoOutcome outcome = RunUndo(input, JournalStore(services, logFolder->Path() + "/runs"), rows,
+                                            view, services, codePage);
+        if (outcome.back != count) throw std::runtime_error("undo left files behind");
+      },
+      [&] { UndoFloor(folder->Path(), moves); },
+      [&] {
+        folder.reset();
+        logFolder.reset();
+      });
+  table.Add(Label("engine undo, move directly,", count), pair, 1e3, "ms", 1.3);
 }
 
 void AddCopyFigures(Table& table, int count, size_t fileSize) {
   Pair pair = MeasureRun(
       5, count, fileSize, Options{kCopyThenDelete, 0, 0},
       [](const std::string& folder, const Moves& moves, const std::string&) { CopyFloor(folder, moves); });
-  table.Add(Label("engine copy then delete, 4 KiB,", count), pair, 1e3, "ms", 1.2);
+  table.Add(Label("engine copy then delete, 4 KiB, journal,", count), pair, 1e3, "ms", 1.2);
 }
 
 }  // namespace zentabi::bench

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace zentabi::bench {
@@ -39,6 +40,21 @@ void RunFloor(const std::string& folder, const Moves& moves, const std::string& 
     ::write(log, line.data(), line.size());
     ::close(log);
   }
+  ::close(dirFd);
+}
+
+void UndoFloor(const std::string& folder, const Moves& moves) {
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::set<std::string> indexFolders;
+  for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+    const auto& [name, index] = *it;
+    std::string from = index + "/" + name;
+    if (::renameat2(dirFd, from.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) != 0) {
+      throw std::runtime_error("rename back " + name);
+    }
+    indexFolders.insert(index);
+  }
+  for (const std::string& index : indexFolders) ::unlinkat(dirFd, index.c_str(), AT_REMOVEDIR);
   ::close(dirFd);
 }
 

@@ -18,6 +18,10 @@ using Moves = std::vector<std::pair<std::string, std::string>>;
 // log line appended with open, write, close.
 void RunFloor(const std::string& folder, const Moves& moves, const std::string& logPath);
 
+// Per file: renameat2 with RENAME_NOREPLACE from its index folder back into
+// the folder; then rmdir of each index folder.
+void UndoFloor(const std::string& folder, const Moves& moves);
+
 // Per file: copy to a temporary name in the index folder, fsync, rename into
 // place, unlink the source (and mkdirat of the index folder).
 void CopyFloor(const std::string& folder, const Moves& moves);
