@@ -24,6 +24,7 @@
 #include "FolderScan.h"
 #include "FolderTree.h"
 #include "FsTestSupport.h"
+#include "MemoryBackedTempDirs.h"
 #include "MemoryViews.h"
 #include "RunLog.h"
 #include "SortRun.h"
@@ -37,6 +38,7 @@ using testing::FileEntry;
 using testing::FolderEntryOf;
 using testing::FolderTree;
 using testing::LinkEntry;
+using testing::MemoryBackedTempDirs;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::OpenDescriptorCount;
@@ -137,32 +139,6 @@ void PrintTo(const Variant& variant, std::ostream* out) {
 struct SweepFigures {
   long runs = 0;
   long callsFailed = 0;
-};
-
-// Thousands of runs flush every copy and folder they make; on a tmpfs a flush
-// costs nothing, so the sweep lays its folders there when there is one.
-class MemoryBackedTempDirs {
- public:
-  MemoryBackedTempDirs() {
-    if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
-    struct stat st;
-    if (::stat(kShm, &st) == 0 && S_ISDIR(st.st_mode) && ::access(kShm, W_OK) == 0) {
-      ::setenv("TMPDIR", kShm, 1);
-    }
-  }
-  ~MemoryBackedTempDirs() {
-    if (m_previous) {
-      ::setenv("TMPDIR", m_previous->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  MemoryBackedTempDirs(const MemoryBackedTempDirs&) = delete;
-  MemoryBackedTempDirs& operator=(const MemoryBackedTempDirs&) = delete;
-
- private:
-  static constexpr const char* kShm = "/dev/shm";
-  std::optional<std::string> m_previous;
 };
 
 class FaultSweepTest : public ::testing::TestWithParam<Variant> {
