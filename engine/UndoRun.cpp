@@ -113,10 +113,15 @@ FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folde
 
 // The run died after keeping a file and before its copy took the name: the
 // file never left its name, and only its second name and .trashinfo go.
-FsStatus ForgetKept(const FileServices& services, const KeptFile& kept) {
+FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder) {
   FsStatus status = UnlinkIfSameFile(services, kept.folder, kept.name, &kept.identity);
-  if (status.Ok() && !kept.infoPath.empty()) {
-    status = UnlinkIfSameFile(services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
+  if (!status.Ok()) return status;
+  if (!kept.infoPath.empty()) {
+    return UnlinkIfSameFile(services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
+  }
+  // The run's backup folder and the index folder's inside it go once empty.
+  for (const std::string& folder : {kept.folder, Parent(kept.folder)}) {
+    if (folder.starts_with(chosenFolder + "/")) services.System().UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
   }
   return status;
 }
@@ -211,8 +216,13 @@ class UndoRunner {
     const FsStatus opened = OpenIndexFolder(record);
     if (!opened.Ok()) {
       // The file may have come back by other means, the index folder gone after it.
+      // Not so the file its copy replaced: it has no folder to come back to.
       if (IsBackAlready(record, LookAt(m_services, m_folder, record.name))) {
-        Succeeded(row);
+        if (record.kept) {
+          Failed(row, opened, FailedStep::kPutBackKept);
+        } else {
+          Succeeded(row);
+        }
         return;
       }
       Failed(row, opened, StepOfIndexFolder(opened));
@@ -303,7 +313,7 @@ class UndoRunner {
     if (atIndex.Missing()) return RestoreKept(m_services, kept, m_header.folder, m_index, record.name);
     if (atIndex.error != 0) return FsStatus{atIndex.error};
     // Never kept away from its name: the copy did not take it.
-    if (atIndex.SameFile(kept.identity)) return ForgetKept(m_services, kept);
+    if (atIndex.SameFile(kept.identity)) return ForgetKept(m_services, kept, m_header.folder);
     return FsStatus{EEXIST};
   }
 
