@@ -310,7 +310,12 @@ class UndoRunner {
   FsStatus PutBackKept(const JournalRecord& record, const KeptFile& kept) {
     if (!IsKeptPlace(kept, m_header.folder)) return FsStatus{EPERM};
     const Seen atIndex = LookAt(m_services, m_index, record.name);
-    if (atIndex.Missing()) return RestoreKept(m_services, kept, m_header.folder, m_index, record.name);
+    if (atIndex.Missing()) {
+      const FsStatus restored = RestoreKept(m_services, kept, m_header.folder, m_index, record.name);
+      if (!restored.Ok() || kept.infoPath.empty()) return restored;
+      // A .trashinfo left behind would list in the trash a file that is no longer there.
+      return UnlinkIfSameFile(m_services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
+    }
     if (atIndex.error != 0) return FsStatus{atIndex.error};
     // Never kept away from its name: the copy did not take it.
     if (atIndex.SameFile(kept.identity)) return ForgetKept(m_services, kept, m_header.folder);

@@ -79,8 +79,7 @@ class UndoFixture {
     EXPECT_EQ(candidate.problem, JournalProblem::kNone);
     ListUndoRows(candidate.contents, list);
     const UndoInput input{candidate.path, candidate.contents, options, LogPath(), abort};
-    const FileServices kernel;
-    const JournalStore store(kernel, RunsFolder());
+    const JournalStore store(services, RunsFolder());
     return RunUndo(input, store, list, view, services, *m_utf8);
   }
 
