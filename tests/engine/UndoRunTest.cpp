@@ -20,6 +20,7 @@
 #include "FolderTree.h"
 #include "MemoryViews.h"
 #include "RunLog.h"
+#include "TemporaryCopyName.h"
 #include "Texts.h"
 #include "UndoFixture.h"
 
@@ -54,14 +55,16 @@ void LayDownHostile(const TempDir& outer) {
   outer.MakeLink("in/link", "a.txt");
 }
 
-// Kills the process at the nth rename of a run, before the rename or after
-// it took effect: the moment between a journal's record and its file's move.
+// Kills the process at a run's rename, before it or after it took effect:
+// the moment between a journal's record and its file's move. The rename is
+// the nth one, or the first into the name given.
 class KillingFileSystem : public FaultyFileSystem {
  public:
-  KillingFileSystem(long n, bool afterRename) : m_n(n), m_after(afterRename) {}
+  KillingFileSystem(long n, const char* name, bool afterRename)
+      : m_n(n), m_name(name), m_after(afterRename) {}
   int RenameAt2(int fromDir, const std::string& from, int toDir, const std::string& to,
                 unsigned flags) override {
-    const bool kill = ++m_calls == m_n;
+    const bool kill = m_name != nullptr ? to == m_name : ++m_calls == m_n;
     if (kill && !m_after) ::raise(SIGKILL);
     const int renamed = FaultyFileSystem::RenameAt2(fromDir, from, toDir, to, flags);
     if (kill) ::raise(SIGKILL);
@@ -71,6 +74,7 @@ class KillingFileSystem : public FaultyFileSystem {
  private:
   long m_calls = 0;
   long m_n;
+  const char* m_name;
   bool m_after;
 };
 
@@ -80,6 +84,7 @@ struct RunCase {
   const char* name;
   Options options;
   Ending ending;
+  const char* killAt = nullptr;  // killed at the rename into this name; null: at the third rename
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out) {
@@ -115,7 +120,7 @@ class UndoWholeRunTest : public ::testing::TestWithParam<RunCase> {
         };
         fixture.Sort(runCase.options, list);
       } else {
-        KillingFileSystem killing(kStopRow, runCase.ending == Ending::kKilledAfterRename);
+        KillingFileSystem killing(kStopRow, runCase.killAt, runCase.ending == Ending::kKilledAfterRename);
         fixture.Sort(runCase.options, list, FileServices(killing));
       }
       ::_exit(0);
@@ -146,7 +151,14 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   EXPECT_EQ(list.Column(2), std::vector<std::string>(list.Count(), "OK"));
   EXPECT_EQ(view.positions.size(), static_cast<size_t>(list.Count()));
   EXPECT_TRUE(view.messages.empty());
-  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+  // A copy killed before its rename leaves its temporary file, which nothing
+  // removes on a guess.
+  FolderTree now = ReadFolderTree(fixture.In());
+  std::erase_if(now, [](const auto& entry) {
+    const std::string& path = entry.first;
+    return IsTemporaryCopyName(path.substr(path.rfind('/') + 1));
+  });
+  EXPECT_EQ(now, before);
   EXPECT_TRUE(fixture.TrashEmpty());
   if (!GetParam().options.CopyThenDelete()) {
     EXPECT_EQ(fixture.Inodes(), inodes);
@@ -169,6 +181,8 @@ const RunCase kRunCases[] = {
     {"CopyKilledBetweenRows", kCopy, Ending::kKilledBetweenRows},
     {"MoveKilledBeforeARename", kMove, Ending::kKilledBeforeRename},
     {"MoveKilledAfterARename", kMove, Ending::kKilledAfterRename},
+    // The old file kept in the trash, the copy not yet in its place.
+    {"CopyKilledBeforeItReplacesAFile", kCopy, Ending::kKilledBeforeRename, "a.txt"},
 };
 
 std::string Describe(const ::testing::TestParamInfo<RunCase>& param) {
