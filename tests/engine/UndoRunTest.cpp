@@ -358,5 +358,36 @@ TEST(UndoJournalTest, AJournalThatCannotBeWrittenIsToldOnceAndTheFilesStillComeB
   EXPECT_TRUE(fixture.Candidate().path.empty());
 }
 
+// An undo stopped by the user leaves the rest untold and where it is, and
+// the next undo takes up the rest.
+TEST(UndoAbortTest, RowsAfterTheAbortStayAndANextUndoBringsThem) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "a2", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  const FolderTree before = ReadFolderTree(fixture.In());
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  const FolderTree sorted = ReadFolderTree(fixture.In());
+  std::atomic<int16_t> abort{0};
+  MemoryPlanList list;
+  MemoryProgressView view;
+  view.onLabel = [&](const std::string&) { abort = 1; };
+
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+
+  EXPECT_EQ(outcome.back, 1);
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(list.Column(2), (std::vector<std::string>{"OK", "", ""}));
+  FolderTree expected = sorted;
+  expected.erase("B/b1");
+  expected.erase("B");
+  expected["b1"] = testing::FileEntry("b1");
+  EXPECT_EQ(ReadFolderTree(fixture.In()), expected);
+
+  MemoryPlanList again;
+  MemoryProgressView againView;
+  EXPECT_EQ(fixture.Undo(again, againView).failures, 0);
+  EXPECT_EQ(again.Column(0), (std::vector<std::string>{"a2", "a1"}));
+  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+}
+
 }  // namespace
 }  // namespace zentabi
