@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
-#include <string_view>
 #include <vector>
 
 #include "Contained.h"
+#include "KeptFileCleanup.h"
 #include "ReplacedFileKeeper.h"
 #include "RunLog.h"
 #include "Texts.h"
@@ -49,81 +49,6 @@ struct timespec Now() {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
-}
-
-bool HasDotComponent(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "." || part == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-std::string Parent(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LastComponent(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-// Whether the journal's kept place is one the run could have made: a trash's
-// files folder with its .trashinfo beside it in info, or a folder inside the
-// chosen folder. The journal never leads undo to remove a name elsewhere.
-bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
-  if (!IsEntryName(kept.name) || kept.folder.empty() || kept.folder[0] != '/' ||
-      HasDotComponent(kept.folder)) {
-    return false;
-  }
-  if (kept.infoPath.empty()) {
-    const std::string inside = chosenFolder == "/" ? "/" : chosenFolder + "/";
-    return kept.folder.size() > inside.size() && kept.folder.starts_with(inside);
-  }
-  if (LastComponent(kept.folder) != "files") return false;
-  const std::string trash = Parent(kept.folder);
-  const std::string trashName = LastComponent(trash);
-  const bool isTrash =
-      trashName == "Trash" || trashName.starts_with(".Trash-") || LastComponent(Parent(trash)) == ".Trash";
-  return isTrash && kept.infoPath == trash + "/info/" + kept.name + ".trashinfo";
-}
-
-// Removes name from the folder at path while it still is the file identity
-// describes (any name of the same file will do: nothing is lost with it).
-// A name already gone is no failure: an earlier undo may have taken it.
-FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folderPath,
-                          const std::string& name, const FileIdentity* identity) {
-  FolderHandle folder;
-  if (FsStatus opened = services.OpenFolder(folderPath, folder); !opened.Ok()) {
-    return opened.error == ENOENT ? FsStatus{} : opened;
-  }
-  const Seen seen = LookAt(services, folder, name);
-  if (seen.Missing()) return FsStatus{};
-  if (seen.error != 0) return FsStatus{seen.error};
-  if (identity != nullptr && !seen.SameFile(*identity)) return FsStatus{ESTALE};
-  const int unlinked = services.System().UnlinkAt(folder.Fd(), name, 0);
-  // An unlink whose reply was lost has done its work all the same.
-  if (unlinked < 0 && unlinked != -ENOENT && LookAt(services, folder, name).Missing()) return FsStatus{};
-  return FsStatus::FromResult(unlinked == -ENOENT ? 0 : unlinked);
-}
-
-// The run died after keeping a file and before its copy took the name: the
-// file never left its name, and only its second name and .trashinfo go.
-FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder) {
-  FsStatus status = UnlinkIfSameFile(services, kept.folder, kept.name, &kept.identity);
-  if (!status.Ok()) return status;
-  if (!kept.infoPath.empty()) {
-    return UnlinkIfSameFile(services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
-  }
-  // The run's backup folder and the index folder's inside it go once empty.
-  for (const std::string& folder : {kept.folder, Parent(kept.folder)}) {
-    if (folder.starts_with(chosenFolder + "/")) services.System().UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
-  }
-  return status;
 }
 
 // One row of the undo: row number and the record it takes back.
@@ -312,9 +237,8 @@ class UndoRunner {
     const Seen atIndex = LookAt(m_services, m_index, record.name);
     if (atIndex.Missing()) {
       const FsStatus restored = RestoreKept(m_services, kept, m_header.folder, m_index, record.name);
-      if (!restored.Ok() || kept.infoPath.empty()) return restored;
       // A .trashinfo left behind would list in the trash a file that is no longer there.
-      return UnlinkIfSameFile(m_services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
+      return restored.Ok() ? RemoveTrashInfo(m_services, kept) : restored;
     }
     if (atIndex.error != 0) return FsStatus{atIndex.error};
     // Never kept away from its name: the copy did not take it.
@@ -365,8 +289,8 @@ class UndoRunner {
   // Telling a row counts it first; what cannot be shown or logged after that
   // is dropped, so a row is never told twice.
   void Succeeded(const Row& row) {
-    const int32_t backBefore = m_outcome.back++;
     m_cameBack.push_back(row.record->sequence);
+    const int32_t backBefore = m_outcome.back++;
     Contained([&] { m_list.SetResult(row.number, "OK"); }, Dropped);
     Contained([&] { m_view.SetBarPosition(backBefore); }, Dropped);
     WriteLogLine(row, LOG_PUT_BACK);
