@@ -142,6 +142,7 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(ReadFolderTree(fixture.In()), before) << "the run moved nothing";
 
+  const std::string journalPath = fixture.Candidate().path;
   MemoryPlanList list;
   MemoryProgressView view;
   const UndoOutcome outcome = fixture.Undo(list, view);
@@ -164,7 +165,13 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
     EXPECT_EQ(fixture.Inodes(), inodes);
   }
 
-  // The journal knows: nothing is left to undo, and a second undo is not offered.
+  // The journal knows: every record came back, and a second undo is not offered.
+  JournalContents journal;
+  int error = 0;
+  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error;
+  EXPECT_EQ(journal.undoCount, 1);
+  EXPECT_EQ(journal.undone.size(), journal.records.size());
+  EXPECT_TRUE(journal.Remaining().empty());
   const UndoCandidate after = fixture.Candidate();
   EXPECT_TRUE(after.path.empty()) << after.path;
 }
