@@ -1,3 +1,5 @@
+#include "RunJournal.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <chrono>
 
 #include "JournalLines.h"
-#include "RunJournal.h"
 
 namespace zentabi {
 
