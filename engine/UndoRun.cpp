@@ -99,7 +99,11 @@ class UndoRunner {
     Contained([&] { RemoveCreatedFolders(); }, Dropped);
     if (m_journal.IsOpen()) {
       Contained(
-          [&] { CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished)); },
+          [&] {
+            CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
+            // Flushed and closed, with no run end record: the run's own stays as it was.
+            CheckJournal(m_journal.Finish(JournalEnd::kNone));
+          },
           [&](int error) { CheckJournal(FsStatus{error}); });
     }
 
