@@ -1,17 +1,14 @@
 #include "SortRun.h"
 
-#include <cxxabi.h>
 #include <fcntl.h>
 
 #include <cerrno>
 #include <ctime>
-#include <exception>
-#include <new>
 #include <optional>
-#include <system_error>
 #include <unordered_set>
 #include <vector>
 
+#include "Contained.h"
 #include "ReplacedFileKeeper.h"
 #include "ReplacingCopy.h"
 #include "RunLog.h"
@@ -26,46 +23,6 @@ namespace {
 // folder: a flush per file would double the cost of every copy on a
 // journalling file system, and no source may go before its copy is lasting.
 constexpr size_t kCopiesPerFlush = 64;
-
-// The errno a step that threw fails with; called inside a handler.
-int ThrownError() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  } catch (const std::system_error& error) {
-    const std::error_category& category = error.code().category();
-    const bool isErrno = category == std::generic_category() || category == std::system_category();
-    if (isErrno && error.code().value() > 0) return error.code().value();
-  } catch (...) {
-  }
-  // Nothing says what went wrong, only that the step was given up.
-  return ECANCELED;
-}
-
-// Runs step; when it throws, failed gets the errno the exception stands for,
-// and whatever failed throws in turn is dropped: the run must reach its end.
-// A thread's cancellation still unwinds through.
-template <typename Step, typename Failed>
-void Contained(Step&& step, Failed&& failed) {
-  int error = 0;
-  try {
-    step();
-    return;
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    error = ThrownError();
-  }
-  try {
-    failed(error);
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-  }
-}
-
-void Dropped(int) {}
 
 bool IsOutOfRoom(FsStatus status) {
   return status.error == ENOSPC || status.error == EDQUOT;
