@@ -20,6 +20,7 @@
 
 #include "FileServices.h"
 #include "RunJournal.h"
+#include "TrashFolder.h"
 
 namespace zentabi {
 
@@ -50,10 +51,15 @@ class ReplacedFileKeeper {
   void Release(const FolderHandle& indexFolder, const std::string& name, const KeptFile& kept);
 
  private:
+  int KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder, const std::string& originalPath,
+                  const std::string& name, const struct stat& old, KeptFile& kept);
+  int KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                   const std::string& name, const struct stat& old, KeptFile& kept);
+
   const FileServices& m_services;
   KeepPlaces m_places;
   std::string m_chosenFolder;
-  std::map<dev_t, std::string> m_trashByDevice;  // "" where no trash serves that file system
+  std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
 };
 
 // Undo: brings a kept file back to name in the folder open at indexFolder,

@@ -1,0 +1,357 @@
+#include "ReplacedFileKeeper.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "WriteAll.h"
+
+namespace zentabi {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+constexpr size_t kNameMax = 255;
+constexpr int kMostSlots = 10'000;
+const std::string kInfoSuffix = ".trashinfo";
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool Unchanged(const struct stat& st, const FileIdentity& kept) {
+  return st.st_dev == kept.device && st.st_ino == kept.inode && st.st_size == kept.size &&
+         st.st_mtim.tv_sec == kept.modified.tv_sec && st.st_mtim.tv_nsec == kept.modified.tv_nsec;
+}
+
+// Whether name in the folder is the file (device and inode): 1 if it is, 0 if
+// the name is gone or holds another, -errno if that cannot be told.
+int Holds(FileSystem& fs, int folder, const std::string& name, dev_t device, ino_t inode) {
+  struct stat st;
+  const int looked = fs.FstatAt(folder, name, st, AT_SYMLINK_NOFOLLOW);
+  if (looked == -ENOENT) return 0;
+  if (looked < 0) return looked;
+  return st.st_dev == device && st.st_ino == inode ? 1 : 0;
+}
+
+// Never over another file. A rename that reports an error after it took
+// effect is told by what the disk shows.
+int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                    dev_t device, ino_t inode) {
+  const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
+  if (renamed == 0) return 0;
+  if (Holds(fs, toFd, to, device, inode) == 1 && Holds(fs, fromFd, from, device, inode) == 0) return 0;
+  return renamed;
+}
+
+// File systems that have no hard links, or refuse this one.
+bool CannotLink(int error) {
+  return error == -EPERM || error == -EMLINK || error == -EOPNOTSUPP || error == -EXDEV || error == -ENOSYS;
+}
+
+// Gives the file at name a second name slot in the folder open at toFd: a
+// link, so the name keeps it, or where the file system cannot link, the file
+// itself (moved). 0, -EEXIST when slot is taken, or -errno.
+int PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int toFd, const std::string& slot,
+                    const struct stat& old, bool& moved) {
+  moved = false;
+  const int linked = fs.LinkAt(indexFd, name, toFd, slot, 0);
+  if (linked == 0 || Holds(fs, toFd, slot, old.st_dev, old.st_ino) == 1) return 0;
+  if (!CannotLink(linked)) return linked;
+  const int renamed = RenameNoReplace(fs, indexFd, name, toFd, slot, old.st_dev, old.st_ino);
+  moved = renamed == 0;
+  return renamed;
+}
+
+// Undoes PlaceSecondName: true when the second name is gone again (the moved
+// file back at name).
+bool TakeBack(FileSystem& fs, int indexFd, const std::string& name, int toFd, const std::string& slot,
+              const struct stat& old, bool moved) {
+  if (moved) return RenameNoReplace(fs, toFd, slot, indexFd, name, old.st_dev, old.st_ino) == 0;
+  return fs.UnlinkAt(toFd, slot, 0) == 0 || Holds(fs, toFd, slot, old.st_dev, old.st_ino) == 0;
+}
+
+// name, or name.2, name.3...; cut so that reserve more bytes still fit a
+// file name, never inside a UTF-8 sequence.
+std::string SlotName(const std::string& name, int n, size_t reserve) {
+  const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+  const size_t room = kNameMax - reserve - suffix.size();
+  if (name.size() <= room) return name + suffix;
+  size_t cut = room;
+  for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80; ++back) {
+    --cut;
+  }
+  if ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut = room;
+  return name.substr(0, cut) + suffix;
+}
+
+// Every byte but the unreserved ones and "/" as %XX, so that any name comes
+// back byte for byte.
+std::string PercentEncoded(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                       byte == '~' || byte == '/';
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string LocalTime(const struct timespec& when, const char* format) {
+  struct tm local {};
+  const time_t seconds = when.tv_sec;
+  localtime_r(&seconds, &local);
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
+std::string InfoText(const std::string& path) {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return "[Trash Info]\nPath=" + PercentEncoded(path) +
+         "\nDeletionDate=" + LocalTime(now, "%Y-%m-%dT%H:%M:%S") + "\n";
+}
+
+// Reserves the slot by creating its .trashinfo only where none is, and makes
+// the text lasting. 0, -EEXIST when taken, or -errno with nothing left.
+int ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::string& text, uid_t uid) {
+  const int fd = fs.OpenAt(infoFd, info, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd == -EEXIST) return fd;
+  if (fd < 0) {
+    // A create that reports failure after making the file: the empty one is ours.
+    struct stat st;
+    if (fs.FstatAt(infoFd, info, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        st.st_uid == uid) {
+      fs.UnlinkAt(infoFd, info, 0);
+    }
+    return fd;
+  }
+  int result = WriteAll(fs, fd, text.data(), text.size());
+  if (result == 0) result = fs.Fsync(fd);
+  const int closed = fs.Close(fd);
+  if (result == 0) result = closed;
+  if (result < 0) fs.UnlinkAt(infoFd, info, 0);
+  return result;
+}
+
+// Strictly below folder.
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+// Absolute, and no "", "." or ".." step that could lead elsewhere.
+bool PlainAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path == "/") return true;
+  for (size_t start = 1; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view step(path.data() + start, end - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder) {
+  if (!PlainAbsolute(kept.folder) || !IsEntryName(kept.name)) return false;
+  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
+  const std::string files = "/files";
+  if (kept.folder.size() < files.size() ||
+      kept.folder.compare(kept.folder.size() - files.size(), files.size(), files) != 0) {
+    return false;
+  }
+  const std::string root = kept.folder.substr(0, kept.folder.size() - files.size() + 1);
+  return kept.infoPath == root + "info/" + kept.name + kInfoSuffix;
+}
+
+// The backup folder of an index folder, and the run's above it, go once empty.
+void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
+  if (!Inside(folder, chosenFolder)) return;
+  fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
+  const std::string parent = ParentPath(folder);
+  if (Inside(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted) {
+  KeepPlaces places;
+  places.uid = geteuid();
+  std::string data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    data = xdg;
+  } else {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
+      home = env;
+    } else if (const struct passwd* user = getpwuid(places.uid);
+               user && user->pw_dir && user->pw_dir[0] == '/') {
+      home = user->pw_dir;
+    }
+    if (!home.empty()) data = JoinPath(home, ".local/share");
+  }
+  if (!data.empty()) places.homeTrash = JoinPath(data, "Trash");
+  places.backupName = ".zentabi-replaced-" + LocalTime(runStarted, "%Y%m%d-%H%M%S");
+  return places;
+}
+
+ReplacedFileKeeper::ReplacedFileKeeper(const FileServices& services, KeepPlaces places,
+                                       std::string chosenFolder)
+    : m_services(services), m_places(std::move(places)), m_chosenFolder(std::move(chosenFolder)) {}
+
+int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                             const std::string& name, const struct stat& old, KeptFile& kept) {
+  if (!IsEntryName(name) || !IsEntryName(indexFolderName)) return -EINVAL;
+  if (S_ISDIR(old.st_mode)) return -EISDIR;
+  const std::string indexPath = JoinPath(m_chosenFolder, indexFolderName);
+  auto trash = m_trashByDevice.find(old.st_dev);
+  if (trash == m_trashByDevice.end()) {
+    trash = m_trashByDevice
+                .emplace(old.st_dev, FindTrash(m_services.System(), m_places.homeTrash, m_places.uid,
+                                               indexPath, old.st_dev))
+                .first;
+  }
+  if (trash->second.Found()) {
+    return KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, old, kept);
+  }
+  return KeepInBackup(indexFolder, indexFolderName, name, old, kept);
+}
+
+int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder,
+                                    const std::string& originalPath, const std::string& name,
+                                    const struct stat& old, KeptFile& kept) {
+  FileSystem& fs = m_services.System();
+  // A file system's own trash records the place from its top, so that it
+  // holds wherever the file system is mounted.
+  const std::string path = trash.topdir.empty()
+                               ? originalPath
+                               : originalPath.substr(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
+  const std::string text = InfoText(path);
+  for (int n = 1; n <= kMostSlots; ++n) {
+    const std::string slot = SlotName(name, n, kInfoSuffix.size());
+    const std::string info = slot + kInfoSuffix;
+    const int reserved = ReserveInfo(fs, trash.info.Fd(), info, text, m_places.uid);
+    if (reserved == -EEXIST) continue;
+    if (reserved < 0) return reserved;
+
+    bool moved = false;
+    const int placed = PlaceSecondName(fs, indexFolder.Fd(), name, trash.files.Fd(), slot, old, moved);
+    if (placed == -EEXIST) {
+      fs.UnlinkAt(trash.info.Fd(), info, 0);
+      continue;
+    }
+    // The second name must be lasting before the caller reuses the first.
+    const int result = placed < 0 ? placed : fs.Fsync(trash.files.Fd());
+    if (result == 0) {
+      kept = KeptFile{JoinPath(trash.root, "files"), slot, JoinPath(trash.root, "info/" + info),
+                      IdentityOf(old), moved};
+      return 0;
+    }
+    // While a second name stands, its .trashinfo shows it in the trash.
+    if (placed < 0 || TakeBack(fs, indexFolder.Fd(), name, trash.files.Fd(), slot, old, moved)) {
+      fs.UnlinkAt(trash.info.Fd(), info, 0);
+    }
+    return result;
+  }
+  return -EEXIST;
+}
+
+int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                                     const std::string& name, const struct stat& old, KeptFile& kept) {
+  if (!IsEntryName(m_places.backupName)) return -EINVAL;
+  FileSystem& fs = m_services.System();
+  FolderHandle chosen(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kFolderFlags & ~O_NOFOLLOW, 0));
+  if (!chosen.IsOpen()) return chosen.Fd();
+  FolderHandle backup;
+  FolderHandle folder;
+  int result = MakePrivateFolder(fs, chosen.Fd(), m_places.backupName, backup);
+  if (result == 0 && !OwnFolder(fs, backup, m_places.uid, true)) result = -EPERM;
+  if (result == 0) result = MakePrivateFolder(fs, backup.Fd(), indexFolderName, folder);
+  if (result == 0 && !OwnFolder(fs, folder, m_places.uid, true)) result = -EPERM;
+  for (int n = 1; result == 0 && n <= kMostSlots; ++n) {
+    const std::string slot = SlotName(name, n, 0);
+    bool moved = false;
+    const int placed = PlaceSecondName(fs, indexFolder.Fd(), name, folder.Fd(), slot, old, moved);
+    if (placed == -EEXIST) continue;
+    result = placed < 0 ? placed : fs.Fsync(folder.Fd());
+    if (result == 0) {
+      kept = KeptFile{JoinPath(JoinPath(m_chosenFolder, m_places.backupName), indexFolderName), slot, "",
+                      IdentityOf(old), moved};
+      return 0;
+    }
+    if (placed == 0 && !TakeBack(fs, indexFolder.Fd(), name, folder.Fd(), slot, old, moved)) return result;
+  }
+  if (result == 0) result = -EEXIST;
+  // The backup folders stay only while they hold something.
+  if (backup.IsOpen()) fs.UnlinkAt(backup.Fd(), indexFolderName, AT_REMOVEDIR);
+  fs.UnlinkAt(chosen.Fd(), m_places.backupName, AT_REMOVEDIR);
+  return result;
+}
+
+void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::string& name,
+                                 const KeptFile& kept) {
+  if (!IsEntryName(name) || !IsEntryName(kept.name)) return;
+  FileSystem& fs = m_services.System();
+  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kFolderFlags, 0));
+  if (!folder.IsOpen()) return;
+  const FileIdentity& id = kept.identity;
+  if (Holds(fs, folder.Fd(), kept.name, id.device, id.inode) != 1) return;
+  if (kept.moved) {
+    if (RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, id.device, id.inode) < 0) return;
+  } else {
+    // The second name is the only one once the name holds another file.
+    if (Holds(fs, indexFolder.Fd(), name, id.device, id.inode) != 1) return;
+    if (fs.UnlinkAt(folder.Fd(), kept.name, 0) < 0 &&
+        Holds(fs, folder.Fd(), kept.name, id.device, id.inode) != 0) {
+      return;
+    }
+  }
+  if (!kept.infoPath.empty()) {
+    fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+  } else {
+    RemoveEmptyBackup(fs, kept.folder, m_chosenFolder);
+  }
+}
+
+FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                     const FolderHandle& indexFolder, const std::string& name) {
+  if (!IsEntryName(name) || !KeptPlaceAllowed(kept, chosenFolder)) return FsStatus{EPERM};
+  FileSystem& fs = services.System();
+  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kFolderFlags, 0));
+  if (!folder.IsOpen()) return FsStatus::FromResult(folder.Fd());
+  struct stat st;
+  if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
+    return FsStatus::FromResult(looked);
+  }
+  if (!Unchanged(st, kept.identity)) return FsStatus{ESTALE};
+  const int renamed =
+      RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
+  if (renamed < 0) return FsStatus::FromResult(renamed);
+  // The file is back: what is left of its keeping is only clutter.
+  if (!kept.infoPath.empty()) {
+    fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+  } else {
+    RemoveEmptyBackup(fs, kept.folder, chosenFolder);
+  }
+  return FsStatus{};
+}
+
+}  // namespace zentabi
