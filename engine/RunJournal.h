@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -93,7 +94,9 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
 class JournalWriter {
  public:
   explicit JournalWriter(const FileServices& services);
-  ~JournalWriter();  // Finish() if not done; stops the flusher, closes
+  // Without Finish() no end record is written, as when the program is
+  // killed: the flusher stops, what was written is flushed, the file closed.
+  ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
 
@@ -113,24 +116,42 @@ class JournalWriter {
   FsStatus BeginUndo(const struct timespec& started);
   FsStatus Undone(int64_t sequence);
   FsStatus EndUndo(JournalEnd end);
-  // The run's end record, then a last flush. Later calls write nothing.
+  // The run's end record (none for kNone), then a last flush; closes. Later
+  // calls write nothing.
   FsStatus Finish(JournalEnd end);
+
+  // Every call but Begin and Reopen writes nothing and returns success on a
+  // writer that is not open. A line whose write fails is kept and written
+  // before the next one, so that the journal stays whole when the disk
+  // recovers; the flusher's first failure is returned once, by the next call.
 
   bool IsOpen() const { return m_fd >= 0; }
 
  private:
   FsStatus Append(const std::string& line);
+  // Writes m_pending; 0 or -errno.
+  int WritePending();
+  void StartFlusher();
   void FlushLoop();
+  // Stops the flusher, flushes and closes; 0 or -errno.
+  int Close();
 
   const FileServices& m_services;
   int m_fd = -1;
   int64_t m_nextSequence = 0;
+  bool m_finished = false;
+  bool m_resume = false;           // the first line after Reopen starts with LF, LF
+  std::string m_pending;           // bytes not yet written, whole lines
+  off_t m_size = -1;               // the file's size after the last write; -1: ask the file
+  off_t m_sizeBeforePending = -1;  // where m_pending began when a write failed
   // Shared with the flusher.
   std::mutex m_mutex;
   std::condition_variable m_wake;
   int m_unflushed = 0;
+  std::chrono::steady_clock::time_point m_firstUnflushed;
   bool m_stopping = false;
   int m_flushError = 0;  // the flusher's first failure, told by the next call
+  bool m_flushErrorTold = false;
   std::thread m_flusher;
 };
 

@@ -1,0 +1,22 @@
+// The lines of a run journal as the writer appends them; their format and
+// how they are read back are in RunJournal.cpp. Any thread.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "RunJournal.h"
+
+namespace zentabi::journal {
+
+// The first line (the format's name and version) and the header, together,
+// for they are written in one go.
+std::string OpeningLines(const JournalHeader& header);
+std::string RecordLine(const JournalRecord& record);
+std::string CancelLine(int64_t sequence);
+std::string RunEndLine(JournalEnd end);
+std::string UndoBeginLine(const struct timespec& started);
+std::string UndoneLine(int64_t sequence);
+std::string UndoEndLine(JournalEnd end);
+
+}  // namespace zentabi::journal

@@ -1,0 +1,230 @@
+#include "JournalStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace zentabi {
+
+namespace {
+
+constexpr std::string_view kExtension = ".journal";
+// A second run begun in the same nanosecond gets "_2" up to "_9", which sort
+// after the name without one, as the runs began.
+constexpr int kLastSuffix = 9;
+
+bool IsAbsolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool Digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "20261215T141820.123456789Z.journal", or with "_2" ... "_9" before ".journal".
+bool IsJournalName(std::string_view name) {
+  constexpr size_t kStamp = 26;  // up to and with the "Z"
+  if (name.size() < kStamp + kExtension.size() || !name.ends_with(kExtension)) return false;
+  const std::string_view stamp = name.substr(0, kStamp);
+  if (!Digits(stamp.substr(0, 8)) || stamp[8] != 'T' || !Digits(stamp.substr(9, 6)) || stamp[15] != '.' ||
+      !Digits(stamp.substr(16, 9)) || stamp[25] != 'Z') {
+    return false;
+  }
+  const std::string_view suffix = name.substr(kStamp, name.size() - kStamp - kExtension.size());
+  return suffix.empty() || (suffix.size() == 2 && suffix[0] == '_' && suffix[1] >= '2' && suffix[1] <= '9');
+}
+
+std::string JournalName(const struct timespec& started, int suffix) {
+  struct tm utc {};
+  const time_t seconds = started.tv_sec;
+  ::gmtime_r(&seconds, &utc);
+  char name[64];
+  std::snprintf(name, sizeof name, "%04d%02d%02dT%02d%02d%02d.%09ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(started.tv_nsec));
+  std::string text = name;
+  if (suffix > 1) text += "_" + std::to_string(suffix);
+  return text + std::string(kExtension);
+}
+
+// Whether what st describes is the user's own and open to nobody else.
+bool OwnAndPrivate(const struct stat& st) {
+  return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The runs folder, opened as it is (no link), if it is the user's own.
+int OpenOwnFolder(FileSystem& fs, const std::string& folder) {
+  const int fd = fs.OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd == -ELOOP) return -EPERM;
+  if (fd == -ENOTDIR) {
+    // A link to a folder fails so too; it is refused as a link.
+    struct stat st;
+    if (fs.FstatAt(AT_FDCWD, folder, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return -EPERM;
+  }
+  if (fd < 0) return fd;
+  struct stat st;
+  int looked = fs.Fstat(fd, st);
+  if (looked == 0 && !OwnAndPrivate(st)) looked = -EPERM;
+  if (looked < 0) {
+    fs.Close(fd);
+    return looked;
+  }
+  return fd;
+}
+
+// Journal names in an open folder, oldest first.
+int JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
+  std::vector<RawDirEntry> entries;
+  const int listed = fs.ReadDir(folderFd, entries);
+  names.clear();
+  if (listed < 0) return listed;
+  for (RawDirEntry& entry : entries) {
+    if (IsJournalName(entry.name)) names.push_back(std::move(entry.name));
+  }
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+}  // namespace
+
+std::string JournalFolderFor(const char* xdgStateHome, const char* home) {
+  if (IsAbsolute(xdgStateHome)) return WithoutTrailingSlashes(xdgStateHome) + "/zentabi/runs";
+  if (IsAbsolute(home)) return WithoutTrailingSlashes(home) + "/.local/state/zentabi/runs";
+  return {};
+}
+
+std::string JournalFolderFromEnvironment() {
+  const char* home = std::getenv("HOME");
+  std::string fromPasswords;
+  if (!IsAbsolute(home)) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr) {
+      fromPasswords = found->pw_dir;
+      home = fromPasswords.c_str();
+    }
+  }
+  return JournalFolderFor(std::getenv("XDG_STATE_HOME"), home);
+}
+
+JournalStore::JournalStore(const FileServices& services, std::string folder)
+    : m_services(services), m_folder(std::move(folder)) {}
+
+FsStatus JournalStore::Open(FolderHandle& out) const {
+  FileSystem& fs = m_services.System();
+  if (m_folder.empty() || m_folder[0] != '/') return FsStatus{ENOENT};
+  int fd = OpenOwnFolder(fs, m_folder);
+  if (fd == -ENOENT) {
+    // Only the folders missing are made, private from the start; those that
+    // exist stay as they are.
+    for (size_t slash = m_folder.find('/', 1); fd == -ENOENT; slash = m_folder.find('/', slash + 1)) {
+      const int made = fs.MkdirAt(AT_FDCWD, m_folder.substr(0, slash), 0700);
+      if (made < 0 && made != -EEXIST) return FsStatus::FromResult(made);
+      if (slash == std::string::npos) fd = OpenOwnFolder(fs, m_folder);
+    }
+  }
+  if (fd < 0) return FsStatus::FromResult(fd);
+  out = FolderHandle(fs, fd);
+  return FsStatus{};
+}
+
+FsStatus JournalStore::Create(const FolderHandle& runs, const struct timespec& started, std::string& path,
+                              int& fd) const {
+  FileSystem& fs = m_services.System();
+  fd = -1;
+  for (int suffix = 1; suffix <= kLastSuffix; ++suffix) {
+    const std::string name = JournalName(started, suffix);
+    const int opened =
+        fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (opened == -EEXIST) continue;
+    if (opened < 0) return FsStatus::FromResult(opened);
+    path = m_folder + "/" + name;
+    fd = opened;
+    return FsStatus{};
+  }
+  return FsStatus{EEXIST};
+}
+
+FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
+  FileSystem& fs = m_services.System();
+  std::vector<std::string> names;
+  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  const size_t room = keep == 0 ? 0 : keep - 1;
+  int first = 0;
+  for (size_t i = 0; i + room < names.size(); ++i) {
+    const int removed = fs.UnlinkAt(runs.Fd(), names[i], 0);
+    if (removed < 0 && removed != -ENOENT && first == 0) first = removed;
+  }
+  return FsStatus::FromResult(first);
+}
+
+FsStatus JournalStore::List(std::vector<std::string>& paths) const {
+  FileSystem& fs = m_services.System();
+  paths.clear();
+  if (m_folder.empty()) return FsStatus{};
+  const int fd = OpenOwnFolder(fs, m_folder);
+  if (fd == -ENOENT) return FsStatus{};  // no run yet
+  if (fd < 0) return FsStatus::FromResult(fd);
+  std::vector<std::string> names;
+  const int listed = JournalNames(fs, fd, names);
+  fs.Close(fd);
+  for (auto name = names.rbegin(); name != names.rend(); ++name) paths.push_back(m_folder + "/" + *name);
+  return FsStatus::FromResult(listed);
+}
+
+FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
+  FileSystem& fs = m_services.System();
+  fd = -1;
+  const int opened = fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (opened == -ELOOP) return FsStatus{EPERM};
+  if (opened < 0) return FsStatus::FromResult(opened);
+  struct stat st;
+  int looked = fs.Fstat(opened, st);
+  if (looked == 0 && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = -EPERM;
+  if (looked < 0) {
+    fs.Close(opened);
+    return FsStatus::FromResult(looked);
+  }
+  fd = opened;
+  return FsStatus{};
+}
+
+UndoCandidate JournalStore::FindUndoable() const {
+  UndoCandidate candidate;
+  std::vector<std::string> paths;
+  if (FsStatus listed = List(paths); !listed.Ok()) {
+    // Journals in a folder that is not the user's own are never read; one
+    // that cannot be listed hides nothing older either.
+    candidate.path = m_folder;
+    candidate.problem = listed.error == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
+    candidate.error = listed.error;
+    return candidate;
+  }
+  for (const std::string& path : paths) {
+    JournalContents contents;
+    int error = 0;
+    const JournalProblem problem = ReadJournal(m_services, path, contents, error);
+    if (problem == JournalProblem::kNone && !contents.Undoable()) continue;
+    candidate.path = path;
+    candidate.problem = problem;
+    candidate.error = error;
+    candidate.contents = std::move(contents);
+    return candidate;
+  }
+  return candidate;
+}
+
+}  // namespace zentabi

@@ -1,0 +1,459 @@
+// The journal is text, one entry a line, each line ending in LF:
+//
+//   zentabi-journal <version> #<crc>
+//   header <folder> <code page> <method> <start sec> <start nsec> <rows> #<crc>
+//   record <seq> <name> <index folder> <created 0|1> <index folder inode>
+//          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
+//          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
+//   cancel <seq> #<crc>
+//   end finished|aborted #<crc>
+//   undo <start sec> <start nsec> #<crc>
+//   undone <seq> #<crc>
+//   undo-end finished|aborted #<crc>
+//
+// Fields are separated by one space. Every byte of a text field that is a
+// control, a space, not ASCII, or "%" is written as "%XX", so that names of
+// any bytes, newlines included, round-trip; an empty field is a lone "%".
+// <crc> is the CRC-32 of the line before " #", in eight hex digits.
+//
+// A last line without its LF was cut short by a crash and is left out. A
+// writer that takes a journal up again starts with an LF, which ends any such
+// cut line, and an empty line; the line just before an empty one may
+// therefore fail its checksum too. Any other line that fails is damage.
+#include "RunJournal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+#include "JournalLines.h"
+
+namespace zentabi {
+
+namespace {
+
+constexpr std::string_view kMagic = "zentabi-journal";
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) c = kCrcTable[(c ^ byte) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+bool Escaped(unsigned char byte) {
+  return byte <= 0x20 || byte >= 0x7F || byte == '%';
+}
+
+// Builds one line, field by field, and seals it with its checksum.
+class Line {
+ public:
+  explicit Line(std::string_view kind) : m_text(kind) {}
+
+  Line& Text(std::string_view field) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    m_text += ' ';
+    if (field.empty()) m_text += '%';
+    for (unsigned char byte : field) {
+      if (Escaped(byte)) {
+        m_text += '%';
+        m_text += kHex[byte >> 4];
+        m_text += kHex[byte & 0xF];
+      } else {
+        m_text += static_cast<char>(byte);
+      }
+    }
+    return *this;
+  }
+  template <typename Integer>
+  Line& Number(Integer value) {
+    m_text += ' ';
+    m_text += std::to_string(value);
+    return *this;
+  }
+  Line& Identity(const FileIdentity& identity) {
+    return Number(identity.device)
+        .Number(identity.inode)
+        .Number(identity.size)
+        .Number(identity.modified.tv_sec)
+        .Number(identity.modified.tv_nsec);
+  }
+  std::string Sealed() {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, " #%08x\n", Crc32(m_text));
+    return m_text + crc;
+  }
+
+ private:
+  std::string m_text;
+};
+
+const char* EndWord(JournalEnd end) {
+  return end == JournalEnd::kFinished ? "finished" : "aborted";
+}
+
+// The fields of a line whose checksum holds, unescaped; false for any that
+// does not (its checksum, an escape, a stray byte).
+bool SplitLine(std::string_view line, std::vector<std::string>& fields) {
+  fields.clear();
+  constexpr size_t kSeal = 10;  // " #" and eight hex digits
+  if (line.size() <= kSeal || line.substr(line.size() - kSeal, 2) != " #") return false;
+  uint32_t crc = 0;
+  const char* crcEnd = line.data() + line.size();
+  auto [end, error] = std::from_chars(crcEnd - 8, crcEnd, crc, 16);
+  if (error != std::errc() || end != crcEnd) return false;
+  line.remove_suffix(kSeal);
+  if (Crc32(line) != crc) return false;
+
+  std::string field;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == ' ') {
+      if (field.empty()) return false;
+      fields.push_back(field == "%" ? std::string() : std::move(field));
+      field.clear();
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte != '%') {
+      if (Escaped(byte)) return false;
+      field += line[i];
+      continue;
+    }
+    if (i + 1 == line.size() || line[i + 1] == ' ') {
+      field = "%";  // the empty field, when it stands alone
+      continue;
+    }
+    unsigned value = 0;
+    auto [hexEnd, hexError] =
+        std::from_chars(line.data() + i + 1, line.data() + std::min(i + 3, line.size()), value, 16);
+    if (hexError != std::errc() || hexEnd != line.data() + i + 3) return false;
+    field += static_cast<char>(value);
+    i += 2;
+  }
+  return true;
+}
+
+// Reads the fields of one entry in order; any that is missing or malformed
+// makes the whole entry so.
+class Fields {
+ public:
+  Fields(const std::vector<std::string>& fields, size_t first) : m_fields(fields), m_next(first) {}
+
+  bool Ok() const { return m_ok; }
+  bool AtEnd() const { return m_next == m_fields.size(); }
+
+  std::string Text() {
+    if (m_next >= m_fields.size()) {
+      m_ok = false;
+      return {};
+    }
+    return m_fields[m_next++];
+  }
+  template <typename Integer>
+  Integer Number() {
+    const std::string field = Text();
+    Integer value{};
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) m_ok = false;
+    return value;
+  }
+  bool Flag() {
+    const std::string field = Text();
+    if (field != "0" && field != "1") m_ok = false;
+    return field == "1";
+  }
+  FileIdentity Identity() {
+    FileIdentity identity;
+    identity.device = Number<dev_t>();
+    identity.inode = Number<ino_t>();
+    identity.size = Number<off_t>();
+    identity.modified.tv_sec = Number<time_t>();
+    identity.modified.tv_nsec = Number<long>();
+    return identity;
+  }
+  JournalEnd End() {
+    const std::string field = Text();
+    if (field == "finished") return JournalEnd::kFinished;
+    if (field != "aborted") m_ok = false;
+    return JournalEnd::kAborted;
+  }
+
+ private:
+  const std::vector<std::string>& m_fields;
+  size_t m_next;
+  bool m_ok = true;
+};
+
+// Reads what follows the header; false for an entry of no known shape.
+class EntryReader {
+ public:
+  explicit EntryReader(JournalContents& out) : m_out(out) {}
+
+  bool Read(const std::vector<std::string>& fields) {
+    const std::string& kind = fields[0];
+    Fields in(fields, 1);
+    if (kind == "record") {
+      JournalRecord record;
+      record.sequence = in.Number<int64_t>();
+      record.name = in.Text();
+      record.indexFolder = in.Text();
+      record.createdIndexFolder = in.Flag();
+      record.indexFolderInode = in.Number<ino_t>();
+      record.placed = in.Identity();
+      record.source = in.Identity();
+      if (!in.AtEnd()) {
+        KeptFile kept;
+        kept.folder = in.Text();
+        kept.name = in.Text();
+        kept.infoPath = in.Text();
+        kept.identity = in.Identity();
+        kept.moved = in.Flag();
+        record.kept = std::move(kept);
+      }
+      // Sequences follow each other: a record lost from between two others
+      // is damage its neighbours' checksums cannot show.
+      if (!in.Ok() || !in.AtEnd() || record.sequence != m_nextSequence++) return false;
+      m_index[record.sequence] = m_out.records.size();
+      m_out.records.push_back(std::move(record));
+      return true;
+    }
+    if (kind == "cancel") {
+      const auto sequence = in.Number<int64_t>();
+      auto found = m_index.find(sequence);
+      if (!in.Ok() || !in.AtEnd() || found == m_index.end()) return false;
+      m_cancelled.push_back(found->second);
+      m_index.erase(found);
+      return true;
+    }
+    if (kind == "end") {
+      m_out.runEnd = in.End();
+      return in.Ok() && in.AtEnd();
+    }
+    if (kind == "undo") {
+      in.Number<time_t>();
+      in.Number<long>();
+      ++m_out.undoCount;
+      return in.Ok() && in.AtEnd();
+    }
+    if (kind == "undone") {
+      const auto sequence = in.Number<int64_t>();
+      if (!in.Ok() || !in.AtEnd() || !m_index.contains(sequence)) return false;
+      m_out.undone.insert(sequence);
+      return true;
+    }
+    if (kind == "undo-end") {
+      in.End();
+      return in.Ok() && in.AtEnd();
+    }
+    return false;
+  }
+
+  // Drops the cancelled records, keeping the order of the rest.
+  void Finish() {
+    if (m_cancelled.empty()) return;
+    std::vector<bool> dropped(m_out.records.size());
+    for (size_t index : m_cancelled) dropped[index] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_out.records.size(); ++i) {
+      if (dropped[i]) continue;
+      if (kept != i) m_out.records[kept] = std::move(m_out.records[i]);
+      ++kept;
+    }
+    m_out.records.resize(kept);
+  }
+
+ private:
+  JournalContents& m_out;
+  std::unordered_map<int64_t, size_t> m_index;  // sequence -> place in records, while not cancelled
+  std::vector<size_t> m_cancelled;
+  int64_t m_nextSequence = 0;
+};
+
+// The first line: what the file is, and which version wrote it.
+JournalProblem ReadOpening(std::string_view line, JournalContents& out) {
+  const size_t space = line.find(' ');
+  if (line.substr(0, space) != kMagic) return JournalProblem::kForeign;
+  // A newer version may seal its lines otherwise: its number is read first.
+  const std::string_view rest = line.substr(space + 1);
+  int version = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), version);
+  if (error == std::errc() && version > kJournalVersion) return JournalProblem::kNewer;
+  std::vector<std::string> fields;
+  if (!SplitLine(line, fields) || fields.size() != 2 || version < 1 ||
+      end != rest.data() + fields[1].size()) {
+    return JournalProblem::kDamaged;
+  }
+  out.header.version = version;
+  return JournalProblem::kNone;
+}
+
+bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
+  if (fields[0] != "header") return false;
+  Fields in(fields, 1);
+  header.folder = in.Text();
+  header.codePage = in.Text();
+  header.method = in.Number<int32_t>();
+  header.started.tv_sec = in.Number<time_t>();
+  header.started.tv_nsec = in.Number<long>();
+  header.rowCount = in.Number<int32_t>();
+  return in.Ok() && in.AtEnd();
+}
+
+JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
+  // A last line without its LF is a write cut short; so is an opening line
+  // that never got its end (a run killed as it began).
+  const size_t complete = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
+  if (complete == 0) {
+    const std::string_view start = text.substr(0, kMagic.size());
+    return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
+  }
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < complete;) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (JournalProblem opening = ReadOpening(lines[0], out); opening != JournalProblem::kNone) return opening;
+
+  EntryReader entries(out);
+  std::vector<std::string> fields;
+  bool haveHeader = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;  // where a writer took the journal up again
+    if (!SplitLine(lines[i], fields)) {
+      const bool cutBeforeResume = i + 1 < lines.size() && lines[i + 1].empty();
+      if (cutBeforeResume) continue;
+      return JournalProblem::kDamaged;
+    }
+    const bool read = haveHeader ? entries.Read(fields) : ReadHeader(fields, out.header);
+    if (!read) return JournalProblem::kDamaged;
+    haveHeader = true;
+  }
+  entries.Finish();
+  return JournalProblem::kNone;
+}
+
+}  // namespace
+
+namespace journal {
+
+std::string OpeningLines(const JournalHeader& header) {
+  return Line(kMagic).Number(kJournalVersion).Sealed() + Line("header")
+                                                             .Text(header.folder)
+                                                             .Text(header.codePage)
+                                                             .Number(header.method)
+                                                             .Number(header.started.tv_sec)
+                                                             .Number(header.started.tv_nsec)
+                                                             .Number(header.rowCount)
+                                                             .Sealed();
+}
+
+std::string RecordLine(const JournalRecord& record) {
+  Line line("record");
+  line.Number(record.sequence)
+      .Text(record.name)
+      .Text(record.indexFolder)
+      .Number(record.createdIndexFolder ? 1 : 0)
+      .Number(record.indexFolderInode)
+      .Identity(record.placed)
+      .Identity(record.source);
+  if (record.kept) {
+    line.Text(record.kept->folder)
+        .Text(record.kept->name)
+        .Text(record.kept->infoPath)
+        .Identity(record.kept->identity)
+        .Number(record.kept->moved ? 1 : 0);
+  }
+  return line.Sealed();
+}
+
+std::string CancelLine(int64_t sequence) {
+  return Line("cancel").Number(sequence).Sealed();
+}
+
+std::string RunEndLine(JournalEnd end) {
+  return Line("end").Text(EndWord(end)).Sealed();
+}
+
+std::string UndoBeginLine(const struct timespec& started) {
+  return Line("undo").Number(started.tv_sec).Number(started.tv_nsec).Sealed();
+}
+
+std::string UndoneLine(int64_t sequence) {
+  return Line("undone").Number(sequence).Sealed();
+}
+
+std::string UndoEndLine(JournalEnd end) {
+  return Line("undo-end").Text(EndWord(end)).Sealed();
+}
+
+}  // namespace journal
+
+std::vector<const JournalRecord*> JournalContents::Remaining() const {
+  std::vector<const JournalRecord*> remaining;
+  for (auto record = records.rbegin(); record != records.rend(); ++record) {
+    if (!undone.contains(record->sequence)) remaining.push_back(&*record);
+  }
+  return remaining;
+}
+
+bool JournalContents::Undoable() const {
+  return !Remaining().empty();
+}
+
+JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
+                           int& error) {
+  out = JournalContents{};
+  error = 0;
+  FileSystem& fs = services.System();
+  // O_NONBLOCK: a FIFO put in a journal's place must not hang the reader.
+  const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd == -ELOOP) return JournalProblem::kForeign;
+  if (fd < 0) {
+    error = -fd;
+    return JournalProblem::kUnreadable;
+  }
+  struct stat st;
+  std::string text;
+  int result = fs.Fstat(fd, st);
+  const bool own = result < 0 || (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
+  if (result == 0 && own) {
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = fs.Read(fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        result = static_cast<int>(got);
+        break;
+      }
+      text.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  fs.Close(fd);
+  if (!own) return JournalProblem::kForeign;
+  if (result < 0) {
+    error = -result;
+    return JournalProblem::kUnreadable;
+  }
+  const JournalProblem problem = ParseJournal(text, out);
+  if (problem != JournalProblem::kNone) out = JournalContents{};
+  return problem;
+}
+
+}  // namespace zentabi
