@@ -72,7 +72,7 @@ class CDialog : public QDialog {
   // Enables or disables menu command id; false when there is no such command.
   bool EnableMenuItem(int id, bool enable);
   // What command id would do now, as its tooltip, status tip and "what's
-  // this" text, which screen readers take as its description.
+  // this" text. (Its enabled state reaches screen readers through Qt.)
   bool SetMenuItemTip(int id, const QString& tip);
 
   void SetIcon(const QIcon& icon, bool bigIcon);
