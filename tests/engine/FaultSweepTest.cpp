@@ -2,9 +2,10 @@
 // call, for each error that matters, both instead of the call and after it
 // took effect, and checks after each run that nothing was lost: every
 // original file is whole at its source or in its index folder, no old
-// destination was harmed unless a copy replaced it as asked, nothing else was
-// left anywhere, and the Result cells, the counts and the log say what the
-// disk shows.
+// destination was harmed, and one a copy replaced lies whole in the trash or
+// the run's backup folder; nothing else was left anywhere but the run's
+// journal, and the Result cells, the counts and the log say what the disk
+// shows.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,9 @@
 #include "FolderTree.h"
 #include "FsTestSupport.h"
 #include "MemoryViews.h"
+#include "ReplacedFileKeeper.h"
 #include "RunLog.h"
+#include "SmallTmpfs.h"
 #include "SortRun.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -41,6 +44,7 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::OpenDescriptorCount;
 using testing::ReadFolderTree;
+using testing::SmallTmpfs;
 using testing::TempDir;
 using testing::TreeEntry;
 
@@ -140,30 +144,38 @@ struct SweepFigures {
 };
 
 // Thousands of runs flush every copy and folder they make; on a tmpfs a flush
-// costs nothing, so the sweep lays its folders there when there is one.
-class MemoryBackedTempDirs {
+// costs nothing, so the sweep lays its folders on one of its own. Being its
+// own file system, it also holds the trash a run falls back on when the one
+// it is given fails ($topdir/.Trash-$uid), so nothing lands outside the test.
+class OwnTmpfsTempDirs {
  public:
-  MemoryBackedTempDirs() {
+  OwnTmpfsTempDirs() : m_tmpfs(size_t{64} << 20) {
     if (const char* previous = std::getenv("TMPDIR")) m_previous = previous;
-    struct stat st;
-    if (::stat(kShm, &st) == 0 && S_ISDIR(st.st_mode) && ::access(kShm, W_OK) == 0) {
-      ::setenv("TMPDIR", kShm, 1);
-    }
+    if (m_tmpfs.Mounted()) ::setenv("TMPDIR", m_tmpfs.Path().c_str(), 1);
   }
-  ~MemoryBackedTempDirs() {
+  ~OwnTmpfsTempDirs() {
     if (m_previous) {
       ::setenv("TMPDIR", m_previous->c_str(), 1);
     } else {
       ::unsetenv("TMPDIR");
     }
   }
-  MemoryBackedTempDirs(const MemoryBackedTempDirs&) = delete;
-  MemoryBackedTempDirs& operator=(const MemoryBackedTempDirs&) = delete;
+  OwnTmpfsTempDirs(const OwnTmpfsTempDirs&) = delete;
+  OwnTmpfsTempDirs& operator=(const OwnTmpfsTempDirs&) = delete;
+
+  const SmallTmpfs& Tmpfs() const { return m_tmpfs; }
 
  private:
-  static constexpr const char* kShm = "/dev/shm";
+  SmallTmpfs m_tmpfs;
   std::optional<std::string> m_previous;
 };
+
+// Where a run may have kept the files its copies replaced: the trash it was
+// given, the file system's own, the run's backup folder in "in".
+bool IsKeptPath(const std::string& path) {
+  const std::string top = path.substr(0, path.find('/'));
+  return top == "trash" || top == "topdir-trash" || path.starts_with("in/.replaced");
+}
 
 class FaultSweepTest : public ::testing::TestWithParam<Variant> {
  protected:
@@ -194,10 +206,17 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     const std::string logPath = LogPathFor(logDir.Path());
     const size_t descriptors = OpenDescriptorCount();
     SortRunInput input{folderText, list.Count(), variant.options, logPath, nullptr};
+    input.journalFolder = outer / "state/runs";
+    input.keepPlaces = KeepPlaces{outer / "trash", ::geteuid(), ".replaced"};
 
     const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);
 
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
+    const std::string topdirTrash = m_tmpfs.Tmpfs() / (".Trash-" + std::to_string(::geteuid()));
+    if (::access(topdirTrash.c_str(), F_OK) == 0) {
+      // Seen as part of this run's tree, and gone before the next run.
+      EXPECT_EQ(::rename(topdirTrash.c_str(), (outer / "topdir-trash").c_str()), 0) << what;
+    }
     ExpectNothingLost(outer, list, view, outcome, what);
     ExpectLogAgrees(logDir, folderText, list, ReadFolderTree(outer.Path()), outcome, what);
     EXPECT_EQ(view.opened,
@@ -213,6 +232,8 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     FolderTree left = ReadFolderTree(outer.Path());
     ASSERT_EQ(left["in"], FolderEntryOf()) << what;
     left.erase("in");
+    // The journal is the run's own, and checked by its own tests.
+    std::erase_if(left, [](const auto& item) { return item.first.starts_with("state"); });
 
     // Each check takes what it accounts for out of left; what remains was
     // made by the run and belongs to no one.
@@ -239,6 +260,10 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       const auto source = left.find(sourcePath);
       const auto destination = left.find(destinationPath);
 
+      // An old destination a copy took the place of is never destroyed.
+      if (hadOld && destination != left.end() && destination->second == original->entry) {
+        EXPECT_TRUE(TakeKept(left, old->second)) << rowWhat << ": the replaced file is lost";
+      }
       if (result == "OK") {
         EXPECT_EQ(source, left.end()) << rowWhat;
         ASSERT_NE(destination, left.end()) << rowWhat;
@@ -267,6 +292,18 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       left.erase(destinationPath);
       left.erase(indexPath);
     }
+    // A second name of an old destination that stayed, which a failing call
+    // kept from being taken back, is the only other thing a kept place may
+    // hold, with the folders and .trashinfo files of such places.
+    std::erase_if(left, [](const auto& item) {
+      const auto& [path, entry] = item;
+      if (!IsKeptPath(path)) return false;
+      if (entry.kind == TreeEntry::kFolder || path.ends_with(".trashinfo")) return true;
+      for (const auto& [oldPath, oldEntry] : OldEntries()) {
+        if (oldEntry.kind == TreeEntry::kFile && entry == oldEntry) return true;
+      }
+      return false;
+    });
     for (const auto& [path, entry] : left) ADD_FAILURE() << what << ": left behind: " << path;
 
     EXPECT_EQ(outcome.failures, failures) << what;
@@ -281,6 +318,17 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       if (message.starts_with(texts::kLogWriteFailed)) ++logNotices;
     }
     EXPECT_EQ(logNotices, outcome.logFailed ? 1 : 0) << what;
+  }
+
+  // Takes a file with the bytes of entry out of the kept places in left.
+  static bool TakeKept(FolderTree& left, const TreeEntry& entry) {
+    for (auto it = left.begin(); it != left.end(); ++it) {
+      if (IsKeptPath(it->first) && it->second == entry) {
+        left.erase(it);
+        return true;
+      }
+    }
+    return false;
   }
 
   // Every row's line as the disk says it should read; exactly the log unless
@@ -334,12 +382,16 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     }
   }
 
+  void SetUp() override {
+    if (!m_tmpfs.Tmpfs().Mounted()) SKIP_UNLESS_CI(m_tmpfs.Tmpfs().WhyNot());
+  }
+
   void TearDown() override {
     std::printf("[ sweep    ] %s: %ld runs, %ld calls failed\n", GetParam().name, m_figures.runs,
                 m_figures.callsFailed);
   }
 
-  MemoryBackedTempDirs m_memoryBacked;
+  OwnTmpfsTempDirs m_tmpfs;
   SweepFigures m_figures;
 };
 
@@ -403,14 +455,18 @@ TEST(CopyInPlaceTest, AFlushThatFailsAfterTheRenameKeepsTheSourceAndLogsTheCopyA
   dir.WriteFile("a.txt", "new");
   dir.MakeFolder("A");
   dir.WriteFile("A/a.txt", "old");
+  for (const char* folder : {"trash", "trash/files", "trash/info"}) dir.MakeFolder(folder, 0700);
   const auto utf8 = MakeCodePageUtf8();
   MemoryPlanList list;
   MemoryProgressView view;
   ASSERT_EQ(ScanFolder(dir.FolderText(), list, FileServices(), *utf8), 1);
   FaultyFileSystem faulty;
-  faulty.FailNth(FsCall::kFsync, 2, EIO);  // the first flushes the copy, the second its folder
+  // The first flushes the copy, the next two the old file's .trashinfo and
+  // its trash name, the fourth the index folder.
+  faulty.FailNth(FsCall::kFsync, 4, EIO);
   const std::string logPath = LogPathFor(logDir.Path());
   SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, 0, 0}, logPath, nullptr};
+  input.keepPlaces = KeepPlaces{dir / "trash", ::geteuid(), ".replaced"};
 
   const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);
 
@@ -418,6 +474,7 @@ TEST(CopyInPlaceTest, AFlushThatFailsAfterTheRenameKeepsTheSourceAndLogsTheCopyA
   EXPECT_EQ(list.rows[0][2], std::to_string(EIO));
   EXPECT_EQ(dir.ReadFile("a.txt"), "new");
   EXPECT_EQ(dir.ReadFile("A/a.txt"), "new");
+  EXPECT_EQ(dir.ReadFile("trash/files/a.txt"), "old");
   FileServices kernel;
   EXPECT_EQ(logDir.ReadFile("Zentabi.log"),
             RunLog(kernel, logPath, *utf8).FormatLine("a.txt", "A", LOG_DELETE_FAILED));
