@@ -266,6 +266,10 @@ class UndoCommandTest : public QObject {
     QVERIFY(!Command()->isEnabled());
     // The undo's rows go to the run's log.
     QVERIFY(ReadAll(m_root->filePath("Zentabi.log")).contains(kLogPutBack));
+    // The folder text, edited, lists the folder afresh.
+    List();
+    QCOMPARE(Cell(0, 2).data().toString(), QString());
+    QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
   }
 
   // Undo never takes a file that is not the one the run left, nor a name
