@@ -16,11 +16,16 @@
 #include <memory>
 
 #include "CSorterDlg.h"
+#include "FaultyFileSystem.h"
+#include "JournalStore.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
+#include "ProgressView.h"
 #include "Resource.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "UndoLauncher.h"
+#include "UndoRun.h"
 
 namespace {
 
@@ -47,6 +52,15 @@ struct Sorted {
 };
 constexpr Sorted kFiles[] = {{"alpha.txt", "A"}, {"beta.txt", "B"}, {"gamma.txt", "G"}};
 
+// The view of an undo started by the test itself.
+class QuietView : public zentabi::ProgressView {
+ public:
+  void SetCurrentFile(const std::string&) override {}
+  void SetBarPosition(int32_t) override {}
+  void ShowMessage(const std::string&) override {}
+  void OpenWithShell(const std::string&) override {}
+};
+
 using Act = std::function<void(const QString& folder, const QString& journal)>;
 
 }  // namespace
@@ -66,6 +80,7 @@ class UndoCommandTest : public QObject {
     return View()->model()->index(row, column);
   }
   int RowOf(const QString& name) const {
+    QCoreApplication::processEvents();  // the list catches up with its rows
     for (int row = 0; row < View()->model()->rowCount(); ++row) {
       if (Cell(row, 0).data().toString() == name) return row;
     }
@@ -310,6 +325,30 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/beta.txt"), QByteArray("a new beta"));
     QCOMPARE(ReadAll(m_folder + "/gamma.txt"), QByteArray("gamma.txt"));
     QVERIFY(Command()->isEnabled());
+  }
+
+  // A failure only the file system can give: the row says the cause, the
+  // file stays in its index folder.
+  void aRefusedMoveBackSaysItsCause() {
+    RunFromTheWindow();
+    const zentabi::UndoCandidate candidate =
+        zentabi::JournalStore(zentabi::FileServices(), zentabi::JournalFolderFromEnvironment())
+            .FindUndoable();
+    QCOMPARE(candidate.problem, zentabi::JournalProblem::kNone);
+    QCOMPARE(zentabi::ListUndoRows(candidate.contents, *m_main), 3);
+    zentabi::FaultyFileSystem faulty;
+    faulty.FailWhere(
+        zentabi::FsCall::kRenameAt2, [](const std::string& to) { return to == "beta.txt"; }, EACCES);
+    QuietView view;
+
+    QCOMPARE(RunUndoFromGlobals(candidate, *m_main, view, zentabi::FileServices(faulty)), 1);
+
+    const int beta = RowOf("beta.txt");
+    QCOMPARE(Cell(beta, 2).data().toString(), QStringLiteral("NG"));
+    QCOMPARE(AccessibleDescription(View(), beta, 2),
+             QStringLiteral("ファイルを元に戻せませんでした。アクセスが拒否されました。（エラー 13）"));
+    QCOMPARE(ReadAll(m_folder + "/B/beta.txt"), QByteArray("beta.txt"));
+    QCOMPARE(ReadAll(m_folder + "/alpha.txt"), QByteArray("alpha.txt"));
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves_data() {
