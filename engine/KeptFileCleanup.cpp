@@ -1,0 +1,92 @@
+#include "KeptFileCleanup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace zentabi {
+
+namespace {
+
+bool HasDotComponent(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "." || part == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string Parent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Removes name from the folder at folderPath while it still is the file
+// identity describes (any file when null). A name or folder gone is no failure.
+FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folderPath,
+                          const std::string& name, const FileIdentity* identity) {
+  FolderHandle folder;
+  if (FsStatus opened = services.OpenFolder(folderPath, folder); !opened.Ok()) {
+    return opened.error == ENOENT ? FsStatus{} : opened;
+  }
+  struct stat st {};
+  const FsStatus looked = services.LookAt(folder, name, st);
+  if (looked.error == ENOENT) return FsStatus{};
+  if (!looked.Ok()) return looked;
+  if (identity != nullptr && (st.st_dev != identity->device || st.st_ino != identity->inode)) {
+    return FsStatus{ESTALE};
+  }
+  const int unlinked = services.System().UnlinkAt(folder.Fd(), name, 0);
+  if (unlinked == 0 || unlinked == -ENOENT) return FsStatus{};
+  // An unlink whose reply was lost has done its work all the same.
+  if (services.LookAt(folder, name, st).error == ENOENT) return FsStatus{};
+  return FsStatus::FromResult(unlinked);
+}
+
+}  // namespace
+
+bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
+  if (!IsEntryName(kept.name) || kept.folder.empty() || kept.folder[0] != '/' ||
+      HasDotComponent(kept.folder)) {
+    return false;
+  }
+  if (kept.infoPath.empty()) {
+    const std::string inside = chosenFolder == "/" ? "/" : chosenFolder + "/";
+    return kept.folder.size() > inside.size() && kept.folder.starts_with(inside);
+  }
+  if (LastComponent(kept.folder) != "files") return false;
+  const std::string trash = Parent(kept.folder);
+  const std::string trashName = LastComponent(trash);
+  const bool isTrash =
+      trashName == "Trash" || trashName.starts_with(".Trash-") || LastComponent(Parent(trash)) == ".Trash";
+  return isTrash && kept.infoPath == trash + "/info/" + kept.name + ".trashinfo";
+}
+
+FsStatus RemoveTrashInfo(const FileServices& services, const KeptFile& kept) {
+  if (kept.infoPath.empty()) return FsStatus{};
+  return UnlinkIfSameFile(services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
+}
+
+FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder) {
+  if (!IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
+  const FsStatus status = UnlinkIfSameFile(services, kept.folder, kept.name, &kept.identity);
+  if (!status.Ok()) return status;
+  if (!kept.infoPath.empty()) return RemoveTrashInfo(services, kept);
+  // The run's backup folder and the index folder's inside it go once empty.
+  for (const std::string& folder : {kept.folder, Parent(kept.folder)}) {
+    if (folder.starts_with(chosenFolder + "/")) services.System().UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
+  }
+  return FsStatus{};
+}
+
+}  // namespace zentabi

@@ -1,0 +1,400 @@
+// Undo over journals written by real runs: finished, aborted and killed runs
+// come back whole; files that cannot come back stay where they are and say
+// why, and a later undo brings them once the cause is gone.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "FaultyFileSystem.h"
+#include "FolderTree.h"
+#include "MemoryViews.h"
+#include "RunLog.h"
+#include "TemporaryCopyName.h"
+#include "Texts.h"
+#include "UndoFixture.h"
+
+namespace zentabi {
+namespace {
+
+using testing::FolderTree;
+using testing::MemoryPlanList;
+using testing::MemoryProgressView;
+using testing::ReadFolderTree;
+using testing::TempDir;
+using testing::UndoFixture;
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  return bytes;
+}
+
+// Names no text layer should touch, beside an index folder an earlier run
+// left (with an old destination a copy replaces, and a file of its own).
+void LayDownHostile(const TempDir& outer) {
+  outer.MakeFolder("in/A");
+  outer.WriteFile("in/A/a.txt", "old a");
+  outer.WriteFile("in/A/keep", "keep");
+  outer.WriteFile("in/a.txt", "new a");
+  outer.WriteFile("in/Ab.txt", "Ab");
+  outer.WriteFile("in/line\nbreak", "newline");
+  outer.WriteFile("in/" + std::string(255, 'x'), Pattern(70'000));
+  outer.WriteFile("in/\xff\xfe raw", "");
+  outer.WriteFile("in/b.bin", Pattern(3'000));
+  outer.MakeLink("in/link", "a.txt");
+}
+
+// Kills the process at a run's rename, before it or after it took effect:
+// the moment between a journal's record and its file's move. The rename is
+// the nth one, or the first into the name given.
+class KillingFileSystem : public FaultyFileSystem {
+ public:
+  KillingFileSystem(long n, const char* name, bool afterRename)
+      : m_n(n), m_name(name), m_after(afterRename) {}
+  int RenameAt2(int fromDir, const std::string& from, int toDir, const std::string& to,
+                unsigned flags) override {
+    const bool kill = m_name != nullptr ? to == m_name : ++m_calls == m_n;
+    if (kill && !m_after) ::raise(SIGKILL);
+    const int renamed = FaultyFileSystem::RenameAt2(fromDir, from, toDir, to, flags);
+    if (kill) ::raise(SIGKILL);
+    return renamed;
+  }
+
+ private:
+  long m_calls = 0;
+  long m_n;
+  const char* m_name;
+  bool m_after;
+};
+
+enum class Ending { kFinished, kAborted, kKilledBetweenRows, kKilledBeforeRename, kKilledAfterRename };
+
+struct RunCase {
+  const char* name;
+  Options options;
+  Ending ending;
+  const char* killAt = nullptr;  // killed at the rename into this name; null: at the third rename
+};
+
+void PrintTo(const RunCase& runCase, std::ostream* out) {
+  *out << runCase.name;
+}
+
+class UndoWholeRunTest : public ::testing::TestWithParam<RunCase> {
+ protected:
+  // Runs the listed rows as the case ends them; a killed run dies in a child.
+  void RunToItsEnd(UndoFixture& fixture, MemoryPlanList& list) {
+    const RunCase& runCase = GetParam();
+    constexpr int32_t kStopRow = 3;
+    if (runCase.ending == Ending::kFinished) {
+      fixture.Sort(runCase.options, list);
+      return;
+    }
+    if (runCase.ending == Ending::kAborted) {
+      std::atomic<int16_t> abort{0};
+      list.onRead = [&](int32_t row, int) {
+        if (row == kStopRow) abort = 1;
+      };
+      const SortRunOutcome outcome = fixture.Sort(runCase.options, list, FileServices(), &abort);
+      EXPECT_LT(outcome.moved + outcome.failures, list.Count());
+      return;
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (runCase.ending == Ending::kKilledBetweenRows) {
+        list.onRead = [&](int32_t row, int) {
+          if (row == kStopRow) ::raise(SIGKILL);
+        };
+        fixture.Sort(runCase.options, list);
+      } else {
+        KillingFileSystem killing(kStopRow, runCase.killAt, runCase.ending == Ending::kKilledAfterRename);
+        fixture.Sort(runCase.options, list, FileServices(killing));
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
+  }
+};
+
+TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
+  UndoFixture fixture;
+  LayDownHostile(fixture.outer);
+  const FolderTree before = ReadFolderTree(fixture.In());
+  const auto inodes = fixture.Inodes();
+  MemoryPlanList runList;
+  ASSERT_GT(fixture.Scan(runList), 5);
+  RunToItsEnd(fixture, runList);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(ReadFolderTree(fixture.In()), before) << "the run moved nothing";
+
+  const std::string journalPath = fixture.Candidate().path;
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome outcome = fixture.Undo(list, view);
+
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(outcome.back, list.Count());
+  EXPECT_EQ(list.Column(2), std::vector<std::string>(list.Count(), "OK"));
+  EXPECT_EQ(view.positions.size(), static_cast<size_t>(list.Count()));
+  EXPECT_TRUE(view.messages.empty());
+  // A copy killed before its rename leaves its temporary file, which nothing
+  // removes on a guess.
+  FolderTree now = ReadFolderTree(fixture.In());
+  std::erase_if(now, [](const auto& entry) {
+    const std::string& path = entry.first;
+    return IsTemporaryCopyName(path.substr(path.rfind('/') + 1));
+  });
+  EXPECT_EQ(now, before);
+  EXPECT_TRUE(fixture.TrashEmpty());
+  if (!GetParam().options.CopyThenDelete()) {
+    EXPECT_EQ(fixture.Inodes(), inodes);
+  }
+
+  // The journal knows: every record came back, and a second undo is not offered.
+  JournalContents journal;
+  int error = 0;
+  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error;
+  EXPECT_EQ(journal.undoCount, 1);
+  EXPECT_EQ(journal.undone.size(), journal.records.size());
+  EXPECT_TRUE(journal.Remaining().empty());
+  const UndoCandidate after = fixture.Candidate();
+  EXPECT_TRUE(after.path.empty()) << after.path;
+}
+
+const Options kMove{kMoveDirectly, 0, 0};
+const Options kCopy{kCopyThenDelete, 0, 0};
+
+const RunCase kRunCases[] = {
+    {"MoveFinished", kMove, Ending::kFinished},
+    {"CopyFinished", kCopy, Ending::kFinished},
+    {"MoveAborted", kMove, Ending::kAborted},
+    {"CopyAborted", kCopy, Ending::kAborted},
+    {"MoveKilledBetweenRows", kMove, Ending::kKilledBetweenRows},
+    {"CopyKilledBetweenRows", kCopy, Ending::kKilledBetweenRows},
+    {"MoveKilledBeforeARename", kMove, Ending::kKilledBeforeRename},
+    {"MoveKilledAfterARename", kMove, Ending::kKilledAfterRename},
+    // The old file kept in the trash, the copy not yet in its place.
+    {"CopyKilledBeforeItReplacesAFile", kCopy, Ending::kKilledBeforeRename, "a.txt"},
+};
+
+std::string Describe(const ::testing::TestParamInfo<RunCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UndoWholeRunTest, ::testing::ValuesIn(kRunCases), Describe);
+
+// What the user did to "a2" in its index folder after the run, and how it is
+// put right again; paths below the fixture's outer folder.
+struct Refusal {
+  const char* name;
+  std::function<void(const TempDir& outer)> breakIt;
+  std::function<void(const TempDir& outer)> fixIt;
+  FailedStep step;
+  int error;
+  bool staysInIndex;  // the refused file is still in A, which therefore stays
+};
+
+void SetModified(const std::string& path, const struct timespec& modified) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct timespec ModifiedOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+TEST(UndoRefusalTest, AFileThatCannotComeBackStaysAndSaysWhyAndComesBackLater) {
+  const Refusal refusals[] = {
+      {"changed size",
+       [](const TempDir& outer) {
+         const struct timespec modified = ModifiedOf(outer / "in/A/a2");
+         outer.WriteFile("in/A/a2", "a2, grown");
+         SetModified(outer / "in/A/a2", modified);
+       },
+       [](const TempDir& outer) {
+         const struct timespec modified = ModifiedOf(outer / "in/A/a2");
+         ASSERT_EQ(::truncate((outer / "in/A/a2").c_str(), 2), 0);
+         SetModified(outer / "in/A/a2", modified);
+       },
+       FailedStep::kPutBackChanged, ESTALE, true},
+      {"changed time",
+       [](const TempDir& outer) {
+         struct timespec modified = ModifiedOf(outer / "in/A/a2");
+         modified.tv_nsec = (modified.tv_nsec + 1) % 1'000'000'000;
+         SetModified(outer / "in/A/a2", modified);
+       },
+       [](const TempDir& outer) {
+         struct timespec modified = ModifiedOf(outer / "in/A/a2");
+         modified.tv_nsec = (modified.tv_nsec + 999'999'999) % 1'000'000'000;
+         SetModified(outer / "in/A/a2", modified);
+       },
+       FailedStep::kPutBackChanged, ESTALE, true},
+      {"old name taken", [](const TempDir& outer) { outer.WriteFile("in/a2", "someone else"); },
+       [](const TempDir& outer) { ASSERT_EQ(::unlink((outer / "in/a2").c_str()), 0); }, FailedStep::kPutBack,
+       EEXIST, true},
+      {"missing",
+       [](const TempDir& outer) {
+         ASSERT_EQ(::rename((outer / "in/A/a2").c_str(), (outer / "aside").c_str()), 0);
+       },
+       // Put back by hand: the next undo finds it there and is done with it.
+       [](const TempDir& outer) {
+         ASSERT_EQ(::rename((outer / "aside").c_str(), (outer / "in/a2").c_str()), 0);
+       },
+       FailedStep::kPutBack, ENOENT, false},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    UndoFixture fixture;
+    const TempDir& outer = fixture.outer;
+    for (const char* name : {"a1", "a2", "b1"}) outer.WriteFile(std::string("in/") + name, name);
+    const FolderTree before = ReadFolderTree(fixture.In());
+    ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+    refusal.breakIt(outer);
+    const FolderTree broken = ReadFolderTree(fixture.In());
+
+    MemoryPlanList list;
+    MemoryProgressView view;
+    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+
+    ASSERT_EQ(list.Column(0), (std::vector<std::string>{"b1", "a2", "a1"}));
+    EXPECT_EQ(list.Column(2), (std::vector<std::string>{"OK", "NG", "OK"}));
+    ASSERT_EQ(list.failures.count(1), 1u);
+    EXPECT_EQ(list.failures[1].step, refusal.step);
+    EXPECT_EQ(list.failures[1].error, refusal.error);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.back, 2);
+    EXPECT_EQ(view.messages, std::vector<std::string>{texts::kSomeUndoFailed});
+    EXPECT_EQ(view.details.back(), std::string(texts::kFailedCountBefore) + "1" + texts::kFailedCountAfter);
+    // The refused file stays as it was, and A with it; B goes.
+    FolderTree expected = broken;
+    expected.erase("A/a1");
+    expected.erase("B/b1");
+    expected.erase("B");
+    expected["a1"] = testing::FileEntry("a1");
+    expected["b1"] = testing::FileEntry("b1");
+    if (!refusal.staysInIndex) expected.erase("A");
+    EXPECT_EQ(ReadFolderTree(fixture.In()), expected);
+    // The log carries on after the run's lines with the undo's own.
+    const RunLog format(FileServices(), "", fixture.Utf8());
+    EXPECT_EQ(fixture.logDir.ReadFile("Zentabi.log"), fixture.In() + "/\r\n" +
+                                                          format.FormatLine("b1", "B", LOG_PUT_BACK) +
+                                                          format.FormatLine("a2", "A", LOG_NOT_PUT_BACK) +
+                                                          format.FormatLine("a1", "A", LOG_PUT_BACK));
+
+    refusal.fixIt(outer);
+    MemoryPlanList again;
+    MemoryProgressView againView;
+    const UndoOutcome second = fixture.Undo(again, againView);
+    EXPECT_EQ(again.Column(0), std::vector<std::string>{"a2"});
+    EXPECT_EQ(second.failures, 0);
+    EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+    EXPECT_TRUE(fixture.Candidate().path.empty());
+  }
+}
+
+TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  ASSERT_EQ(::rename(fixture.In().c_str(), (fixture.outer / "moved").c_str()), 0);
+  const FolderTree moved = ReadFolderTree(fixture.outer / "moved");
+  const UndoCandidate candidate = fixture.Candidate();
+
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ENOENT);
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome outcome = fixture.Undo(list, view);
+
+  EXPECT_EQ(outcome.failures, 2);
+  for (int32_t row = 0; row < 2; ++row) {
+    EXPECT_EQ(list.failures[row].step, FailedStep::kFolder);
+    EXPECT_EQ(list.failures[row].error, ENOENT);
+  }
+  EXPECT_EQ(ReadFolderTree(fixture.outer / "moved"), moved);
+  EXPECT_FALSE(fixture.outer.Exists("in"));
+  EXPECT_EQ(fixture.Candidate().path, candidate.path) << "nothing came back, so all of it is still undoable";
+}
+
+// A journal that cannot take undo's marks never stops the undo: the user is
+// told once, and the next undo finds every file back already.
+TEST(UndoJournalTest, AJournalThatCannotBeWrittenIsToldOnceAndTheFilesStillComeBack) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "a2", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  const FolderTree before = ReadFolderTree(fixture.In());
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  const std::string journal = fixture.Candidate().path;
+  FaultyFileSystem faulty;
+  faulty.FailWhere(
+      FsCall::kOpenAt, [&](const std::string& path) { return path == journal; }, EACCES);
+
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(faulty));
+
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_TRUE(outcome.journalFailed);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0],
+            std::string(texts::kJournalWriteFailed) + "\n" + journal + " (" + std::to_string(EACCES) + ")");
+  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+
+  ASSERT_EQ(fixture.Candidate().path, journal);
+  MemoryPlanList again;
+  MemoryProgressView againView;
+  const UndoOutcome second = fixture.Undo(again, againView);
+  EXPECT_EQ(second.failures, 0);
+  EXPECT_EQ(second.back, 3);
+  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+  EXPECT_TRUE(fixture.Candidate().path.empty());
+}
+
+// An undo stopped by the user leaves the rest untold and where it is, and
+// the next undo takes up the rest.
+TEST(UndoAbortTest, RowsAfterTheAbortStayAndANextUndoBringsThem) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "a2", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  const FolderTree before = ReadFolderTree(fixture.In());
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  const FolderTree sorted = ReadFolderTree(fixture.In());
+  std::atomic<int16_t> abort{0};
+  MemoryPlanList list;
+  MemoryProgressView view;
+  view.onLabel = [&](const std::string&) { abort = 1; };
+
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+
+  EXPECT_EQ(outcome.back, 1);
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(list.Column(2), (std::vector<std::string>{"OK", "", ""}));
+  FolderTree expected = sorted;
+  expected.erase("B/b1");
+  expected.erase("B");
+  expected["b1"] = testing::FileEntry("b1");
+  EXPECT_EQ(ReadFolderTree(fixture.In()), expected);
+
+  MemoryPlanList again;
+  MemoryProgressView againView;
+  EXPECT_EQ(fixture.Undo(again, againView).failures, 0);
+  EXPECT_EQ(again.Column(0), (std::vector<std::string>{"a2", "a1"}));
+  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+}
+
+}  // namespace
+}  // namespace zentabi
