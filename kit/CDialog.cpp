@@ -144,6 +144,22 @@ QAction* CDialog::FindMenuCommand(int id) const {
   return nullptr;
 }
 
+bool CDialog::EnableMenuItem(int id, bool enable) {
+  QAction* action = FindMenuCommand(id);
+  if (action == nullptr) return false;
+  action->setEnabled(enable);
+  return true;
+}
+
+bool CDialog::SetMenuItemTip(int id, const QString& tip) {
+  QAction* action = FindMenuCommand(id);
+  if (action == nullptr) return false;
+  action->setToolTip(tip);
+  action->setStatusTip(tip);
+  action->setWhatsThis(tip);
+  return true;
+}
+
 void CDialog::SetIcon(const QIcon& icon, bool) {
   setWindowIcon(icon);
 }

@@ -69,6 +69,11 @@ class CDialog : public QDialog {
   CMenu* GetSystemMenu() const { return m_systemMenu.get(); }
   // The menu bar's item for command id, or nullptr.
   QAction* FindMenuCommand(int id) const;
+  // Enables or disables menu command id; false when there is no such command.
+  bool EnableMenuItem(int id, bool enable);
+  // What command id would do now, as its tooltip, status tip and "what's
+  // this" text. (Its enabled state reaches screen readers through Qt.)
+  bool SetMenuItemTip(int id, const QString& tip);
 
   void SetIcon(const QIcon& icon, bool bigIcon);
   // Starts (or restarts) timer id; OnTimer(id) runs at each expiry.

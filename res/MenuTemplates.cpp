@@ -11,6 +11,7 @@ using kit::MenuItemTemplate;
 
 constexpr std::array kMainMenuItems{
     MenuItemTemplate{kit::kMenuCommand, IDM_SETTINGS, "設定(&S)..."},
+    MenuItemTemplate{kit::kMenuCommand, IDM_UNDO, "元に戻す(&U)..."},
     MenuItemTemplate{kit::kMenuPopup | kit::kMenuEnd, 0, "ヘルプ(&H)"},
     MenuItemTemplate{kit::kMenuCommand | kit::kMenuEnd, IDM_ABOUT, "バージョン情報(&A)..."},
 };

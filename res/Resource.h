@@ -27,6 +27,7 @@ constexpr int IDC_VIEW_LOG = 1014;
 constexpr int IDM_SYS_ABOUT = 16;  // in the window menu; a multiple of 16, below 0xF000
 constexpr int IDM_SETTINGS = 32771;
 constexpr int IDM_ABOUT = 32772;
+constexpr int IDM_UNDO = 32773;
 
 // Strings.
 constexpr int IDS_ABOUT_MENU = 101;

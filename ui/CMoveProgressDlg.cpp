@@ -11,6 +11,7 @@
 #include "Resource.h"
 #include "SharedState.h"
 #include "SortRunLauncher.h"
+#include "UndoLauncher.h"
 #include "WindowGlobals.h"
 
 namespace {
@@ -23,11 +24,14 @@ constexpr char kNoMemory[] = "メモリ不足のため処理を実行できま�
 }  // namespace
 
 uint32_t SortThreadProc() {
-  g_pProgressDlg->RunSort();
+  g_pProgressDlg->RunWork();
   return kRunFinished;
 }
 
 CMoveProgressDlg::CMoveProgressDlg(QWidget* parent) : CDialog(IDD_PROGRESS, parent) {}
+
+CMoveProgressDlg::CMoveProgressDlg(const zentabi::UndoCandidate& undo, QWidget* parent)
+    : CDialog(IDD_PROGRESS, parent), m_undo(&undo) {}
 
 CMoveProgressDlg::~CMoveProgressDlg() {
   WaitForWorker();
@@ -116,4 +120,17 @@ void CMoveProgressDlg::WaitForWorker() {
 void CMoveProgressDlg::RunSort() {
   ProgressWindowView view(*this, m_currentFile, m_progress);
   g_nFailures = RunSortFromGlobals(*g_pMainDlg, view);
+}
+
+void CMoveProgressDlg::RunUndo() {
+  ProgressWindowView view(*this, m_currentFile, m_progress);
+  g_nFailures = RunUndoFromGlobals(*m_undo, *g_pMainDlg, view);
+}
+
+void CMoveProgressDlg::RunWork() {
+  if (m_undo != nullptr) {
+    RunUndo();
+  } else {
+    RunSort();
+  }
 }

@@ -1,10 +1,10 @@
-// The progress window, run modally by the main window for a confirmed Start.
-// Its first timer tick starts the worker, whose body is the sorting run over
-// the main window's list; later ticks poll the worker and end the window once
-// it has finished. Cancel (the abort button, Escape, the close box) only asks
-// the run to stop; nothing but the timer ends the window.
+// The progress window, run modally by the main window for a confirmed Start
+// or undo. Its first timer tick starts the worker, whose body is the sorting
+// run, or the undo of a journal, over the main window's list; later ticks poll the worker and end the window
+// once it has finished. Cancel (the abort button, Escape, the close box) only asks the run to stop; nothing
+// but the timer ends the window.
 //
-// Threads: the UI thread, except RunSort, which is the worker's body.
+// Threads: the UI thread, except RunWork, which is the worker's body.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,19 @@
 #include "CProgressCtrl.h"
 #include "CWnd.h"
 
+namespace zentabi {
+struct UndoCandidate;
+}
+
 class CMoveProgressDlg : public CDialog {
  public:
   explicit CMoveProgressDlg(QWidget* parent = nullptr);
+  // For the undo of this journal, which must outlive the window.
+  CMoveProgressDlg(const zentabi::UndoCandidate& undo, QWidget* parent = nullptr);
   ~CMoveProgressDlg() override;
+
+  // The worker's body: the undo when the window was made for one, else the run.
+  void RunWork();
 
   // The run (SortRunLauncher.h) over the main window's list (g_pMainDlg,
   // which must be set), shown in this window; stores the failure count in
@@ -32,11 +41,14 @@ class CMoveProgressDlg : public CDialog {
   void OnDestroy() override;
 
  private:
+  // The undo (UndoLauncher.h) over the main window's list, likewise.
+  void RunUndo();
   // False when no worker could be made; the window is ending then.
   bool StartWorker();
   void PollWorker();
   void WaitForWorker();
 
+  const zentabi::UndoCandidate* m_undo = nullptr;
   CProgressCtrl m_progress;
   CWnd m_currentFile;
   // Set once the worker could not be made: ticks that come while the notice
@@ -44,5 +56,5 @@ class CMoveProgressDlg : public CDialog {
   bool m_startFailed = false;
 };
 
-// The worker's entry: runs the run for g_pProgressDlg and ends with code 1.
+// The worker's entry: runs the window's work for g_pProgressDlg and ends with code 1.
 uint32_t SortThreadProc();

@@ -10,12 +10,15 @@
 #include "DisplayText.h"
 #include "FailureReasons.h"
 #include "FolderScan.h"
+#include "JournalStore.h"
 #include "PlanMarks.h"
 #include "Resource.h"
 #include "Resources.h"
 #include "RootFolder.h"
 #include "RunLog.h"
 #include "SharedState.h"
+#include "UndoRun.h"
+#include "UndoTexts.h"
 #include "WindowGlobals.h"
 
 namespace {
@@ -33,6 +36,7 @@ CSorterDlg::CSorterDlg(QWidget* parent)
   MapCommand(IDC_SELECT, &CSorterDlg::OnSelect);
   MapCommand(IDM_SETTINGS, &CSorterDlg::OnSettings);
   MapCommand(IDM_ABOUT, &CSorterDlg::OnAbout);
+  MapCommand(IDM_UNDO, &CSorterDlg::OnUndo);
 }
 
 CSorterDlg::~CSorterDlg() {
@@ -78,6 +82,8 @@ bool CSorterDlg::OnInitDialog() {
   g_pMainDlg = this;
   g_bSaveLog = 1;
   g_bViewLog = 1;
+  // Runs of an earlier session can still be undone.
+  RefreshUndoCommand();
   return true;
 }
 
@@ -133,6 +139,7 @@ void CSorterDlg::OnOK() {
   if (answer != IDYES) return;
   RunProgress();
   GetDlgItem(IDOK)->EnableWindow(false);
+  RefreshUndoCommand();
 }
 
 void CSorterDlg::OnSysCommand(unsigned id) {
@@ -146,6 +153,46 @@ void CSorterDlg::OnSysCommand(unsigned id) {
 void CSorterDlg::RunProgress() {
   CMoveProgressDlg progress(this);
   progress.DoModal();
+}
+
+void CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
+  CMoveProgressDlg progress(candidate, this);
+  progress.DoModal();
+}
+
+void CSorterDlg::RefreshUndoCommand() {
+  const zentabi::UndoCandidate candidate =
+      zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoable();
+  EnableMenuItem(IDM_UNDO, !candidate.path.empty());
+  SetMenuItemTip(IDM_UNDO, UndoCommandTip(candidate));
+}
+
+void CSorterDlg::OnUndo() {
+  const zentabi::UndoCandidate candidate =
+      zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoable();
+  if (candidate.path.empty()) {
+    RefreshUndoCommand();
+    return;
+  }
+  const int folderError = candidate.problem == zentabi::JournalProblem::kNone
+                              ? zentabi::CheckUndoFolder(m_services, candidate.contents)
+                              : 0;
+  if (candidate.problem != zentabi::JournalProblem::kNone || folderError != 0) {
+    MessageBox(
+        UndoRefusal(candidate.path, candidate.problem, candidate.error, folderError, candidate.contents),
+        QString::fromUtf8(kConfirmCaption), MB_OK);
+    return;
+  }
+  if (MessageBox(UndoQuestion(candidate.contents), QString::fromUtf8(kConfirmCaption),
+                 MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
+  // The list shows the undo as it shows a run's plan.
+  g_nFileCount = zentabi::ListUndoRows(candidate.contents, *this);
+  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+  RunUndoProgress(candidate);
+  GetDlgItem(IDOK)->EnableWindow(false);
+  RefreshUndoCommand();
 }
 
 void CSorterDlg::OnSettings() {

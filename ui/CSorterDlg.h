@@ -5,7 +5,10 @@
 // through g_pMainDlg while the progress window is up. A failed row tells why
 // in its tooltip and accessible description (FailureReasons.h); before the
 // run, a row the scan saw will not go cleanly is marked and says what will
-// happen under the method chosen now (PlanMarks.h).
+// happen under the method chosen now (PlanMarks.h). Its undo command takes
+// the newest run still undoable back, showing the undo in the list as a run
+// (UndoTexts.h says what it asks and refuses); the command is enabled only
+// while there is something to undo.
 #pragma once
 
 #include <QIcon>
@@ -16,6 +19,10 @@
 #include "CListCtrl.h"
 #include "FileServices.h"
 #include "PlanList.h"
+
+namespace zentabi {
+struct UndoCandidate;
+}
 
 class CSorterDlg : public CDialog, public zentabi::PlanList {
  public:
@@ -44,11 +51,16 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnSysCommand(unsigned id) override;
   // Runs the progress window for a confirmed Start.
   virtual void RunProgress();
+  // Runs the progress window for a confirmed undo of candidate's journal.
+  virtual void RunUndoProgress(const zentabi::UndoCandidate& candidate);
+  // Enables the undo command while a journal can be undone, and says what it would do.
+  void RefreshUndoCommand();
 
   void OnChangeFolder();
   void OnSelect();
   void OnSettings();
   void OnAbout();
+  void OnUndo();
 
  private:
   CListCtrl m_fileList;

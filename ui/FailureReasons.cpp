@@ -46,13 +46,6 @@ constexpr Cause kCauses[] = {
 
 constexpr char kUnknownCause[] = "予期しないエラーが発生しました。";
 
-QString CauseOf(int error) {
-  for (const Cause& cause : kCauses) {
-    if (cause.error == error) return QString::fromUtf8(cause.text);
-  }
-  return QString::fromUtf8(kUnknownCause);
-}
-
 // The index folder's own failures say what stands in its place.
 QString IndexFolderCause(int error) {
   switch (error) {
@@ -64,14 +57,26 @@ QString IndexFolderCause(int error) {
     case EINVAL:
       return QStringLiteral("「.」や「..」はフォルダ名にできないため、移動しません。");
     default:
-      return QStringLiteral("作成するフォルダを用意できませんでした。") + CauseOf(error);
+      return QStringLiteral("作成するフォルダを用意できませんでした。") + CauseText(error);
+  }
+}
+
+// Undo's own failures say where the file was left.
+QString PutBackCause(int error) {
+  switch (error) {
+    case ENOENT:
+      return QStringLiteral("ファイルが作成したフォルダにもうないため、元に戻せませんでした。");
+    case EEXIST:
+      return QStringLiteral("元の名前が別のファイルに使われているため、今の場所に残しました。");
+    default:
+      return QStringLiteral("ファイルを元に戻せませんでした。") + CauseText(error);
   }
 }
 
 QString Sentence(RowFailure failure) {
   switch (failure.step) {
     case FailedStep::kFolder:
-      return QStringLiteral("選択したフォルダを開けませんでした。") + CauseOf(failure.error);
+      return QStringLiteral("選択したフォルダを開けませんでした。") + CauseText(failure.error);
     case FailedStep::kIndexFolder:
       return IndexFolderCause(failure.error);
     case FailedStep::kRunLog:
@@ -81,15 +86,30 @@ QString Sentence(RowFailure failure) {
         return QStringLiteral("コピーの後に元のファイルが変更されたため、元のファイルを残しました。");
       }
       return QStringLiteral("コピーは作成しましたが、元のファイルを削除できませんでした。") +
-             CauseOf(failure.error);
+             CauseText(failure.error);
+    case FailedStep::kPutBack:
+      return PutBackCause(failure.error);
+    case FailedStep::kPutBackChanged:
+      return QStringLiteral("整理の後にファイルが変更されたため、今の場所に残しました。");
+    case FailedStep::kPutBackKept:
+      return QStringLiteral(
+                 "ファイルは元に戻しましたが、このファイルが置き換えたファイルを元に戻せませんでした。") +
+             CauseText(failure.error);
     case FailedStep::kMove:
     case FailedStep::kCopy:
       break;
   }
-  return CauseOf(failure.error);
+  return CauseText(failure.error);
 }
 
 }  // namespace
+
+QString CauseText(int error) {
+  for (const Cause& cause : kCauses) {
+    if (cause.error == error) return QString::fromUtf8(cause.text);
+  }
+  return QString::fromUtf8(kUnknownCause);
+}
 
 uint32_t PackFailure(RowFailure failure) {
   return kPresent | (static_cast<uint32_t>(failure.step) << kStepShift) |

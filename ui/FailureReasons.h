@@ -13,5 +13,8 @@
 uint32_t PackFailure(zentabi::RowFailure failure);
 zentabi::RowFailure UnpackFailure(uint32_t data);
 
+// What an errno means for a file, one sentence without the number.
+QString CauseText(int error);
+
 // E.g. "移動先に同じ名前のファイルが既にあります。（エラー 17）".
 QString FailureReason(zentabi::RowFailure failure);

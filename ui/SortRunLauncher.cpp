@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "FileServices.h"
+#include "JournalStore.h"
 #include "RunLog.h"
 #include "SharedState.h"
 #include "SortRun.h"
@@ -18,6 +19,7 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
   input.options = zentabi::CurrentOptions();
   input.logPath = zentabi::LogPathFor(g_szStartDir);
   input.abort = &g_bAbort;
+  input.journalFolder = zentabi::JournalFolderFromEnvironment();
 
   return zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage()).failures;
 }

@@ -105,7 +105,8 @@ start_xvfb() {
 
 # start_zentabi ZENTABI START_DIR: starts the program from START_DIR, where
 # its log goes, appending its output to the output folder, and waits for its
-# main window ($main_window).
+# main window ($main_window). Its journals ($root/state) and trash
+# ($root/data) stay in $root, and so from one start to the next.
 start_zentabi() {
   local here
   here=$(dirname "${BASH_SOURCE[0]}")
@@ -113,6 +114,7 @@ start_zentabi() {
   (cd "$2" && exec env -u LANGUAGE -u SESSION_MANAGER -u DBUS_SESSION_BUS_ADDRESS \
     LANG="$locale" LC_ALL="$locale" PATH="$bin:$PATH" QT_QPA_PLATFORM=xcb \
     XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
+    XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp" \
     "$1") >>"$out/$e2e_name-zentabi.log" 2>&1 &
   app_pid=$!

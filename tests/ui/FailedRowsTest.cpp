@@ -236,7 +236,8 @@ class FailedRowsTest : public QObject {
       busy.insert(FailureReason({EBUSY, step}));
     QCOMPARE(busy.size(), 3);
     for (FailedStep step : {FailedStep::kFolder, FailedStep::kIndexFolder, FailedStep::kRunLog,
-                            FailedStep::kMove, FailedStep::kCopy, FailedStep::kDelete}) {
+                            FailedStep::kMove, FailedStep::kCopy, FailedStep::kDelete, FailedStep::kPutBack,
+                            FailedStep::kPutBackChanged, FailedStep::kPutBackKept}) {
       const uint32_t packed = PackFailure({ENAMETOOLONG, step});
       QVERIFY(packed != 0);
       QCOMPARE(UnpackFailure(packed).error, ENAMETOOLONG);

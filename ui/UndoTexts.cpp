@@ -1,0 +1,90 @@
+#include "UndoTexts.h"
+
+#include <QDateTime>
+#include <cerrno>
+#include <memory>
+
+#include "CodePage.h"
+#include "DisplayText.h"
+#include "FailureReasons.h"
+
+namespace {
+
+using zentabi::JournalContents;
+using zentabi::JournalProblem;
+
+constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
+
+// The folder in the code page the run named it in, which need not be today's.
+QString FolderShown(const zentabi::JournalHeader& header) {
+  if (header.codePage == zentabi::ActiveCodePage().Name()) return kit::DisplayText(header.folder);
+  const std::unique_ptr<zentabi::CodePage> codePage =
+      zentabi::MakeCodePageForCodeset(header.codePage == "932" ? "CP932" : "UTF-8");
+  return QString::fromStdString(codePage->ToUtf8(header.folder));
+}
+
+QString RunTime(const struct timespec& started) {
+  const qint64 ms = static_cast<qint64>(started.tv_sec) * 1000 + started.tv_nsec / 1000000;
+  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QString::fromUtf8(kTimeFormat));
+}
+
+int KeptCount(const std::vector<const zentabi::JournalRecord*>& records) {
+  int count = 0;
+  for (const zentabi::JournalRecord* record : records) count += record->kept.has_value() ? 1 : 0;
+  return count;
+}
+
+QString ProblemText(JournalProblem problem, int error) {
+  switch (problem) {
+    case JournalProblem::kDamaged:
+      return QStringLiteral("記録が壊れています。");
+    case JournalProblem::kForeign:
+      return QStringLiteral("この記録はこのプログラムのものではないか、あなた以外のものです。");
+    case JournalProblem::kNewer:
+      return QStringLiteral("この記録はより新しい版の Zentabi で書かれたため、読めません。");
+    case JournalProblem::kUnreadable:
+    case JournalProblem::kNone:
+      break;
+  }
+  return QStringLiteral("記録を読めませんでした。") + CauseText(error);
+}
+
+}  // namespace
+
+QString UndoCommandTip(const zentabi::UndoCandidate& candidate) {
+  if (candidate.path.empty()) return QStringLiteral("元に戻せる整理はありません。");
+  if (candidate.problem != JournalProblem::kNone) {
+    return QStringLiteral("最後の整理の記録を使えません。選ぶと理由を表示します。");
+  }
+  const JournalContents& journal = candidate.contents;
+  return QStringLiteral("%1 に「%2」で整理した %3 件のファイルを元に戻します。")
+      .arg(RunTime(journal.header.started), FolderShown(journal.header))
+      .arg(journal.Remaining().size());
+}
+
+QString UndoQuestion(const JournalContents& journal) {
+  const std::vector<const zentabi::JournalRecord*> remaining = journal.Remaining();
+  QString text = QStringLiteral("次の整理を元に戻しますか？\n");
+  text += QStringLiteral("フォルダ：%1\n").arg(FolderShown(journal.header));
+  text += QStringLiteral("元に戻すファイル：%1 件\n").arg(remaining.size());
+  text += QStringLiteral("整理した日時：%1").arg(RunTime(journal.header.started));
+  if (journal.runEnd == zentabi::JournalEnd::kAborted) text += QStringLiteral("（中断した整理）");
+  if (journal.runEnd == zentabi::JournalEnd::kNone) text += QStringLiteral("（途中で終わった整理）");
+  text += QStringLiteral("\nごみ箱などから戻す、置き換えられたファイル：%1 件").arg(KeptCount(remaining));
+  return text;
+}
+
+QString UndoRefusal(const std::string& path, JournalProblem problem, int error, int folderError,
+                    const JournalContents& journal) {
+  QString text = QStringLiteral("この整理は元に戻せません。");
+  if (problem != JournalProblem::kNone) {
+    text += ProblemText(problem, error);
+  } else if (folderError == ENOENT) {
+    text += QStringLiteral("整理したフォルダ「%1」がもうありません。").arg(FolderShown(journal.header));
+  } else {
+    text += QStringLiteral("整理したフォルダ「%1」を開けませんでした。").arg(FolderShown(journal.header)) +
+            CauseText(folderError);
+  }
+  text += QStringLiteral("\n記録：%1\nファイルは何も変更していません。").arg(kit::DisplayText(path));
+  return text;
+}

@@ -1,0 +1,19 @@
+// What the undo command says: the tip of its menu command, the question
+// before an undo, and why a journal is refused. UI thread.
+#pragma once
+
+#include <QString>
+
+#include "JournalStore.h"
+
+// What choosing the command would do now, or that there is nothing to undo.
+QString UndoCommandTip(const zentabi::UndoCandidate& candidate);
+
+// The question before the undo of this journal: its folder, the files that
+// come back, the time of the run, and the replaced files that come back too.
+QString UndoQuestion(const zentabi::JournalContents& journal);
+
+// Why the journal at path cannot be undone, naming it, and that nothing was
+// changed: its problem, else folderError (CheckUndoFolder's errno).
+QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, int error, int folderError,
+                    const zentabi::JournalContents& journal);
