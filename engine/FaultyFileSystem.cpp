@@ -199,4 +199,26 @@ int FaultyFileSystem::GetCwd(std::string& out) {
   return Pass(FsCall::kGetCwd, kNoPath, [&] { return m_inner.GetCwd(out); });
 }
 
+int FaultyFileSystem::Fallocate(int fd, off_t offset, off_t length) {
+  return Pass(FsCall::kFallocate, kNoPath, [&] { return m_inner.Fallocate(fd, offset, length); });
+}
+
+int FaultyFileSystem::Ftruncate(int fd, off_t length) {
+  return Pass(FsCall::kFtruncate, kNoPath, [&] { return m_inner.Ftruncate(fd, length); });
+}
+
+int FaultyFileSystem::MapShared(int fd, size_t length, void*& address) {
+  const Fault fault = Check(FsCall::kMapShared, kNoPath);
+  if (fault.error == 0) return m_inner.MapShared(fd, length, address);
+  void* mapped = nullptr;
+  if (fault.when == FaultTime::kAfterEffect && m_inner.MapShared(fd, length, mapped) == 0) {
+    m_inner.Unmap(mapped, length);
+  }
+  return -fault.error;
+}
+
+int FaultyFileSystem::Unmap(void* address, size_t length) {
+  return Pass(FsCall::kUnmap, kNoPath, [&] { return m_inner.Unmap(address, length); });
+}
+
 }  // namespace zentabi

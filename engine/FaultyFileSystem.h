@@ -71,6 +71,11 @@ class FaultyFileSystem : public FileSystem {
   ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) override;
   int SymlinkAt(const std::string& target, int dirFd, const std::string& path) override;
   int GetCwd(std::string& out) override;
+  int Fallocate(int fd, off_t offset, off_t length) override;
+  int Ftruncate(int fd, off_t length) override;
+  // A mapping made before a fault after its effect is unmapped again.
+  int MapShared(int fd, size_t length, void*& address) override;
+  int Unmap(void* address, size_t length) override;
 
  private:
   struct Fault {

@@ -50,6 +50,14 @@ const char* FsCallName(FsCall call) {
       return "symlinkat";
     case FsCall::kGetCwd:
       return "getcwd";
+    case FsCall::kFallocate:
+      return "fallocate";
+    case FsCall::kFtruncate:
+      return "ftruncate";
+    case FsCall::kMapShared:
+      return "mmap";
+    case FsCall::kUnmap:
+      return "munmap";
     case FsCall::kCount:
       break;
   }

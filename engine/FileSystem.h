@@ -42,6 +42,10 @@ enum class FsCall : int {
   kReadLinkAt,
   kSymlinkAt,
   kGetCwd,
+  kFallocate,
+  kFtruncate,
+  kMapShared,
+  kUnmap,
   kCount
 };
 
@@ -86,6 +90,15 @@ class FileSystem {
   virtual ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) = 0;
   virtual int SymlinkAt(const std::string& target, int dirFd, const std::string& path) = 0;
   virtual int GetCwd(std::string& out) = 0;
+  // Room on the disk for the bytes [offset, offset + length) of an open
+  // file, which grows to hold them, reading as zero bytes until written.
+  virtual int Fallocate(int fd, off_t offset, off_t length) = 0;
+  virtual int Ftruncate(int fd, off_t length) = 0;
+  // A shared, writable mapping of an open file's first length bytes: what is
+  // written there is the file's, kept by the kernel whatever becomes of the
+  // process.
+  virtual int MapShared(int fd, size_t length, void*& address) = 0;
+  virtual int Unmap(void* address, size_t length) = 0;
 };
 
 // The kernel itself.

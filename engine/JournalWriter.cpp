@@ -1,10 +1,12 @@
 #include "RunJournal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "JournalLines.h"
 
@@ -14,6 +16,14 @@ namespace {
 
 constexpr int kLinesPerFlush = 64;
 constexpr auto kFlushDelay = std::chrono::milliseconds(100);
+// Room reserved for records ahead of them, doubled as it fills: a few
+// reservations even for a run of a million files.
+constexpr size_t kFirstRoom = size_t{256} << 10;
+constexpr size_t kPage = 4096;
+
+size_t RoundUpToPage(size_t bytes) {
+  return (bytes + kPage - 1) / kPage * kPage;
+}
 
 }  // namespace
 
@@ -41,6 +51,7 @@ FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header)
   int result = WritePending();
   if (result == 0) result = fs.Fsync(m_fd);
   if (result == 0) result = fs.Fsync(folderFd);
+  if (result == 0) MapAhead(kFirstRoom);
   StartFlusher();
   return FsStatus::FromResult(result);
 }
@@ -98,8 +109,12 @@ FsStatus JournalWriter::Append(const std::string& line) {
     m_pending += "\n\n";
     m_resume = false;
   }
-  m_pending += line;
-  const int written = WritePending();
+  if (m_broken != 0) return FsStatus{m_broken};
+  int written = 0;
+  if (!PutMapped(line)) {
+    m_pending += line;
+    written = WritePending();
+  }
 
   bool wake = false;
   int flushError = 0;
@@ -149,6 +164,63 @@ int JournalWriter::WritePending() {
   return 0;
 }
 
+bool JournalWriter::MapAhead(size_t room) {
+  FileSystem& fs = m_services.System();
+  if (m_size < 0 || !m_pending.empty()) return false;
+  const size_t length = RoundUpToPage(static_cast<size_t>(m_size) + room);
+  void* address = nullptr;
+  if (fs.Fallocate(m_fd, m_size, static_cast<off_t>(length) - m_size) < 0 || MapFile(length, address) < 0) {
+    // The reservation may have grown the file, and lines written after its
+    // zero bytes would not follow the last one.
+    CutAtLastLine();
+    return false;
+  }
+  m_map = static_cast<char*>(address);
+  m_mapLength = length;
+  return true;
+}
+
+int JournalWriter::MapFile(size_t length, void*& address) {
+  FileSystem& fs = m_services.System();
+  // A file open for appending cannot be mapped for writing: the mapping is
+  // made through a second, read-write opening of the same file, which then
+  // goes; writes, should they be needed again, still append.
+  const int mapFd = fs.OpenAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(m_fd), O_RDWR | O_CLOEXEC, 0);
+  if (mapFd < 0) return mapFd;
+  const int mapped = fs.MapShared(mapFd, length, address);
+  fs.Close(mapFd);
+  return mapped;
+}
+
+bool JournalWriter::PutMapped(const std::string& line) {
+  if (m_map == nullptr) return false;
+  if (static_cast<size_t>(m_size) + line.size() > m_mapLength) {
+    const size_t room = std::max(m_mapLength, line.size() + kFirstRoom);
+    Unmap();
+    if (!MapAhead(room)) return false;
+  }
+  std::memcpy(m_map + m_size, line.data(), line.size());
+  m_size += static_cast<off_t>(line.size());
+  return true;
+}
+
+void JournalWriter::Unmap() {
+  if (m_map == nullptr) return;
+  // An unmap that fails leaves the pages to the process's end; they are the
+  // file's all the same.
+  m_services.System().Unmap(m_map, m_mapLength);
+  m_map = nullptr;
+  m_mapLength = 0;
+}
+
+int JournalWriter::CutAtLastLine() {
+  const int cut = m_services.System().Ftruncate(m_fd, m_size);
+  // Zero bytes stand after the last line: a reader takes them for a line a
+  // crash cut short, but nothing may follow them.
+  if (cut < 0 && m_broken == 0) m_broken = -cut;
+  return cut;
+}
+
 void JournalWriter::StartFlusher() {
   m_flusher = std::thread([this] { FlushLoop(); });
 }
@@ -177,7 +249,11 @@ int JournalWriter::Close() {
   m_wake.notify_one();
   if (m_flusher.joinable()) m_flusher.join();
   FileSystem& fs = m_services.System();
+  const bool mapped = m_map != nullptr;
+  Unmap();
+  const int cut = mapped ? CutAtLastLine() : 0;
   int result = fs.Fsync(m_fd);
+  if (result == 0) result = cut;
   const int closed = fs.Close(m_fd);
   if (result == 0) result = closed;
   m_fd = -1;

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -188,6 +189,22 @@ class KernelFileSystem final : public FileSystem {
       buffer.resize(buffer.size() * 2);
     }
   }
+
+  // Never emulated by writing zeros: a file system that cannot reserve says so.
+  int Fallocate(int fd, off_t offset, off_t length) override {
+    return Checked(::fallocate(fd, 0, offset, length));
+  }
+
+  int Ftruncate(int fd, off_t length) override { return Checked(::ftruncate(fd, length)); }
+
+  int MapShared(int fd, size_t length, void*& address) override {
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) return -errno;
+    address = mapped;
+    return 0;
+  }
+
+  int Unmap(void* address, size_t length) override { return Checked(::munmap(address, length)); }
 };
 
 }  // namespace

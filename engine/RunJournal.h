@@ -1,7 +1,10 @@
 // The run journal: what one run did, kept so that it can be taken back. A
 // header flushed before the first file moves, then one record per row,
 // written (not flushed) before its file moves, so that a run killed at any
-// moment leaves a record of every file that moved; a record whose move then
+// moment leaves a record of every file that moved. A run's records go into a
+// shared mapping of the file, room for them reserved ahead: the kernel keeps
+// them as a write would, without a system call per record; the reserved room
+// left unused reads as zero bytes until the journal ends. a record whose move then
 // failed is cancelled by a later line. A flusher thread makes the records
 // lasting at least every 64 records and every 100 ms, so the run never waits
 // for the disk. Undo appends its own lines (which records came back); a line
@@ -131,6 +134,16 @@ class JournalWriter {
   FsStatus Append(const std::string& line);
   // Writes m_pending; 0 or -errno.
   int WritePending();
+  // The mapping of the room after m_size; false (writes go on as writes)
+  // when the file system cannot reserve or map it.
+  bool MapAhead(size_t room);
+  int MapFile(size_t length, void*& address);
+  // Puts the line into the mapping, growing it as needed; false when the
+  // line must be written instead.
+  bool PutMapped(const std::string& line);
+  void Unmap();
+  // Cuts the reserved room off the file; 0 or -errno (the writer is then broken).
+  int CutAtLastLine();
   void StartFlusher();
   void FlushLoop();
   // Stops the flusher, flushes and closes; 0 or -errno.
@@ -140,8 +153,11 @@ class JournalWriter {
   int m_fd = -1;
   int64_t m_nextSequence = 0;
   bool m_finished = false;
-  bool m_resume = false;           // the first line after Reopen starts with LF, LF
-  std::string m_pending;           // bytes not yet written, whole lines
+  bool m_resume = false;  // the first line after Reopen starts with LF, LF
+  std::string m_pending;  // bytes not yet written, whole lines
+  char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
+  size_t m_mapLength = 0;
+  int m_broken = 0;                // the file could not be cut back to its last line: nothing more is written
   off_t m_size = -1;               // the file's size after the last write; -1: ask the file
   off_t m_sizeBeforePending = -1;  // where m_pending began when a write failed
   // Shared with the flusher.

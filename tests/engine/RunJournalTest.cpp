@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -406,6 +407,9 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
     TempDir dir;
     const std::string path = dir / "run.journal";
     FaultyFileSystem fs;
+    // A file system that cannot reserve room ahead: records are written.
+    fs.FailWhere(
+        FsCall::kFallocate, [](const std::string&) { return true; }, EOPNOTSUPP);
     FileServices services(fs);
     JournalWriter writer(services);
     const int folder = OpenFolder(dir.Path());
@@ -426,6 +430,76 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
     ExpectSameRecord(contents.records[1], second);
     EXPECT_EQ(contents.runEnd, JournalEnd::kFinished);
   }
+}
+
+// A run's records cost no system call each: they go into a mapping of room
+// reserved ahead, which grows as it fills and is cut off at the end.
+TEST(RunJournalTest, RecordsGoIntoReservedRoomThatIsCutOffAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir / "run.journal";
+  FaultyFileSystem fs;
+  FileServices services(fs);
+  JournalWriter writer(services);
+  const int folder = OpenFolder(dir.Path());
+  ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
+  ::close(folder);
+  const long writesBefore = fs.Calls(FsCall::kWrite);
+
+  // Enough to outgrow the first room more than once.
+  std::vector<JournalRecord> records;
+  for (int i = 0; i < 8000; ++i) {
+    records.push_back(RecordFor("file-" + std::to_string(i) + std::string(60, 'x'), i));
+    ASSERT_TRUE(writer.Record(records.back()).Ok());
+  }
+  EXPECT_EQ(fs.Calls(FsCall::kWrite), writesBefore);
+  EXPECT_GE(fs.Calls(FsCall::kFallocate), 3);
+  struct stat grown {};
+  ASSERT_EQ(::stat(path.c_str(), &grown), 0);
+  ASSERT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
+
+  struct stat cut {};
+  ASSERT_EQ(::stat(path.c_str(), &cut), 0);
+  EXPECT_LT(cut.st_size, grown.st_size);
+  EXPECT_EQ(dir.ReadFile("run.journal").find('\0'), std::string::npos);
+  JournalContents contents;
+  ASSERT_EQ(Read(path, contents), JournalProblem::kNone);
+  ASSERT_EQ(contents.records.size(), records.size());
+  ExpectSameRecord(contents.records.back(), records.back());
+  EXPECT_EQ(contents.runEnd, JournalEnd::kFinished);
+}
+
+// A journal whose writer never ended (the process killed) still holds its
+// reserved room as zero bytes: it reads whole, and undo's lines follow it.
+TEST(RunJournalTest, ReservedRoomLeftByAKilledRunIsNoDamage) {
+  TempDir dir;
+  const std::string path = dir / "run.journal";
+  FileServices services;
+  JournalRecord record = RecordFor("alpha", 1);
+  {
+    const int folder = OpenFolder(dir.Path());
+    auto writer = std::make_unique<JournalWriter>(services);
+    ASSERT_TRUE(writer->Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
+    ::close(folder);
+    ASSERT_TRUE(writer->Record(record).Ok());
+    // What a kill leaves: the mapping's pages, the room not cut off.
+    const std::string bytes = dir.ReadFile("run.journal");
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    dir.WriteFile("killed.journal", bytes, 0600);
+  }
+  const std::string killed = dir / "killed.journal";
+  JournalContents contents;
+  ASSERT_EQ(Read(killed, contents), JournalProblem::kNone);
+  ASSERT_EQ(contents.records.size(), 1u);
+  EXPECT_EQ(contents.runEnd, JournalEnd::kNone);
+
+  JournalWriter undo(services);
+  ASSERT_TRUE(undo.Reopen(::open(killed.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)).Ok());
+  ASSERT_TRUE(undo.BeginUndo(timespec{1, 0}).Ok());
+  ASSERT_TRUE(undo.Undone(0).Ok());
+  ASSERT_TRUE(undo.Finish(JournalEnd::kNone).Ok());
+  ASSERT_EQ(Read(killed, contents), JournalProblem::kNone);
+  EXPECT_EQ(contents.undone.count(0), 1u);
+  EXPECT_FALSE(contents.Undoable());
 }
 
 TEST(RunJournalTest, FlusherFailureIsToldOnceAndFinishEndsWriting) {
