@@ -20,6 +20,10 @@
 #     form ".zentabi-" and 12 letters or digits left by a killed copy;
 #   - every file the log calls moved is in its index folder and gone from the
 #     source, every one it calls failed is still at the source.
+# After the direct moves (three runs killed, one to the end) every run is
+# taken back through the menu, newest first, by the program started anew each
+# time: the folder must then be exactly as it was before the first run, every
+# file at its name with its inode, the index folders the runs made gone.
 # Finally an index folder holding such a temporary file is sorted itself: the
 # scan passes over the temporary file (left where it is, unlogged), while
 # other hidden files are listed and moved.
@@ -286,6 +290,52 @@ finish() {
   log "$1 run to the end: all $checked files whole in place, $leftovers temporary files from killed copies"
 }
 
+# Undo's end lines in the journals so far.
+undo_ends() {
+  cat "$root"/state/zentabi/runs/*.journal 2>/dev/null | grep -ac '^undo-end '
+}
+
+# undo_all RUNS: RUNS times, starts Zentabi, chooses 元に戻す with Alt+U and
+# answers はい, and waits for the undo to end without a notice; then the menu
+# command has nothing left, and the folder is as the first snapshot saw it.
+undo_all() {
+  local k ends
+  for ((k = 1; k <= $1; k++)); do
+    start_zentabi "$zentabi" "$start"
+    ends=$(undo_ends)
+    xdotool windowfocus "$main_window" 2>/dev/null
+    sleep 0.2
+    xdotool key alt+u
+    wait_for 10 "undo's question (undo $k of $1)" find_new_box
+    handled_boxes+="$box "
+    xdotool windowfocus "$box" 2>/dev/null
+    sleep 0.2
+    xdotool key alt+y
+    undo_ended() {
+      if find_new_box; then fail "a message box came during undo $k; none was expected"; fi
+      [ "$(undo_ends)" -gt "$ends" ] && [ -z "$(windows_titled 'ﾌｧｲﾙの移動')" ]
+    }
+    wait_for 60 "undo $k of $1 to end" undo_ended
+    close_zentabi
+  done
+  start_zentabi "$zentabi" "$start"
+  xdotool windowfocus "$main_window" 2>/dev/null
+  sleep 0.2
+  xdotool key alt+u
+  sleep 1
+  find_new_box && fail "undo still offered something after $1 undos"
+  close_zentabi
+  snapshot "$src" "$root/undone"
+  if ! diff -u --label before --label after <(LC_ALL=C sort "$root/start.tree") \
+    <(LC_ALL=C sort "$root/undone.tree") >&2; then
+    fail "after undoing every run the folder is not as it was (- before, + after; type, inode, path)"
+  fi
+  cmp -s <(LC_ALL=C sort "$root/start.sums") <(LC_ALL=C sort "$root/undone.sums") ||
+    fail "after undoing every run some file's bytes differ"
+  log "$1 runs undone through the menu, newest first: all $file_count files back at their names, same inodes" \
+    "and bytes, the index folders the runs made gone"
+}
+
 # The sorting of an index folder holding temporary files left by killed
 # copies, and two hidden files that are not of their form.
 rescan_leftovers() {
@@ -373,7 +423,12 @@ for method in move copy; do
     [ -z "$temporary_left" ] && [ "$leftovers" -gt 0 ] && temporary_left=$leftover
   done
   # A direct move ends with the notice of the clashing files' failures.
-  if [ "$method" = move ]; then finish move 1; else finish copy 0; fi
+  if [ "$method" = move ]; then
+    finish move 1
+    undo_all $((runs_killed + 1))
+  else
+    finish copy 0
+  fi
   if [ "$method" = copy ]; then
     if [ -z "$temporary_left" ]; then
       # Rare: every kill came between two copies. A stand-in is made as a
