@@ -221,7 +221,32 @@ UndoCandidate JournalStore::FindUndoable() const {
     candidate.path = path;
     candidate.problem = problem;
     candidate.error = error;
+    candidate.remaining = static_cast<int64_t>(contents.Remaining().size());
     candidate.contents = std::move(contents);
+    return candidate;
+  }
+  return candidate;
+}
+
+UndoCandidate JournalStore::FindUndoableSummary() const {
+  UndoCandidate candidate;
+  std::vector<std::string> paths;
+  if (FsStatus listed = List(paths); !listed.Ok()) {
+    candidate.path = m_folder;
+    candidate.problem = listed.error == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
+    candidate.error = listed.error;
+    return candidate;
+  }
+  for (const std::string& path : paths) {
+    JournalSummary summary;
+    int error = 0;
+    const JournalProblem problem = SummarizeJournal(m_services, path, summary, error);
+    if (problem == JournalProblem::kNone && summary.remaining == 0) continue;
+    candidate.path = path;
+    candidate.problem = problem;
+    candidate.error = error;
+    candidate.contents.header = summary.header;
+    candidate.remaining = summary.remaining;
     return candidate;
   }
   return candidate;

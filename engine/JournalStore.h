@@ -32,7 +32,8 @@ struct UndoCandidate {
   std::string path;  // empty: nothing to undo
   JournalProblem problem = JournalProblem::kNone;
   int error = 0;
-  JournalContents contents;  // read whole when problem is kNone
+  JournalContents contents;  // read whole when problem is kNone (only its header when summarized)
+  int64_t remaining = 0;     // records not yet undone
 };
 
 class JournalStore {
@@ -58,6 +59,9 @@ class JournalStore {
   // Newest first: journals whose every record is undone, or that hold none,
   // are passed over; the first other one is the candidate.
   UndoCandidate FindUndoable() const;
+  // The same from summaries (SummarizeJournal): no record kept, for what the
+  // menu shows; a journal that will prove damaged may be among them.
+  UndoCandidate FindUndoableSummary() const;
 
  private:
   const FileServices& m_services;

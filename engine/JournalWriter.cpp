@@ -87,6 +87,12 @@ FsStatus JournalWriter::Undone(int64_t sequence) {
   return Append(journal::UndoneLine(sequence));
 }
 
+FsStatus JournalWriter::Undone(const std::vector<int64_t>& sequences) {
+  std::string lines;
+  for (int64_t sequence : sequences) lines += journal::UndoneLine(sequence);
+  return lines.empty() ? FsStatus{} : Append(lines);
+}
+
 FsStatus JournalWriter::EndUndo(JournalEnd end) {
   if (end == JournalEnd::kNone) return FsStatus{};
   return Append(journal::UndoEndLine(end));

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -417,9 +418,12 @@ bool JournalContents::Undoable() const {
   return !Remaining().empty();
 }
 
-JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error) {
-  out = JournalContents{};
+namespace {
+
+// Opens the user's own journal at path and hands its bytes to take, chunk by
+// chunk.
+template <typename Take>
+JournalProblem ReadChunks(const FileServices& services, const std::string& path, int& error, Take take) {
   error = 0;
   FileSystem& fs = services.System();
   // O_NONBLOCK: a FIFO put in a journal's place must not hang the reader.
@@ -430,19 +434,17 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
     return JournalProblem::kUnreadable;
   }
   struct stat st;
-  std::string text;
   int result = fs.Fstat(fd, st);
   const bool own = result < 0 || (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
   if (result == 0 && own) {
-    text.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    std::vector<char> buffer(65536);
     for (;;) {
-      const ssize_t got = fs.Read(fd, buffer, sizeof buffer);
+      const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
       if (got <= 0) {
         result = static_cast<int>(got);
         break;
       }
-      text.append(buffer, static_cast<size_t>(got));
+      take(std::string_view(buffer.data(), static_cast<size_t>(got)), st.st_size);
     }
   }
   fs.Close(fd);
@@ -451,9 +453,69 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
     error = -result;
     return JournalProblem::kUnreadable;
   }
+  return JournalProblem::kNone;
+}
+
+}  // namespace
+
+JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
+                           int& error) {
+  out = JournalContents{};
+  std::string text;
+  const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
+    if (text.empty()) text.reserve(static_cast<size_t>(size));
+    text.append(chunk);
+  });
+  if (read != JournalProblem::kNone) return read;
   const JournalProblem problem = ParseJournal(text, out);
   if (problem != JournalProblem::kNone) out = JournalContents{};
   return problem;
+}
+
+JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
+                                int& error) {
+  out = JournalSummary{};
+  std::string opening;  // the lines up to the header's, whole
+  std::string line;     // the line being read, once past them
+  int openingLines = 0;
+  int64_t records = 0;
+  int64_t gone = 0;
+  const auto count = [&](std::string_view whole) {
+    if (whole.starts_with("record ")) ++records;
+    if (whole.starts_with("cancel ") || whole.starts_with("undone ")) ++gone;
+  };
+  const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t) {
+    for (size_t at = 0; at < chunk.size();) {
+      const size_t end = chunk.find('\n', at);
+      const std::string_view part = chunk.substr(at, end == std::string_view::npos ? end : end - at);
+      at = end == std::string_view::npos ? chunk.size() : end + 1;
+      if (openingLines < 2) {
+        opening.append(part);
+        if (end != std::string_view::npos) {
+          opening += '\n';
+          ++openingLines;
+        }
+        continue;
+      }
+      // Only whole lines count: the last one may have been cut short.
+      if (end == std::string_view::npos) {
+        line.append(part);
+      } else if (line.empty()) {
+        count(part);
+      } else {
+        line.append(part);
+        count(line);
+        line.clear();
+      }
+    }
+  });
+  if (read != JournalProblem::kNone) return read;
+  JournalContents header;
+  const JournalProblem problem = ParseJournal(opening, header);
+  if (problem != JournalProblem::kNone) return problem;
+  out.header = header.header;
+  out.remaining = std::max<int64_t>(records - gone, 0);
+  return JournalProblem::kNone;
 }
 
 }  // namespace zentabi

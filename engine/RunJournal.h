@@ -94,6 +94,17 @@ enum class JournalProblem : uint8_t {
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error);
 
+// What the main window's menu needs of a journal, read without keeping its
+// records: the header, and how many records are not yet cancelled or undone,
+// counted by the lines' kinds and not checked (ReadJournal checks, before
+// undo takes anything back).
+struct JournalSummary {
+  JournalHeader header;
+  int64_t remaining = 0;
+};
+JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
+                                int& error);
+
 class JournalWriter {
  public:
   explicit JournalWriter(const FileServices& services);
@@ -118,6 +129,8 @@ class JournalWriter {
   // Undo's lines: an undo begins; a record came back; the undo ended.
   FsStatus BeginUndo(const struct timespec& started);
   FsStatus Undone(int64_t sequence);
+  // The same for many records, in one write.
+  FsStatus Undone(const std::vector<int64_t>& sequences);
   FsStatus EndUndo(JournalEnd end);
   // The run's end record (none for kNone), then a last flush; closes. Later
   // calls write nothing.

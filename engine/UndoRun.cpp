@@ -21,7 +21,6 @@ namespace {
 // Rows whose files came back before the folders holding their names are
 // flushed and the journal hears of them: a mark written before the name is
 // lasting could, after a power loss, hide a file that never came back.
-constexpr size_t kRowsPerFlush = 64;
 
 // What a name in an open folder holds, as undo compares it with the journal.
 struct Seen {
@@ -186,7 +185,6 @@ class UndoRunner {
     if (m_index.IsOpen() && m_indexName == record.indexFolder && m_indexInode == record.indexFolderInode) {
       return FsStatus{};
     }
-    FinishBatch();  // the waiting rows' names are in the folder about to be let go
     m_index.Reset();
     m_indexName.clear();
     FolderHandle index;
@@ -273,21 +271,17 @@ class UndoRunner {
     }
   }
 
-  // Flushes the folders that hold the names the waiting rows put back, then
-  // tells the journal they came back. A flush that fails leaves them
-  // unmarked: the next undo finds them at their names and is done with them.
+  // Tells the journal which rows came back, once the chosen folder holding
+  // their names again is flushed (on a journalling file system that makes
+  // every rename before it lasting). Until then a crash leaves them unmarked:
+  // the next undo finds them at their names and is done with them. Once per
+  // undo: a flush per batch of rows would cost more than the renames.
   void FinishBatch() {
     if (m_cameBack.empty()) return;
     std::vector<int64_t> batch;
     batch.swap(m_cameBack);
-    FsStatus flushed = m_services.FlushFolder(m_folder);
-    if (flushed.Ok() && m_index.IsOpen()) flushed = m_services.FlushFolder(m_index);
-    if (!flushed.Ok() || !m_journal.IsOpen()) return;
-    for (int64_t sequence : batch) {
-      const FsStatus written = m_journal.Undone(sequence);
-      CheckJournal(written);
-      if (!written.Ok()) return;
-    }
+    if (!m_services.FlushFolder(m_folder).Ok() || !m_journal.IsOpen()) return;
+    CheckJournal(m_journal.Undone(batch));
   }
 
   // Telling a row counts it first; what cannot be shown or logged after that
@@ -298,7 +292,6 @@ class UndoRunner {
     Contained([&] { m_list.SetResult(row.number, "OK"); }, Dropped);
     Contained([&] { m_view.SetBarPosition(backBefore); }, Dropped);
     WriteLogLine(row, LOG_PUT_BACK);
-    if (m_cameBack.size() >= kRowsPerFlush) Contained([&] { FinishBatch(); }, Dropped);
   }
 
   void Failed(const Row& row, FsStatus status, FailedStep step) {

@@ -161,8 +161,10 @@ void CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
 }
 
 void CSorterDlg::RefreshUndoCommand() {
+  // A summary: the journal of a run of a million files is read whole only
+  // when the command is chosen.
   const zentabi::UndoCandidate candidate =
-      zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoable();
+      zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoableSummary();
   EnableMenuItem(IDM_UNDO, !candidate.path.empty());
   SetMenuItemTip(IDM_UNDO, UndoCommandTip(candidate));
 }

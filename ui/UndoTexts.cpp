@@ -59,7 +59,7 @@ QString UndoCommandTip(const zentabi::UndoCandidate& candidate) {
   const JournalContents& journal = candidate.contents;
   return QStringLiteral("%1 に「%2」で整理した %3 件のファイルを元に戻します。")
       .arg(RunTime(journal.header.started), FolderShown(journal.header))
-      .arg(journal.Remaining().size());
+      .arg(candidate.remaining);
 }
 
 QString UndoQuestion(const JournalContents& journal) {

@@ -1,0 +1,140 @@
+// What a run tells its journal: a record for each file that moved and none
+// for one that did not, the index folders it made, the folder as the kernel
+// resolves it; a run that moved nothing leaves the run before it to undo; a
+// journal that cannot be written is told once and stops nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "MemoryViews.h"
+#include "Texts.h"
+#include "UndoFixture.h"
+
+namespace zentabi {
+namespace {
+
+using testing::MemoryPlanList;
+using testing::MemoryProgressView;
+using testing::UndoFixture;
+
+TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolvedFolder) {
+  for (const Options& options : {Options{kMoveDirectly, 0, 0}, Options{kCopyThenDelete, 0, 0}}) {
+    SCOPED_TRACE(options.CopyThenDelete() ? "copy then delete" : "move directly");
+    UndoFixture fixture;
+    fixture.outer.WriteFile("in/apple.txt", "new apple");
+    fixture.outer.WriteFile("in/banana.txt", "banana");
+    fixture.outer.MakeFolder("in/A");
+    fixture.outer.WriteFile("in/A/apple.txt", "old apple");
+    // Reached through a link: the journal names the folder itself.
+    fixture.outer.MakeLink("via", "in");
+    MemoryPlanList list;
+    ASSERT_EQ(fixture.Scan(list), 2);
+    MemoryProgressView view;
+    SortRunInput input{fixture.outer / "via/", list.Count(), options, "", nullptr};
+    input.journalFolder = fixture.RunsFolder();
+    input.keepPlaces = fixture.places;
+    RunSort(input, list, view, FileServices(), fixture.Utf8());
+
+    const UndoCandidate candidate = fixture.Candidate();
+    ASSERT_EQ(candidate.problem, JournalProblem::kNone);
+    const JournalContents& journal = candidate.contents;
+    EXPECT_EQ(journal.header.folder, fixture.In());
+    EXPECT_EQ(journal.header.method, options.nMoveMethod);
+    EXPECT_EQ(journal.header.rowCount, 2);
+    EXPECT_EQ(journal.runEnd, JournalEnd::kFinished);
+    std::vector<std::string> names;
+    for (const JournalRecord& record : journal.records) {
+      names.push_back(record.name);
+      // A move cannot replace: apple's row failed and its record was cancelled.
+      EXPECT_EQ(record.createdIndexFolder, record.indexFolder == "B") << record.name;
+      EXPECT_EQ(record.kept.has_value(), record.name == "apple.txt") << record.name;
+    }
+    const std::vector<std::string> moved = options.CopyThenDelete()
+                                               ? std::vector<std::string>{"apple.txt", "banana.txt"}
+                                               : std::vector<std::string>{"banana.txt"};
+    EXPECT_EQ(names, moved);
+  }
+}
+
+TEST(RunJournalingTest, ARunThatMovedNothingLeavesTheRunBeforeItToUndo) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/apple.txt", "apple");
+  fixture.ScanAndSort(Options{kMoveDirectly, 0, 0});
+  // Start over a list that is empty, then over a row that fails.
+  MemoryPlanList empty;
+  fixture.Sort(Options{kMoveDirectly, 0, 0}, empty);
+  MemoryPlanList failing;
+  failing.Add("gone.txt", "G");
+  fixture.Sort(Options{kMoveDirectly, 0, 0}, failing);
+
+  std::vector<std::string> journals;
+  ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(journals).Ok());
+  EXPECT_EQ(journals.size(), 3u);
+  const UndoCandidate candidate = fixture.Candidate();
+  ASSERT_EQ(candidate.problem, JournalProblem::kNone);
+  EXPECT_EQ(candidate.path, journals.back());
+  ASSERT_EQ(candidate.contents.records.size(), 1u);
+  EXPECT_EQ(candidate.contents.records[0].name, "apple.txt");
+}
+
+// What the menu reads of the journals, without their records, names the
+// journal undo takes and how many files it brings back.
+TEST(RunJournalingTest, TheMenusSummaryAgreesWithTheWholeJournal) {
+  UndoFixture fixture;
+  const auto agree = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const UndoCandidate whole = fixture.Candidate();
+    const UndoCandidate summary = JournalStore(FileServices(), fixture.RunsFolder()).FindUndoableSummary();
+    EXPECT_EQ(summary.path, whole.path);
+    EXPECT_EQ(summary.problem, whole.problem);
+    EXPECT_EQ(summary.remaining, whole.remaining);
+    EXPECT_EQ(summary.contents.header.folder, whole.contents.header.folder);
+    EXPECT_EQ(summary.contents.header.started.tv_nsec, whole.contents.header.started.tv_nsec);
+  };
+  agree("no journal");
+  for (const char* name : {"a1", "a2", "b1", "c1\nwith a newline"})
+    fixture.outer.WriteFile("in/" + std::string(name), name);
+  MemoryPlanList list;
+  ASSERT_EQ(fixture.Scan(list), 4);
+  list.Add("gone.txt", "G");  // moves nothing: cancelled or never recorded
+  fixture.Sort(Options{kMoveDirectly, 0, 0}, list);
+  agree("after a run");
+  // An undo that stops after two rows.
+  std::atomic<int16_t> abort{0};
+  MemoryPlanList rows;
+  MemoryProgressView view;
+  int told = 0;
+  view.onLabel = [&](const std::string&) {
+    if (++told == 2) abort = 1;
+  };
+  fixture.Undo(rows, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+  agree("after part of an undo");
+  MemoryPlanList rest;
+  fixture.Undo(rest, view);
+  agree("after the whole undo");
+}
+
+TEST(RunJournalingTest, AJournalWithNoPlaceIsToldOnceAndTheRunGoesOn) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/apple.txt", "apple");
+  fixture.outer.WriteFile("in/banana.txt", "banana");
+  fixture.outer.WriteFile("state", "a file where the runs folder would go");
+  MemoryPlanList list;
+  ASSERT_EQ(fixture.Scan(list), 2);
+  MemoryProgressView view;
+  SortRunInput input{fixture.In() + "/", list.Count(), Options{kMoveDirectly, 0, 0}, "", nullptr};
+  input.journalFolder = fixture.outer / "state/zentabi/runs";
+
+  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(), fixture.Utf8());
+
+  EXPECT_EQ(outcome.moved, 2);
+  EXPECT_TRUE(outcome.journalFailed);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(view.messages[0].starts_with(texts::kJournalWriteFailed)) << view.messages[0];
+  EXPECT_EQ(list.Column(kColumnResult), (std::vector<std::string>{"OK", "OK"}));
+}
+
+}  // namespace
+}  // namespace zentabi
