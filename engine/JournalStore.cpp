@@ -202,7 +202,10 @@ FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
   return FsStatus{};
 }
 
-UndoCandidate JournalStore::FindUndoable() const {
+// Newest first, the first journal that look says has records left, or that
+// cannot be used.
+template <typename Look>
+UndoCandidate JournalStore::FindNewest(Look look) const {
   UndoCandidate candidate;
   std::vector<std::string> paths;
   if (FsStatus listed = List(paths); !listed.Ok()) {
@@ -214,42 +217,32 @@ UndoCandidate JournalStore::FindUndoable() const {
     return candidate;
   }
   for (const std::string& path : paths) {
-    JournalContents contents;
-    int error = 0;
-    const JournalProblem problem = ReadJournal(m_services, path, contents, error);
-    if (problem == JournalProblem::kNone && !contents.Undoable()) continue;
+    candidate.problem = look(path, candidate);
+    if (candidate.problem == JournalProblem::kNone && candidate.remaining == 0) continue;
     candidate.path = path;
-    candidate.problem = problem;
-    candidate.error = error;
-    candidate.remaining = static_cast<int64_t>(contents.Remaining().size());
-    candidate.contents = std::move(contents);
     return candidate;
   }
-  return candidate;
+  return UndoCandidate{};
+}
+
+UndoCandidate JournalStore::FindUndoable() const {
+  return FindNewest([&](const std::string& path, UndoCandidate& candidate) {
+    candidate.contents = JournalContents{};
+    const JournalProblem problem = ReadJournal(m_services, path, candidate.contents, candidate.error);
+    candidate.remaining = static_cast<int64_t>(candidate.contents.Remaining().size());
+    return problem;
+  });
 }
 
 UndoCandidate JournalStore::FindUndoableSummary() const {
-  UndoCandidate candidate;
-  std::vector<std::string> paths;
-  if (FsStatus listed = List(paths); !listed.Ok()) {
-    candidate.path = m_folder;
-    candidate.problem = listed.error == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
-    candidate.error = listed.error;
-    return candidate;
-  }
-  for (const std::string& path : paths) {
+  return FindNewest([&](const std::string& path, UndoCandidate& candidate) {
     JournalSummary summary;
-    int error = 0;
-    const JournalProblem problem = SummarizeJournal(m_services, path, summary, error);
-    if (problem == JournalProblem::kNone && summary.remaining == 0) continue;
-    candidate.path = path;
-    candidate.problem = problem;
-    candidate.error = error;
+    const JournalProblem problem = SummarizeJournal(m_services, path, summary, candidate.error);
+    candidate.contents = JournalContents{};
     candidate.contents.header = summary.header;
     candidate.remaining = summary.remaining;
-    return candidate;
-  }
-  return candidate;
+    return problem;
+  });
 }
 
 }  // namespace zentabi

@@ -64,6 +64,9 @@ class JournalStore {
   UndoCandidate FindUndoableSummary() const;
 
  private:
+  template <typename Look>
+  UndoCandidate FindNewest(Look look) const;
+
   const FileServices& m_services;
   std::string m_folder;
 };
