@@ -258,7 +258,10 @@ class UndoRunner {
         created.emplace(record.indexFolder, &record);
       }
     }
-    for (const auto& [name, record] : created) {
+    for (const auto& entry : created) {
+      // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
+      const std::string& name = entry.first;
+      const JournalRecord* record = entry.second;
       Contained(
           [&] {
             struct stat st {};
