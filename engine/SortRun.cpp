@@ -11,6 +11,7 @@
 #include "Contained.h"
 #include "ReplacedFileKeeper.h"
 #include "ReplacingCopy.h"
+#include "RunEnd.h"
 #include "RunLog.h"
 #include "RunRecorder.h"
 #include "Texts.h"
@@ -81,19 +82,7 @@ class SortRunner {
     Contained([&] { m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished); }, Dropped);
     m_outcome.journalFailed = m_recorder.Failed();
 
-    if (m_outcome.failures != 0) {
-      Contained(
-          [&] {
-            m_view.ShowNotice(
-                texts::kSomeMovesFailed,
-                texts::kFailedCountBefore + std::to_string(m_outcome.failures) + texts::kFailedCountAfter);
-          },
-          Dropped);
-    }
-    // A log without a place was never written: there is nothing to open.
-    if (m_input.options.OpenLogAtEnd() && !m_log.Path().empty()) {
-      Contained([&] { m_view.OpenWithShell(m_log.Path()); }, Dropped);
-    }
+    TellTheEnd(m_view, texts::kSomeMovesFailed, m_outcome.failures, m_input.options, m_log.Path());
     return m_outcome;
   }
 

@@ -11,6 +11,7 @@
 #include "Contained.h"
 #include "KeptFileCleanup.h"
 #include "ReplacedFileKeeper.h"
+#include "RunEnd.h"
 #include "RunLog.h"
 #include "Texts.h"
 
@@ -106,18 +107,7 @@ class UndoRunner {
           [&](int error) { CheckJournal(FsStatus{error}); });
     }
 
-    if (m_outcome.failures != 0) {
-      Contained(
-          [&] {
-            m_view.ShowNotice(
-                texts::kSomeUndoFailed,
-                texts::kFailedCountBefore + std::to_string(m_outcome.failures) + texts::kFailedCountAfter);
-          },
-          Dropped);
-    }
-    if (m_input.options.OpenLogAtEnd() && !m_log.Path().empty()) {
-      Contained([&] { m_view.OpenWithShell(m_log.Path()); }, Dropped);
-    }
+    TellTheEnd(m_view, texts::kSomeUndoFailed, m_outcome.failures, m_input.options, m_log.Path());
     return m_outcome;
   }
 

@@ -1,0 +1,32 @@
+// How a run and an undo end alike: the failure notice with its count, then
+// the log handed to the shell when asked for and written somewhere. Never
+// throws. Worker thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Contained.h"
+#include "Options.h"
+#include "ProgressView.h"
+#include "Texts.h"
+
+namespace zentabi {
+
+inline void TellTheEnd(ProgressView& view, const char* failedNotice, int32_t failures, const Options& options,
+                       const std::string& logPath) {
+  if (failures != 0) {
+    Contained(
+        [&] {
+          view.ShowNotice(failedNotice,
+                          texts::kFailedCountBefore + std::to_string(failures) + texts::kFailedCountAfter);
+        },
+        Dropped);
+  }
+  // A log without a place was never written: there is nothing to open.
+  if (options.OpenLogAtEnd() && !logPath.empty()) {
+    Contained([&] { view.OpenWithShell(logPath); }, Dropped);
+  }
+}
+
+}  // namespace zentabi
