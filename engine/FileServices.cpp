@@ -36,15 +36,8 @@ uint32_t TypeAttributes(unsigned char type) {
   return 0;
 }
 
-// Whether name in the folder is the file st describes (same device and
-// inode): 1 if it is, 0 if the name is gone or holds another, -errno if that
-// cannot be told.
 int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
-  struct stat now;
-  const int looked = fs.FstatAt(folder, name, now, AT_SYMLINK_NOFOLLOW);
-  if (looked == -ENOENT) return 0;
-  if (looked < 0) return looked;
-  return now.st_dev == st.st_dev && now.st_ino == st.st_ino ? 1 : 0;
+  return HoldsFile(fs, folder, name, st.st_dev, st.st_ino);
 }
 
 // A move where renameat2 cannot refuse to replace: a second name is made (a
@@ -75,6 +68,27 @@ FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, c
 }
 
 }  // namespace
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool IsSameFile(const struct stat& st, const FileIdentity& identity) {
+  return st.st_dev == identity.device && st.st_ino == identity.inode;
+}
+
+bool IsUnchanged(const struct stat& st, const FileIdentity& identity) {
+  return IsSameFile(st, identity) && st.st_size == identity.size &&
+         st.st_mtim.tv_sec == identity.modified.tv_sec && st.st_mtim.tv_nsec == identity.modified.tv_nsec;
+}
+
+int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode) {
+  struct stat now;
+  const int looked = fs.FstatAt(folderFd, name, now, AT_SYMLINK_NOFOLLOW);
+  if (looked == -ENOENT) return 0;
+  if (looked < 0) return looked;
+  return now.st_dev == device && now.st_ino == inode ? 1 : 0;
+}
 
 bool IsEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -194,10 +208,7 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
   if (int looked = m_fs.FstatAt(folder.Fd(), name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
     return FsStatus::FromResult(looked);
   }
-  const bool same = st.st_dev == copied.device && st.st_ino == copied.inode && st.st_size == copied.size &&
-                    st.st_mtim.tv_sec == copied.modified.tv_sec &&
-                    st.st_mtim.tv_nsec == copied.modified.tv_nsec;
-  if (!same) return FsStatus{EBUSY};
+  if (!IsUnchanged(st, copied)) return FsStatus{EBUSY};
   const int unlinked = m_fs.UnlinkAt(folder.Fd(), name, 0);
   // An unlink whose reply was lost has done its work: the source is gone, and
   // the row must say so, for its copy is now the only one.

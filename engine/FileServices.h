@@ -40,6 +40,17 @@ struct FileIdentity {
   struct timespec modified {};
 };
 
+// What a file is, as a stat of it says.
+FileIdentity IdentityOf(const struct stat& st);
+// Whether st describes the file identity does (device and inode)...
+bool IsSameFile(const struct stat& st, const FileIdentity& identity);
+// ...and as it was then: the same size and modification time too.
+bool IsUnchanged(const struct stat& st, const FileIdentity& identity);
+// Whether name in the folder open at folderFd is the file (device and inode),
+// links not followed: 1 if it is, 0 if the name is gone or holds another,
+// -errno if that cannot be told.
+int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
+
 // An open directory. Closes itself; movable, not copyable.
 class FolderHandle {
  public:

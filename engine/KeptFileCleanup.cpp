@@ -43,7 +43,7 @@ FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folde
   const FsStatus looked = services.LookAt(folder, name, st);
   if (looked.error == ENOENT) return FsStatus{};
   if (!looked.Ok()) return looked;
-  if (identity != nullptr && (st.st_dev != identity->device || st.st_ino != identity->inode)) {
+  if (identity != nullptr && !IsSameFile(st, *identity)) {
     return FsStatus{ESTALE};
   }
   const int unlinked = services.System().UnlinkAt(folder.Fd(), name, 0);

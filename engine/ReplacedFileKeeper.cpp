@@ -19,32 +19,14 @@ constexpr size_t kNameMax = 255;
 constexpr int kMostSlots = 10'000;
 const std::string kInfoSuffix = ".trashinfo";
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
-bool Unchanged(const struct stat& st, const FileIdentity& kept) {
-  return st.st_dev == kept.device && st.st_ino == kept.inode && st.st_size == kept.size &&
-         st.st_mtim.tv_sec == kept.modified.tv_sec && st.st_mtim.tv_nsec == kept.modified.tv_nsec;
-}
-
-// Whether name in the folder is the file (device and inode): 1 if it is, 0 if
-// the name is gone or holds another, -errno if that cannot be told.
-int Holds(FileSystem& fs, int folder, const std::string& name, dev_t device, ino_t inode) {
-  struct stat st;
-  const int looked = fs.FstatAt(folder, name, st, AT_SYMLINK_NOFOLLOW);
-  if (looked == -ENOENT) return 0;
-  if (looked < 0) return looked;
-  return st.st_dev == device && st.st_ino == inode ? 1 : 0;
-}
-
 // Never over another file. A rename that reports an error after it took
 // effect is told by what the disk shows.
 int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
                     dev_t device, ino_t inode) {
   const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
   if (renamed == 0) return 0;
-  if (Holds(fs, toFd, to, device, inode) == 1 && Holds(fs, fromFd, from, device, inode) == 0) return 0;
+  if (HoldsFile(fs, toFd, to, device, inode) == 1 && HoldsFile(fs, fromFd, from, device, inode) == 0)
+    return 0;
   return renamed;
 }
 
@@ -60,7 +42,7 @@ int PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int to
                     const struct stat& old, bool& moved) {
   moved = false;
   const int linked = fs.LinkAt(indexFd, name, toFd, slot, 0);
-  if (linked == 0 || Holds(fs, toFd, slot, old.st_dev, old.st_ino) == 1) return 0;
+  if (linked == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino) == 1) return 0;
   if (!CannotLink(linked)) return linked;
   const int renamed = RenameNoReplace(fs, indexFd, name, toFd, slot, old.st_dev, old.st_ino);
   moved = renamed == 0;
@@ -72,7 +54,7 @@ int PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int to
 bool TakeBack(FileSystem& fs, int indexFd, const std::string& name, int toFd, const std::string& slot,
               const struct stat& old, bool moved) {
   if (moved) return RenameNoReplace(fs, toFd, slot, indexFd, name, old.st_dev, old.st_ino) == 0;
-  return fs.UnlinkAt(toFd, slot, 0) == 0 || Holds(fs, toFd, slot, old.st_dev, old.st_ino) == 0;
+  return fs.UnlinkAt(toFd, slot, 0) == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino) == 0;
 }
 
 // name, or name.2, name.3...; cut so that reserve more bytes still fit a
@@ -121,10 +103,8 @@ std::string LocalTime(const struct timespec& when, const char* format) {
 }
 
 std::string InfoText(const std::string& path) {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
   return "[Trash Info]\nPath=" + PercentEncoded(path) +
-         "\nDeletionDate=" + LocalTime(now, "%Y-%m-%dT%H:%M:%S") + "\n";
+         "\nDeletionDate=" + LocalTime(WallClockNow(), "%Y-%m-%dT%H:%M:%S") + "\n";
 }
 
 // Reserves the slot by creating its .trashinfo only where none is, and makes
@@ -313,14 +293,14 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kFolderFlags, 0));
   if (!folder.IsOpen()) return;
   const FileIdentity& id = kept.identity;
-  if (Holds(fs, folder.Fd(), kept.name, id.device, id.inode) != 1) return;
+  if (HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode) != 1) return;
   if (kept.moved) {
     if (RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, id.device, id.inode) < 0) return;
   } else {
     // The second name is the only one once the name holds another file.
-    if (Holds(fs, indexFolder.Fd(), name, id.device, id.inode) != 1) return;
+    if (HoldsFile(fs, indexFolder.Fd(), name, id.device, id.inode) != 1) return;
     if (fs.UnlinkAt(folder.Fd(), kept.name, 0) < 0 &&
-        Holds(fs, folder.Fd(), kept.name, id.device, id.inode) != 0) {
+        HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode) != 0) {
       return;
     }
   }
@@ -341,7 +321,7 @@ FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const s
   if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
     return FsStatus::FromResult(looked);
   }
-  if (!Unchanged(st, kept.identity)) return FsStatus{ESTALE};
+  if (!IsUnchanged(st, kept.identity)) return FsStatus{ESTALE};
   const int renamed =
       RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
   if (renamed < 0) return FsStatus::FromResult(renamed);

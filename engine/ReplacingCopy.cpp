@@ -56,10 +56,6 @@ int KindError(mode_t mode) {
   return S_ISDIR(mode) ? -EISDIR : -EINVAL;
 }
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 }  // namespace
 
 ReplacingCopy::ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder,

@@ -458,6 +458,12 @@ JournalProblem ReadChunks(const FileServices& services, const std::string& path,
 
 }  // namespace
 
+struct timespec WallClockNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error) {
   out = JournalContents{};

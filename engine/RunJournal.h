@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@
 namespace zentabi {
 
 constexpr int kJournalVersion = 1;
+
+// The wall-clock time runs, undos and trashed files are stamped with.
+struct timespec WallClockNow();
 
 // Where a file that a copy replaced was put, so that undo can bring it back:
 // a trash's files folder (its .trashinfo in infoPath) or the run's backup

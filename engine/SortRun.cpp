@@ -29,16 +29,6 @@ bool IsOutOfRoom(FsStatus status) {
   return status.error == ENOSPC || status.error == EDQUOT;
 }
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
-struct timespec Now() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
 // One plan row as the run read it.
 struct Row {
   int32_t number = 0;
@@ -116,7 +106,7 @@ class SortRunner {
   }
 
   void StartJournal() {
-    const struct timespec started = Now();
+    const struct timespec started = WallClockNow();
     Contained(
         [&] {
           m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod, m_input.fileCount,

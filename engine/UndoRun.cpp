@@ -29,26 +29,15 @@ struct Seen {
   struct stat st {};
 
   bool Missing() const { return error == ENOENT; }
-  bool SameFile(const FileIdentity& identity) const {
-    return error == 0 && st.st_dev == identity.device && st.st_ino == identity.inode;
-  }
+  bool SameFile(const FileIdentity& identity) const { return error == 0 && IsSameFile(st, identity); }
   // The file as the journal saw it: undo moves nothing that changed since.
-  bool Holds(const FileIdentity& identity) const {
-    return SameFile(identity) && st.st_size == identity.size &&
-           st.st_mtim.tv_sec == identity.modified.tv_sec && st.st_mtim.tv_nsec == identity.modified.tv_nsec;
-  }
+  bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
 };
 
 Seen LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
   Seen seen;
   seen.error = services.LookAt(folder, name, seen.st).error;
   return seen;
-}
-
-struct timespec Now() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
 }
 
 // One row of the undo: row number and the record it takes back.
@@ -116,7 +105,7 @@ class UndoRunner {
     int fd = -1;
     FsStatus status = m_store.OpenForAppend(m_input.journalPath, fd);
     if (status.Ok()) status = m_journal.Reopen(fd);
-    if (status.Ok()) status = m_journal.BeginUndo(Now());
+    if (status.Ok()) status = m_journal.BeginUndo(WallClockNow());
     CheckJournal(status);
   }
 
