@@ -120,13 +120,19 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 // A journal of three plain records, written whole; returns its path.
+// Begins a journal at path with a header naming dir, flushing dir.
+FsStatus BeginIn(JournalWriter& writer, const TempDir& dir, const std::string& path) {
+  const int folder = OpenFolder(dir.Path());
+  const FsStatus begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
+  ::close(folder);
+  return begun;
+}
+
 std::string WriteSmallJournal(const TempDir& dir, const std::string& name = "run.journal") {
   const std::string path = dir / name;
   const FileServices services;
   JournalWriter writer(services);
-  const int folder = OpenFolder(dir.Path());
-  EXPECT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-  ::close(folder);
+  EXPECT_TRUE(BeginIn(writer, dir, path).Ok());
   for (const char* fileName : {"alpha", "beta", "gamma"}) {
     JournalRecord record = RecordFor(fileName, 1);
     EXPECT_TRUE(writer.Record(record).Ok());
@@ -389,9 +395,7 @@ TEST(RunJournalTest, WriterDroppedUnfinishedLeavesNoEndRecord) {
   {
     const FileServices services;
     JournalWriter writer(services);
-    const int folder = OpenFolder(dir.Path());
-    ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-    ::close(folder);
+    ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
     JournalRecord record = RecordFor("alpha", 1);
     ASSERT_TRUE(writer.Record(record).Ok());
   }
@@ -412,9 +416,7 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
         FsCall::kFallocate, [](const std::string&) { return true; }, EOPNOTSUPP);
     FileServices services(fs);
     JournalWriter writer(services);
-    const int folder = OpenFolder(dir.Path());
-    ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-    ::close(folder);
+    ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
 
     JournalRecord first = RecordFor("alpha", 1);
     fs.FailNth(FsCall::kWrite, 1, ENOSPC, when);
@@ -440,9 +442,7 @@ TEST(RunJournalTest, RecordsGoIntoReservedRoomThatIsCutOffAtTheEnd) {
   FaultyFileSystem fs;
   FileServices services(fs);
   JournalWriter writer(services);
-  const int folder = OpenFolder(dir.Path());
-  ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-  ::close(folder);
+  ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
   const long writesBefore = fs.Calls(FsCall::kWrite);
 
   // Enough to outgrow the first room more than once.
@@ -476,10 +476,8 @@ TEST(RunJournalTest, ReservedRoomLeftByAKilledRunIsNoDamage) {
   FileServices services;
   JournalRecord record = RecordFor("alpha", 1);
   {
-    const int folder = OpenFolder(dir.Path());
     auto writer = std::make_unique<JournalWriter>(services);
-    ASSERT_TRUE(writer->Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-    ::close(folder);
+    ASSERT_TRUE(BeginIn(*writer, dir, path).Ok());
     ASSERT_TRUE(writer->Record(record).Ok());
     // What a kill leaves: the mapping's pages, the room not cut off.
     const std::string bytes = dir.ReadFile("run.journal");
@@ -508,9 +506,7 @@ TEST(RunJournalTest, FlusherFailureIsToldOnceAndFinishEndsWriting) {
   FaultyFileSystem fs;
   FileServices services(fs);
   JournalWriter writer(services);
-  const int folder = OpenFolder(dir.Path());
-  ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path())).Ok());
-  ::close(folder);
+  ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
 
   fs.FailNth(FsCall::kFsync, 1, EIO);
   JournalRecord record = RecordFor("alpha", 1);
