@@ -25,9 +25,11 @@ namespace zentabi {
 
 struct UndoInput {
   std::string journalPath;
-  JournalContents journal;  // as read when the user was asked; its Remaining() are the rows
-  Options options;          // the log options
-  std::string logPath;      // as for a run; empty: the log has no place
+  // As read when the user was asked; its Remaining() are the rows. Borrowed:
+  // a journal of a large run is not copied for the undo.
+  const JournalContents& journal;
+  Options options;      // the log options
+  std::string logPath;  // as for a run; empty: the log has no place
   const std::atomic<int16_t>* abort = nullptr;
 };
 

@@ -14,12 +14,8 @@ int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::Pla
 
 int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
                            zentabi::ProgressView& view, const zentabi::FileServices& services) {
-  zentabi::UndoInput input;
-  input.journalPath = candidate.path;
-  input.journal = candidate.contents;
-  input.options = zentabi::CurrentOptions();
-  input.logPath = zentabi::LogPathFor(g_szStartDir);
-  input.abort = &g_bAbort;
+  const zentabi::UndoInput input{candidate.path, candidate.contents, zentabi::CurrentOptions(),
+                                 zentabi::LogPathFor(g_szStartDir), &g_bAbort};
 
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
   return zentabi::RunUndo(input, store, plan, view, services, zentabi::ActiveCodePage()).failures;
