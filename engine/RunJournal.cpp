@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 
@@ -65,7 +64,11 @@ bool Escaped(unsigned char byte) {
 // Builds one line, field by field, and seals it with its checksum.
 class Line {
  public:
-  explicit Line(std::string_view kind) : m_text(kind) {}
+  // Room for a record with short names: a line is built once per moved file.
+  explicit Line(std::string_view kind) {
+    m_text.reserve(192);
+    m_text += kind;
+  }
 
   Line& Text(std::string_view field) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -73,9 +76,8 @@ class Line {
     if (field.empty()) m_text += '%';
     for (unsigned char byte : field) {
       if (Escaped(byte)) {
-        m_text += '%';
-        m_text += kHex[byte >> 4];
-        m_text += kHex[byte & 0xF];
+        const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        m_text.append(escape, 3);
       } else {
         m_text += static_cast<char>(byte);
       }
@@ -84,8 +86,10 @@ class Line {
   }
   template <typename Integer>
   Line& Number(Integer value) {
-    m_text += ' ';
-    m_text += std::to_string(value);
+    char digits[24];
+    digits[0] = ' ';
+    const auto end = std::to_chars(digits + 1, digits + sizeof digits, value).ptr;
+    m_text.append(digits, static_cast<size_t>(end - digits));
     return *this;
   }
   Line& Identity(const FileIdentity& identity) {
@@ -96,9 +100,13 @@ class Line {
         .Number(identity.modified.tv_nsec);
   }
   std::string Sealed() {
-    char crc[16];
-    std::snprintf(crc, sizeof crc, " #%08x\n", Crc32(m_text));
-    return m_text + crc;
+    static constexpr char kHex[] = "0123456789abcdef";
+    const uint32_t crc = Crc32(m_text);
+    char seal[12] = {' ', '#'};
+    for (int i = 0; i < 8; ++i) seal[2 + i] = kHex[(crc >> (28 - 4 * i)) & 0xF];
+    seal[10] = '\n';
+    m_text.append(seal, 11);
+    return std::move(m_text);
   }
 
  private:
