@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,11 @@ namespace zentabi {
 namespace {
 
 constexpr int kTempAttempts = 64;
-constexpr size_t kKernelCopyChunk = size_t{1} << 30;
+// The kernel copies in chunks sized to take about kChunkTime each, so that an
+// abort is seen soon on a slow disk while a fast one makes few calls.
+constexpr size_t kFirstKernelChunk = size_t{1} << 20;
+constexpr size_t kLargestKernelChunk = size_t{1} << 30;
+constexpr auto kChunkTime = std::chrono::milliseconds(25);
 constexpr size_t kBufferSize = size_t{128} << 10;
 // A copy that could not be given the source's owner and group belongs to
 // whoever runs the program, and set-user-ID and set-group-ID bits would hand
@@ -166,13 +172,22 @@ int ReplacingCopy::CreateTempLink(const std::string& target) {
 
 int ReplacingCopy::CopyData(off_t expectedSize) {
   off_t copiedBytes = 0;
+  size_t chunk = kFirstKernelChunk;
   for (;;) {
-    ssize_t copied = m_fs.CopyFileRange(m_sourceFd, m_tempFd, kKernelCopyChunk);
+    if (Stopped()) return -ECANCELED;
+    const auto started = std::chrono::steady_clock::now();
+    ssize_t copied = m_fs.CopyFileRange(m_sourceFd, m_tempFd, chunk);
     if (copied < 0) return NeedsReadWrite(copied) ? CopyByReadWrite() : static_cast<int>(copied);
     // Some file systems report an end at once for files whose size they do
     // not know in advance; reading finds out.
     if (copied == 0) return copiedBytes == 0 && expectedSize > 0 ? CopyByReadWrite() : 0;
     copiedBytes += copied;
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (took < kChunkTime / 2) {
+      chunk = std::min(chunk * 2, kLargestKernelChunk);
+    } else if (took > kChunkTime * 2) {
+      chunk = std::max(chunk / 2, kBufferSize);
+    }
   }
 }
 
@@ -180,12 +195,17 @@ int ReplacingCopy::CopyByReadWrite() {
   // Both offsets moved together so far, so reading on from here is right.
   std::vector<char> buffer(kBufferSize);
   for (;;) {
+    if (Stopped()) return -ECANCELED;
     ssize_t got = m_fs.Read(m_sourceFd, buffer.data(), buffer.size());
     if (got <= 0) return static_cast<int>(got);
     if (int result = WriteAll(m_fs, m_tempFd, buffer.data(), static_cast<size_t>(got)); result < 0) {
       return result;
     }
   }
+}
+
+bool ReplacingCopy::Stopped() const {
+  return m_abort != nullptr && m_abort->load() != 0;
 }
 
 int ReplacingCopy::CopyAttributes() {

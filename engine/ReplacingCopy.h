@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
 
 #include "FileServices.h"
@@ -36,6 +37,11 @@ class ReplacingCopy {
   int Prepare(FileIdentity& copied, FileIdentity& copy);
   int Commit();
 
+  // A run's abort flag, looked at between chunks of the data: a set flag
+  // stops the copy with -ECANCELED, its temporary file then goes like any
+  // other failed copy's.
+  void StopWhenSet(const std::atomic<int16_t>* abort) { m_abort = abort; }
+
  private:
   int CopyFile(struct stat& source, FileIdentity& copy);
   int CopyLink(const struct stat& source, FileIdentity& copy);
@@ -43,6 +49,7 @@ class ReplacingCopy {
   int CreateTempLink(const std::string& target);
   int CopyData(off_t expectedSize);
   int CopyByReadWrite();
+  bool Stopped() const;
   int CopyAttributes();
   int ReplaceDestination();
 
@@ -54,6 +61,7 @@ class ReplacingCopy {
   int m_sourceFd = -1;
   int m_tempFd = -1;
   std::string m_tempName;  // non-empty while the temporary name exists
+  const std::atomic<int16_t>* m_abort = nullptr;
 };
 
 }  // namespace zentabi

@@ -62,13 +62,13 @@ class SortRunner {
     if (m_folder.IsOpen()) StartJournal();
 
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
-      if (m_input.abort && m_input.abort->load() != 0) continue;
+      if (Aborted()) continue;
       Row row;
       row.number = number;
       Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     FinishDeletes();
-    const bool aborted = m_input.abort && m_input.abort->load() != 0;
+    const bool aborted = Aborted();
     Contained([&] { m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished); }, Dropped);
     m_outcome.journalFailed = m_recorder.Failed();
 
@@ -77,6 +77,8 @@ class SortRunner {
   }
 
  private:
+  bool Aborted() const { return m_input.abort && m_input.abort->load() != 0; }
+
   void SortRow(Row& row) {
     row.name = m_list.ReadCell(row.number, kColumnName);
     m_view.SetCurrentFile(row.name);
@@ -191,6 +193,8 @@ class SortRunner {
       FinishDeletes();
       status = CopyInto(row, target, copied);
     }
+    // An abort stopped the copy: like the rows after it, this one is not told.
+    if (status.error == ECANCELED && Aborted()) return;
     if (!status.Ok()) {
       // Rows are told in their order: the waiting ones go first.
       FinishDeletes();
@@ -207,6 +211,7 @@ class SortRunner {
   FsStatus CopyInto(const Row& row, const FolderHandle& target, FileIdentity& copied) {
     if (!IsEntryName(row.name)) return FsStatus{EINVAL};
     ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
+    copy.StopWhenSet(m_input.abort);
     FileIdentity placed;
     if (int prepared = copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
 

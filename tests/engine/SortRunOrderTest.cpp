@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -198,6 +199,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"noSpaceNothingWaiting", ENOSPC, 1, false, {kNoSpace, "OK", "OK"}, 3},
                       RoomCase{"otherError", EIO, 3, false, {"OK", "OK", std::to_string(EIO)}, 3}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// An abort is seen between chunks of a large file's data, by the kernel's copy
+// and by plain reads and writes alike: the copy stops there, its temporary
+// file goes, the source and the file it would have replaced stay as they
+// were, and its row is left untold like the rows after it.
+class AbortMidCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AbortMidCopy, StopsBetweenChunksAndLeavesBothFilesAsTheyWere) {
+  const bool kernelCopy = GetParam();
+  TempDir dir;
+  TempDir logDir;
+  const std::string big(size_t{3} << 20, 'x');
+  dir.WriteFile("a", "a");
+  dir.WriteFile("b", big);
+  dir.MakeFolder("B");
+  dir.WriteFile("B/b", "old");
+  dir.WriteFile("c", "c");
+  RecordingFileSystem fs(dir.Path());
+  if (!kernelCopy) fs.FailWhere(FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+  std::atomic<int16_t> abort{0};
+  fs.onCall = [&](const std::string& line) {
+    if (line.starts_with(kernelCopy ? "copy_file_range b " : "read b")) abort = 1;
+  };
+  auto utf8 = MakeCodePageUtf8();
+  MemoryPlanList list;
+  ScanFolder(dir.FolderText(), list, FileServices(), *utf8);
+  MemoryProgressView view;
+  SortRunInput input{dir.FolderText(), list.Count(), Options{kCopyThenDelete, 1, 0}, LogPathFor(logDir.Path()),
+                     &abort};
+
+  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(fs), *utf8);
+
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_THAT(list.Column(2), ElementsAre("OK", "", ""));
+  EXPECT_EQ(dir.ReadFile("A/a"), "a");
+  EXPECT_EQ(dir.ReadFile("b"), big);
+  EXPECT_EQ(dir.ReadFile("B/b"), "old");
+  EXPECT_THAT(dir.List("B"), ElementsAre("b"));  // no temporary file left
+  EXPECT_TRUE(dir.Exists("c"));
+  EXPECT_FALSE(dir.Exists("C"));
+  EXPECT_EQ(logDir.ReadFile("Zentabi.log").find("b\t"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(SortRunOrder, AbortMidCopy, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "kernelCopy" : "readAndWrite"; });
 
 }  // namespace
 }  // namespace zentabi
