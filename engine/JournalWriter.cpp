@@ -75,6 +75,10 @@ FsStatus JournalWriter::Record(JournalRecord& record) {
   return Append(journal::RecordLine(record));
 }
 
+FsStatus JournalWriter::Folder(const std::string& name) {
+  return Append(journal::FolderLine(name, FileClockNow()));
+}
+
 FsStatus JournalWriter::Cancel(int64_t sequence) {
   return Append(journal::CancelLine(sequence));
 }

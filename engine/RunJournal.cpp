@@ -5,6 +5,7 @@
 //   record <seq> <name> <index folder> <created 0|1> <index folder inode>
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
+//   folder <index folder> <not before: sec nsec> #<crc>
 //   cancel <seq> #<crc>
 //   end finished|aborted #<crc>
 //   undo <start sec> <start nsec> #<crc>
@@ -242,6 +243,14 @@ class EntryReader {
       m_out.records.push_back(std::move(record));
       return true;
     }
+    if (kind == "folder") {
+      FolderIntent intent;
+      intent.name = in.Text();
+      intent.notBefore.tv_sec = in.Number<time_t>();
+      intent.notBefore.tv_nsec = in.Number<long>();
+      m_out.folders.push_back(std::move(intent));
+      return in.Ok() && in.AtEnd();
+    }
     if (kind == "cancel") {
       const auto sequence = in.Number<int64_t>();
       auto found = m_index.find(sequence);
@@ -392,6 +401,10 @@ std::string RecordLine(const JournalRecord& record) {
   return line.Sealed();
 }
 
+std::string FolderLine(const std::string& name, const struct timespec& notBefore) {
+  return Line("folder").Text(name).Number(notBefore.tv_sec).Number(notBefore.tv_nsec).Sealed();
+}
+
 std::string CancelLine(int64_t sequence) {
   return Line("cancel").Number(sequence).Sealed();
 }
@@ -465,6 +478,12 @@ JournalProblem ReadChunks(const FileServices& services, const std::string& path,
 }
 
 }  // namespace
+
+struct timespec FileClockNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
 
 struct timespec WallClockNow() {
   struct timespec now {};

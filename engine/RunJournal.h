@@ -36,6 +36,9 @@ constexpr int kJournalVersion = 1;
 
 // The wall-clock time runs, undos and trashed files are stamped with.
 struct timespec WallClockNow();
+// The coarser clock file systems stamp their changes with: a change made
+// after this call is stamped no earlier than it returns.
+struct timespec FileClockNow();
 
 // Where a file that a copy replaced was put, so that undo can bring it back:
 // a trash's files folder (its .trashinfo in infoPath) or the run's backup
@@ -72,9 +75,17 @@ struct JournalRecord {
 enum class JournalEnd : uint8_t { kNone, kFinished, kAborted };  // kNone: never ended (killed)
 
 // A journal as read back.
+// An index folder the run was about to make, written before it tried: a run
+// killed after making it, before any record, leaves this alone to say so.
+struct FolderIntent {
+  std::string name;
+  struct timespec notBefore {};  // the file systems' clock just before: a folder made then changed no sooner
+};
+
 struct JournalContents {
   JournalHeader header;
   std::vector<JournalRecord> records;  // records that took effect, in the order written
+  std::vector<FolderIntent> folders;   // index folders the run may have made
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
   int32_t undoCount = 0;               // undos begun on this journal
@@ -128,6 +139,8 @@ class JournalWriter {
   // Appends a run's record (its sequence is set here and returned) before
   // its file moves.
   FsStatus Record(JournalRecord& record);
+  // The run is about to make an index folder, if it is not there yet.
+  FsStatus Folder(const std::string& name);
   // The record's move did not happen after all.
   FsStatus Cancel(int64_t sequence);
   // Undo's lines: an undo begins; a record came back; the undo ended.

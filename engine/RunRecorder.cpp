@@ -52,6 +52,10 @@ int64_t RunRecorder::Record(JournalRecord& record) {
   return record.sequence;
 }
 
+void RunRecorder::Folder(const std::string& name) {
+  if (IsOn()) Check(m_writer.Folder(name));
+}
+
 void RunRecorder::Cancel(int64_t sequence) {
   if (!IsOn() || sequence < 0) return;
   Check(m_writer.Cancel(sequence));

@@ -152,6 +152,11 @@ class SortRunner {
     // Refused before creating, so that "." or ".." raises no folder notice.
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
 
+    // Said before trying: a run killed once the folder is made, before its
+    // first record, leaves undo a way to know of it.
+    if (m_recorder.IsOn() && indexFolder != m_indexName && m_intended.insert(indexFolder).second) {
+      m_recorder.Folder(indexFolder);
+    }
     FsStatus created = m_services.CreateFolder(m_folder, indexFolder);
     if (created.Ok()) {
       m_createdSinceFlush = true;
@@ -370,6 +375,8 @@ class SortRunner {
   ino_t m_indexInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_createdFolders;
+  // Index folders the journal was told this run may make.
+  std::unordered_set<std::string> m_intended;
   // Index folders whose failed creation the user has been told of.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.

@@ -237,6 +237,7 @@ class UndoRunner {
         created.emplace(record.indexFolder, &record);
       }
     }
+    for (const FolderIntent& intent : m_input.journal.folders) RemoveFolderMadeBeforeAnyRecord(intent);
     for (const auto& entry : created) {
       // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
       const std::string& name = entry.first;
@@ -251,6 +252,27 @@ class UndoRunner {
           },
           Dropped);
     }
+  }
+
+  // A folder the run was about to make and no record speaks of: the run was
+  // killed after making it. It goes when it is empty and changed no sooner
+  // than the run was about to make it, which one that was there before is
+  // not; on doubt (a coarser clock on its file system) it stays.
+  void RemoveFolderMadeBeforeAnyRecord(const FolderIntent& intent) {
+    if (!IsEntryName(intent.name)) return;
+    for (const JournalRecord& record : m_input.journal.records) {
+      if (record.indexFolder == intent.name) return;
+    }
+    Contained(
+        [&] {
+          struct stat st {};
+          if (!m_services.LookAt(m_folder, intent.name, st).Ok() || !S_ISDIR(st.st_mode)) return;
+          const bool changedSince = st.st_ctim.tv_sec != intent.notBefore.tv_sec
+                                        ? st.st_ctim.tv_sec > intent.notBefore.tv_sec
+                                        : st.st_ctim.tv_nsec >= intent.notBefore.tv_nsec;
+          if (changedSince) m_services.System().UnlinkAt(m_folder.Fd(), intent.name, AT_REMOVEDIR);
+        },
+        Dropped);
   }
 
   // Tells the journal which rows came back, once the chosen folder holding

@@ -325,15 +325,8 @@ undo_all() {
   sleep 1
   find_new_box && fail "undo still offered something after $1 undos"
   close_zentabi
-  # A run killed after making an index folder and before its first record
-  # there leaves it empty, and no journal says that run made it: it stays,
-  # empty. Such folders are counted and set aside; anything else must match.
-  local dir strays=0
-  for dir in "$src"/*/; do
-    dir=${dir%/}
-    grep -q "$(printf 'd\t[0-9]*\t%s$' "${dir##*/}")" "$root/start.tree" && continue
-    rmdir "$dir" 2>/dev/null && strays=$((strays + 1))
-  done
+  # An index folder a killed run made before any file went in goes too: the
+  # run told its journal before making it.
   snapshot "$src" "$root/undone"
   if ! diff -u --label before --label after <(LC_ALL=C sort "$root/start.tree") \
     <(LC_ALL=C sort "$root/undone.tree") >&2; then
@@ -342,7 +335,7 @@ undo_all() {
   cmp -s <(LC_ALL=C sort "$root/start.sums") <(LC_ALL=C sort "$root/undone.sums") ||
     fail "after undoing every run some file's bytes differ"
   log "$1 runs undone through the menu, newest first: all $file_count files back at their names, same inodes" \
-    "and bytes, the index folders the runs made gone ($strays made by a killed run before any file went in)"
+    "and bytes, the index folders the runs made gone"
 }
 
 # The sorting of an index folder holding temporary files left by killed

@@ -180,6 +180,7 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
     ::close(folder);
     uint64_t seed = 0;
     for (const std::string& name : names) {
+      ASSERT_TRUE(writer.Folder(name).Ok());
       JournalRecord record = RecordFor(name, ++seed);
       if (seed == 2) record.kept = KeptFile{"/trash/files", name, "", Identity(50), true};
       if (seed == 3)
@@ -207,6 +208,8 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
   EXPECT_EQ(contents.undoCount, 0);
   ASSERT_EQ(contents.records.size(), written.size());
   for (size_t i = 0; i < written.size(); ++i) ExpectSameRecord(contents.records[i], written[i]);
+  ASSERT_EQ(contents.folders.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(contents.folders[i].name, names[i]);
   EXPECT_TRUE(contents.Undoable());
 }
 

@@ -55,6 +55,10 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
                                                ? std::vector<std::string>{"apple.txt", "banana.txt"}
                                                : std::vector<std::string>{"banana.txt"};
     EXPECT_EQ(names, moved);
+    // Each index folder is told once, before the run tries to make it.
+    std::vector<std::string> folders;
+    for (const FolderIntent& intent : journal.folders) folders.push_back(intent.name);
+    EXPECT_EQ(folders, (std::vector<std::string>{"A", "B"}));
   }
 }
 

@@ -217,7 +217,9 @@ TEST_P(AbortMidCopy, StopsBetweenChunksAndLeavesBothFilesAsTheyWere) {
   dir.WriteFile("B/b", "old");
   dir.WriteFile("c", "c");
   RecordingFileSystem fs(dir.Path());
-  if (!kernelCopy) fs.FailWhere(FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+  if (!kernelCopy)
+    fs.FailWhere(
+        FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
   std::atomic<int16_t> abort{0};
   fs.onCall = [&](const std::string& line) {
     if (line.starts_with(kernelCopy ? "copy_file_range b " : "read b")) abort = 1;
@@ -226,8 +228,8 @@ TEST_P(AbortMidCopy, StopsBetweenChunksAndLeavesBothFilesAsTheyWere) {
   MemoryPlanList list;
   ScanFolder(dir.FolderText(), list, FileServices(), *utf8);
   MemoryProgressView view;
-  SortRunInput input{dir.FolderText(), list.Count(), Options{kCopyThenDelete, 1, 0}, LogPathFor(logDir.Path()),
-                     &abort};
+  SortRunInput input{dir.FolderText(), list.Count(), Options{kCopyThenDelete, 1, 0},
+                     LogPathFor(logDir.Path()), &abort};
 
   const SortRunOutcome outcome = RunSort(input, list, view, FileServices(fs), *utf8);
 

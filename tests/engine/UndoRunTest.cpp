@@ -44,6 +44,7 @@ std::string Pattern(size_t size) {
 // left (with an old destination a copy replaces, and a file of its own).
 void LayDownHostile(const TempDir& outer) {
   outer.MakeFolder("in/A");
+  outer.MakeFolder("in/B");  // empty, and not the run's to remove
   outer.WriteFile("in/A/a.txt", "old a");
   outer.WriteFile("in/A/keep", "keep");
   outer.WriteFile("in/a.txt", "new a");
@@ -57,13 +58,20 @@ void LayDownHostile(const TempDir& outer) {
 
 // Kills the process at a run's rename, before it or after it took effect:
 // the moment between a journal's record and its file's move. The rename is
-// the nth one, or the first into the name given.
+// the nth one, or the first into the name given. Or kills it right after it
+// tried to make the index folder named, before that folder's first record.
 class KillingFileSystem : public FaultyFileSystem {
  public:
-  KillingFileSystem(long n, const char* name, bool afterRename)
-      : m_n(n), m_name(name), m_after(afterRename) {}
+  KillingFileSystem(long n, const char* name, bool afterRename, const char* folder = nullptr)
+      : m_n(n), m_name(name), m_after(afterRename), m_folder(folder) {}
+  int MkdirAt(int dirFd, const std::string& path, mode_t mode) override {
+    const int made = FaultyFileSystem::MkdirAt(dirFd, path, mode);
+    if (m_folder != nullptr && path == m_folder) ::raise(SIGKILL);
+    return made;
+  }
   int RenameAt2(int fromDir, const std::string& from, int toDir, const std::string& to,
                 unsigned flags) override {
+    if (m_folder != nullptr) return FaultyFileSystem::RenameAt2(fromDir, from, toDir, to, flags);
     const bool kill = m_name != nullptr ? to == m_name : ++m_calls == m_n;
     if (kill && !m_after) ::raise(SIGKILL);
     const int renamed = FaultyFileSystem::RenameAt2(fromDir, from, toDir, to, flags);
@@ -76,15 +84,24 @@ class KillingFileSystem : public FaultyFileSystem {
   long m_n;
   const char* m_name;
   bool m_after;
+  const char* m_folder;
 };
 
-enum class Ending { kFinished, kAborted, kKilledBetweenRows, kKilledBeforeRename, kKilledAfterRename };
+enum class Ending {
+  kFinished,
+  kAborted,
+  kKilledBetweenRows,
+  kKilledBeforeRename,
+  kKilledAfterRename,
+  kKilledAtAFolder,
+};
 
 struct RunCase {
   const char* name;
   Options options;
   Ending ending;
-  const char* killAt = nullptr;  // killed at the rename into this name; null: at the third rename
+  const char* killAt = nullptr;  // killed at the rename into this name (the folder made, for
+                                 // kKilledAtAFolder); null: at the third rename
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out) {
@@ -120,7 +137,10 @@ class UndoWholeRunTest : public ::testing::TestWithParam<RunCase> {
         };
         fixture.Sort(runCase.options, list);
       } else {
-        KillingFileSystem killing(kStopRow, runCase.killAt, runCase.ending == Ending::kKilledAfterRename);
+        const bool atFolder = runCase.ending == Ending::kKilledAtAFolder;
+        KillingFileSystem killing(kStopRow, atFolder ? nullptr : runCase.killAt,
+                                  runCase.ending == Ending::kKilledAfterRename,
+                                  atFolder ? runCase.killAt : nullptr);
         fixture.Sort(runCase.options, list, FileServices(killing));
       }
       ::_exit(0);
@@ -190,6 +210,10 @@ const RunCase kRunCases[] = {
     {"MoveKilledAfterARename", kMove, Ending::kKilledAfterRename},
     // The old file kept in the trash, the copy not yet in its place.
     {"CopyKilledBeforeItReplacesAFile", kCopy, Ending::kKilledBeforeRename, "a.txt"},
+    // Index folders the run had just made, or found there, before any record of theirs.
+    {"MoveKilledOnceItMadeAFolder", kMove, Ending::kKilledAtAFolder, "X"},
+    {"CopyKilledOnceItMadeAFolder", kCopy, Ending::kKilledAtAFolder, "X"},
+    {"MoveKilledAtAFolderThatWasThere", kMove, Ending::kKilledAtAFolder, "B"},
 };
 
 std::string Describe(const ::testing::TestParamInfo<RunCase>& param) {
