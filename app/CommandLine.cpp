@@ -1,22 +1,30 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 namespace zentabi {
 
 namespace {
 
-// Where the folder text would lead when typed in the working directory:
-// leading "./" dropped so that `Zentabi .` shows the folder's own path.
+// Where the folder text would lead when typed in the working directory.
+// Leading "." and ".." are taken off against it, so that `Zentabi .` and
+// `Zentabi ../x` show plain paths: the working directory is the physical one
+// (getcwd), so its parent is what ".." reaches. Later ones stay, as a link
+// inside the name may lead elsewhere.
 std::string AbsoluteFolder(std::string_view folder, std::string_view workingDirectory) {
   std::string text;
   if (folder.front() == '/' || workingDirectory.empty()) {
     text = folder;
   } else {
-    while (folder.starts_with("./")) {
-      folder.remove_prefix(2);
+    text = workingDirectory;
+    for (;;) {
+      const size_t end = folder.find('/');
+      const std::string_view part = folder.substr(0, end);
+      if (part != "." && part != "..") break;
+      if (part == ".." && text != "/") text.erase(std::max<size_t>(text.rfind('/'), 1));
+      folder.remove_prefix(end == std::string_view::npos ? folder.size() : end);
       while (folder.starts_with('/')) folder.remove_prefix(1);
     }
-    if (folder == ".") folder = {};
-    text = workingDirectory;
     if (!text.ends_with('/')) text += '/';
     text += folder;
   }
