@@ -3,7 +3,9 @@
 # X server (Xvfb): Zentabi is started with a folder relative to its working
 # folder, as a file manager's "Open with" starts it. Without anything typed
 # the list is filled, so Start is enabled: Enter and はい sort the folder, and
-# the log lands in the working folder, not in the folder sorted.
+# the log lands in the working folder, not in the folder sorted. Before that,
+# F1 hands the help page to the desktop: the one beside the program (a build
+# tree), else the installed one.
 #
 # usage: open_folder_test.sh <path to Zentabi> <output folder>
 # The output folder receives open-folder.png (the window as it opened), the
@@ -48,6 +50,16 @@ log "screenshot in $out/open-folder.png"
 eval "$(xdotool getwindowgeometry --shell "$main_window")"
 click_at $((X + WIDTH * 3 / 10)) $((Y + menu_bar + (HEIGHT - menu_bar) * 13 / 215))
 sleep 0.3
+
+dir=$(dirname "$zentabi")
+help=$dir/Zentabi.html
+[ -f "$help" ] || help=$(realpath -m "$dir/../share/doc/zentabi/Zentabi.html")
+xdotool key F1
+help_opened() { [ "$(open_calls)" -ge 1 ]; }
+wait_for 10 "F1 to hand the help page to xdg-open" help_opened
+[ "$(sed -n 2p "$opened")" = "file://$help" ] || fail "F1 opened $(sed -n 2p "$opened"), not $help"
+log "F1 opened $help"
+
 start_run
 wait_run_end 60
 [ "$notices" -eq 0 ] || fail "the run showed $notices message boxes; none was expected"
