@@ -1,11 +1,58 @@
 // Zentabi: files one folder's files into index folders named after their
 // first characters.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "CSorterApp.h"
 #include "CodePage.h"
+#include "CommandLine.h"
+#include "FileServices.h"
+#include "Version.h"
+
+namespace {
+
+std::string_view ProgramName(const char* argv0) {
+  std::string_view name = argv0 != nullptr ? argv0 : "";
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return name.empty() ? "Zentabi" : name;
+}
+
+// A help text that could not be written (a closed pipe) is a failure.
+int Print(std::FILE* stream, const std::string& text, int exitCode) {
+  std::fputs(text.c_str(), stream);
+  return std::fflush(stream) == 0 && !std::ferror(stream) ? exitCode : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before Qt starts: Qt may switch a non-UTF-8 character type to UTF-8.
   zentabi::SelectActiveCodePageFromLocale();
+
+  const std::string_view programName = ProgramName(argc > 0 ? argv[0] : nullptr);
+  std::string workingDirectory;
+  if (!zentabi::FileServices().CurrentDirectory(workingDirectory).Ok()) workingDirectory.clear();
+  const zentabi::CommandLine commandLine = zentabi::ParseCommandLine(
+      std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc), workingDirectory);
+  switch (commandLine.action) {
+    case zentabi::CommandLine::Action::kHelp:
+      return Print(stdout, zentabi::HelpText(programName), 0);
+    case zentabi::CommandLine::Action::kVersion:
+      return Print(stdout, zentabi::VersionText(programName, ZENTABI_VERSION), 0);
+    case zentabi::CommandLine::Action::kUsageError:
+      Print(stderr, zentabi::UsageErrorLine(programName, commandLine.error), 2);
+      return 2;
+    case zentabi::CommandLine::Action::kOpen:
+      break;
+  }
+
   CSorterApp app;
-  return app.Run(argc, argv);
+  app.m_startFolder = commandLine.folder;
+  // The command line is ours alone: Qt sees the program name only, so that a
+  // folder named like one of its options is never taken by it.
+  int qtArgc = argc > 0 ? 1 : 0;
+  return app.Run(qtArgc, argv);
 }

@@ -1,7 +1,9 @@
 #include "HelpFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "CWinApp.h"
 #include "MessageBox.h"
@@ -16,12 +18,26 @@ QString& HelpFilePathOverride() {
   return path;
 }
 
+QStringList HelpFileCandidates(const QString& programFolder, const QString& appName) {
+  const QString fileName = appName + QStringLiteral(".html");
+  return {programFolder + QLatin1Char('/') + fileName,
+          QDir::cleanPath(programFolder + QStringLiteral("/../share/doc/") + appName.toLower() +
+                          QLatin1Char('/') + fileName)};
+}
+
 }  // namespace
+
+QString FindHelpFile(const QString& programFolder, const QString& appName) {
+  const QStringList candidates = HelpFileCandidates(programFolder, appName);
+  for (const QString& candidate : candidates) {
+    if (QFileInfo(candidate).isFile()) return candidate;
+  }
+  return candidates.first();
+}
 
 QString HelpFilePath() {
   if (!HelpFilePathOverride().isEmpty()) return HelpFilePathOverride();
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + AfxGetAppName() +
-         QStringLiteral(".html");
+  return FindHelpFile(QCoreApplication::applicationDirPath(), AfxGetAppName());
 }
 
 void SetHelpFilePath(const QString& path) {

@@ -8,6 +8,7 @@ bool CSorterApp::InitInstance() {
   res::RegisterProgramResources();
   UseActiveCodePageForDisplay();
   CSorterDlg dialog;
+  dialog.SetStartFolder(m_startFolder);
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;

@@ -3,9 +3,13 @@
 // the main window.
 #pragma once
 
+#include <string>
+
 #include "CWinApp.h"
 
 class CSorterApp : public CWinApp {
  public:
   bool InitInstance() override;
+
+  std::string m_startFolder;  // the folder the command line gave, as bytes; may be empty
 };

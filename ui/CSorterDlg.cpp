@@ -84,6 +84,8 @@ bool CSorterDlg::OnInitDialog() {
   g_bViewLog = 1;
   // Runs of an earlier session can still be undone.
   RefreshUndoCommand();
+  m_dropTarget.Attach(*this);
+  if (!m_startFolder.empty()) PutFolder(m_startFolder);
   return true;
 }
 
@@ -122,6 +124,13 @@ void CSorterDlg::OnSelect() {
   // and keeps these bytes for it.
   m_folderBytes = g_strFolder;
   m_folderShown = kit::DisplayText(g_strFolder);
+  SetDlgItemText(IDC_FOLDER_EDIT, m_folderShown);
+}
+
+void CSorterDlg::PutFolder(const std::string& folder) {
+  g_strFolder = folder;
+  m_folderBytes = folder;
+  m_folderShown = kit::DisplayText(folder);
   SetDlgItemText(IDC_FOLDER_EDIT, m_folderShown);
 }
 

@@ -18,6 +18,7 @@
 #include "CDialog.h"
 #include "CListCtrl.h"
 #include "FileServices.h"
+#include "FolderDropTarget.h"
 #include "PlanList.h"
 
 namespace zentabi {
@@ -32,6 +33,10 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // Refills the list from the folder text in g_strFolder; returns the number
   // of rows. UI thread.
   int32_t ScanFolder();
+  // Puts a folder's bytes into the folder text as the picker does: the
+  // command line's folder once the window is up (SetStartFolder), or a drop.
+  void PutFolder(const std::string& folder);
+  void SetStartFolder(const std::string& folder) { m_startFolder = folder; }
 
   // The plan list. The scan side on the UI thread; ReadCell and SetResult
   // from any thread.
@@ -69,4 +74,6 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   std::string m_folderBytes;
   QString m_folderShown;
   zentabi::FileServices m_services;
+  std::string m_startFolder;
+  FolderDropTarget m_dropTarget{m_services, [this](const std::string& folder) { PutFolder(folder); }};
 };

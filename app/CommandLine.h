@@ -1,0 +1,34 @@
+// The program's command line: `Zentabi [FOLDER]`, `--help`, `--version`.
+// Plain bytes in and out, no Qt: the folder stays the bytes argv gave, so a
+// name in any code page reaches the folder text unchanged. Qt's own options
+// (-platform, -style...) are not taken here; Qt reads its environment
+// variables instead (QT_QPA_PLATFORM...). Any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentabi {
+
+struct CommandLine {
+  enum class Action { kOpen, kHelp, kVersion, kUsageError };
+  Action action = Action::kOpen;
+  // kOpen: the folder text to open with, absolute and ending in "/"; empty
+  // when no folder was given. kUsageError: what was wrong.
+  std::string folder;
+  std::string error;
+};
+
+// arguments excludes the program name. workingDirectory makes a relative
+// folder absolute; when it is empty (unreadable) the folder is kept relative.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
+                             std::string_view workingDirectory);
+
+// What the program prints: --help's text, --version's, and the one line that
+// goes to standard error with a usage error. Each ends in a newline.
+std::string HelpText(std::string_view programName);
+std::string VersionText(std::string_view programName, std::string_view version);
+std::string UsageErrorLine(std::string_view programName, std::string_view error);
+
+}  // namespace zentabi

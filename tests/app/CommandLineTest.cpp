@@ -1,0 +1,132 @@
+// The command line as a table: what each argument list opens or prints. The
+// folder is the argument's bytes, made absolute against the working folder
+// given; whether it exists is the window's business, not the parser's.
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zentabi {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  const char* label;
+  std::vector<std::string_view> arguments;
+  std::string_view workingDirectory;
+  Action action;
+  std::string folder;
+};
+
+TEST(CommandLineTest, ArgumentsGiveTheFolderTextOrWhatToPrint) {
+  const std::vector<Case> cases = {
+      {"none", {}, "/home/u", Action::kOpen, ""},
+      {"absolute", {"/srv/写真"}, "/home/u", Action::kOpen, "/srv/写真/"},
+      {"absolute with a final slash", {"/srv/写真/"}, "/home/u", Action::kOpen, "/srv/写真/"},
+      {"relative", {"写真"}, "/home/u", Action::kOpen, "/home/u/写真/"},
+      {"relative with a final slash", {"a/b/"}, "/home/u", Action::kOpen, "/home/u/a/b/"},
+      {"relative in the root", {"tmp"}, "/", Action::kOpen, "/tmp/"},
+      {"the working folder itself", {"."}, "/home/u", Action::kOpen, "/home/u/"},
+      {"dot slash before a name", {".//./x"}, "/home/u", Action::kOpen, "/home/u/x/"},
+      {"parent", {".."}, "/home/u", Action::kOpen, "/home/"},
+      {"beside the working folder", {"../../v/x"}, "/home/u", Action::kOpen, "/v/x/"},
+      {"above the root", {"../.."}, "/", Action::kOpen, "/"},
+      {"dot-dot within the name stays", {"a/../b"}, "/home/u", Action::kOpen, "/home/u/a/../b/"},
+      {"a name beginning with dots", {"..x"}, "/home/u", Action::kOpen, "/home/u/..x/"},
+      {"relative when the working folder is unknown", {"x"}, "", Action::kOpen, "x/"},
+      {"a folder that does not exist", {"/nowhere/at all"}, "/", Action::kOpen, "/nowhere/at all/"},
+      {"bytes that are not UTF-8", {"\x82\xA0\xFA\x54"}, "/d", Action::kOpen, "/d/\x82\xA0\xFA\x54/"},
+      {"lone dash is a name", {"-"}, "/d", Action::kOpen, "/d/-/"},
+      {"double dash, then a name beginning with a dash", {"--", "-x"}, "/d", Action::kOpen, "/d/-x/"},
+      {"double dash, then --help as a name", {"--", "--help"}, "/d", Action::kOpen, "/d/--help/"},
+      {"help", {"--help"}, "/d", Action::kHelp, ""},
+      {"help after a folder", {"x", "--help"}, "/d", Action::kHelp, ""},
+      {"version", {"--version"}, "/d", Action::kVersion, ""},
+      {"unknown option", {"--frobnicate"}, "/d", Action::kUsageError, ""},
+      {"short option", {"-h"}, "/d", Action::kUsageError, ""},
+      {"Qt's platform option", {"-platform", "offscreen"}, "/d", Action::kUsageError, ""},
+      {"help with a value", {"--help=all"}, "/d", Action::kUsageError, ""},
+      {"two folders", {"/a", "/b"}, "/d", Action::kUsageError, ""},
+      {"two folders after a double dash", {"--", "/a", "-b"}, "/d", Action::kUsageError, ""},
+      {"empty name", {""}, "/d", Action::kUsageError, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments, c.workingDirectory);
+    EXPECT_EQ(line.action, c.action) << c.label;
+    EXPECT_EQ(line.folder, c.folder) << c.label;
+    EXPECT_EQ(line.error.empty(), c.action != Action::kUsageError) << c.label;
+  }
+}
+
+TEST(CommandLineTest, TheUsageErrorIsOneLineNamingTheFault) {
+  const CommandLine line = ParseCommandLine({"--frobnicate"}, "/");
+  const std::string text = UsageErrorLine("Zentabi", line.error);
+  EXPECT_EQ(text,
+            "Zentabi: unknown option '--frobnicate' (usage: Zentabi [--help | --version | [--] FOLDER])\n");
+  EXPECT_EQ(text.find('\n'), text.size() - 1);
+}
+
+TEST(CommandLineTest, HelpAndVersionFollowTheUsualForm) {
+  const std::string help = HelpText("Zentabi");
+  EXPECT_TRUE(help.starts_with("Usage: Zentabi [FOLDER]\n")) << help;
+  EXPECT_NE(help.find("\n  --help "), std::string::npos);
+  EXPECT_NE(help.find("\n  --version "), std::string::npos);
+  EXPECT_TRUE(help.ends_with("\n"));
+  EXPECT_EQ(VersionText("Zentabi", "1.2.3"), "Zentabi 1.2.3\n");
+}
+
+// The option lines of --help: "  --name  description".
+std::map<std::string, std::string> HelpOptions(const std::string& help) {
+  std::map<std::string, std::string> options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("  -")) continue;
+    const size_t gap = line.find("  ", 2);
+    const size_t text = line.find_first_not_of(' ', gap);
+    options[line.substr(2, gap - 2)] = line.substr(text);
+  }
+  return options;
+}
+
+std::string Unescaped(std::string line) {
+  for (const char* font : {"\\fB", "\\fR", "\\fI"}) {
+    for (size_t at; (at = line.find(font)) != std::string::npos;) line.erase(at, 3);
+  }
+  for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+  return line;
+}
+
+// The manual page's OPTIONS: each ".TP", the option, then its description.
+std::map<std::string, std::string> ManualOptions(std::istream& page, std::string& title) {
+  std::map<std::string, std::string> options;
+  bool inOptions = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".TH ")) title = line;
+    if (line.starts_with(".SH ")) inOptions = line == ".SH OPTIONS";
+    if (!inOptions || line != ".TP") continue;
+    std::string option, description;
+    std::getline(page, option);
+    std::getline(page, description);
+    options[Unescaped(option)] = Unescaped(description);
+  }
+  return options;
+}
+
+TEST(CommandLineTest, TheManualPageListsTheOptionsOfHelp) {
+  std::ifstream page(ZENTABI_MAN_PAGE);
+  ASSERT_TRUE(page) << ZENTABI_MAN_PAGE;
+  std::string title;
+  const std::map<std::string, std::string> manual = ManualOptions(page, title);
+  EXPECT_EQ(manual, HelpOptions(HelpText("Zentabi")));
+  EXPECT_EQ(manual.size(), 3u);
+  EXPECT_NE(title.find("\"Zentabi " ZENTABI_VERSION_TEXT "\""), std::string::npos) << title;
+}
+
+}  // namespace
+}  // namespace zentabi
