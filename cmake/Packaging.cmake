@@ -25,18 +25,17 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zentabi.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Wayland sessions get a native window with it, an XWayland one without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-# The first line is the synopsis; the rest, each line indented by one space,
-# the extended description.
+# The extended description; CPack puts the summary above it as the synopsis
+# and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Zentabi tidies one folder. It lists every file lying directly in the folder
- with the index folder it will go into: a subfolder named after the file's
- first character (an ASCII letter or digit in capitals, or else one kana or
- kanji). On the user's word it moves them all, behind a progress window with
- an abort button, writes a run log, and can undo the run afterwards.
- .
- The interface is Japanese. File managers offer it in \"Open with\" for
- folders, without making it the default for opening them.")
+    "Zentabi tidies one folder. It lists every file lying directly in the folder
+with the index folder it will go into: a subfolder named after the file's
+first character (an ASCII letter or digit in capitals, or else one kana or
+kanji). On the user's word it moves them all, behind a progress window with
+an abort button, writes a run log, and can undo the run afterwards.
+
+The interface is Japanese. File managers offer it for folders under Open
+With, without making it the default for opening them.")
 
 # Debian's files in the package's documentation folder; the changelog is
 # Debian's (a native package's), gzipped when the package is staged.
