@@ -26,7 +26,8 @@ fail() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-install.XXXXXX") || fail "cannot create a temporary folder"
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+# Laid out as a system is, so that appstreamcli can look at it as a whole.
+prefix=$work/root/usr
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
@@ -110,6 +111,9 @@ if command -v appstreamcli >/dev/null; then
   report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
   ! grep -q '^[EW]:' <<<"$report" || fail "appstreamcli validate: $report"
   echo "install: appstreamcli validate: $(tail -n 1 <<<"$report")"
+  # The tree as a whole: the launchable and the icon the metadata names.
+  report=$(appstreamcli validate-tree --no-net "$work/root" 2>&1) || fail "appstreamcli validate-tree: $report"
+  ! grep -q '^ *[EW]:' <<<"$report" || fail "appstreamcli validate-tree: $report"
 elif [ -n "${CI:-}" ]; then
   fail "appstreamcli is not installed (appstream); the metadata cannot be validated"
 else
