@@ -44,7 +44,9 @@ if ! cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1;
   fail "cmake --install failed"
 fi
 entries=("$work"/prefix/share/applications/*.desktop)
-[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || fail "expected one installed desktop entry, found: ${entries[*]}"
+if [ ${#entries[@]} -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+  fail "expected one installed desktop entry, found: ${entries[*]}"
+fi
 ours=${entries[0]}
 grep -qx 'MimeType=inode/directory;' "$ours" || fail "$(basename "$ours") does not offer itself for folders"
 
