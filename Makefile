@@ -6,13 +6,17 @@
 #                           UndefinedBehaviorSanitizer (build-asan), the
 #                           threaded ones under ThreadSanitizer (build-tsan)
 #   make fuzz  - the libFuzzer targets, built with clang (build-fuzz), briefly
+# and the Debian package:
+#   make package       - build/zentabi_<version>_<arch>.deb (CPack), as any user
+#   make check-package - as root: lintian on it, install it, the end-to-end
+#                        test against the installed program, purge it
 # On a fresh machine, which has no make yet, ./make run and ./make test (the
 # script beside this file) install make with the rest, then come here.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean check-sanitizers fuzz
+.PHONY: all deps configure build run test bench clean check-sanitizers fuzz package check-package
 
 all: build
 
@@ -58,6 +62,12 @@ fuzz: deps
 	fi
 	cmake --build build-fuzz -j $(JOBS) --target index_folder_fuzzer
 	cd build-fuzz && ctest --output-on-failure -L fuzz
+
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target package
+
+check-package: package
+	tests/install/check_package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

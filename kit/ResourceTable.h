@@ -21,6 +21,7 @@ struct PictureResource {
   int id;
   const char* path;  // in the Qt resource system (":/..."); the program links that file in
 };
+// An icon may be listed under one id at several sizes; a bitmap is listed once.
 
 struct ResourceTable {
   std::span<const DialogTemplate> dialogs;

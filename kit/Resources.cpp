@@ -44,9 +44,18 @@ QString LoadResString(int id) {
   return entry != nullptr ? QString::fromUtf8(entry->text) : QString();
 }
 
+// Every picture under the id, as an icon resource holds its sizes: the
+// window system takes the one that suits the screen.
 QIcon LoadIconResource(int id) {
-  QPixmap picture = LoadBitmapResource(id);
-  return picture.isNull() ? QIcon() : QIcon(picture);
+  QIcon icon;
+  const ResourceTable* table = g_table.load(std::memory_order_acquire);
+  if (table == nullptr) return icon;
+  for (const PictureResource& entry : table->pictures) {
+    if (entry.id != id) continue;
+    const QPixmap picture(QString::fromUtf8(entry.path));
+    if (!picture.isNull()) icon.addPixmap(picture);
+  }
+  return icon;
 }
 
 QPixmap LoadBitmapResource(int id) {

@@ -15,7 +15,8 @@ const DialogTemplate* FindDialogTemplate(int id);
 const MenuTemplate* FindMenuTemplate(int id);
 // Empty when the table holds no such string.
 QString LoadResString(int id);
-// Null when there is no such picture.
+// Null when there is no such picture. An icon holds every picture under its
+// id; a bitmap is the first.
 QIcon LoadIconResource(int id);
 QPixmap LoadBitmapResource(int id);
 

@@ -103,9 +103,9 @@ start_xvfb() {
   if locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then locale=ja_JP.UTF-8; fi
 }
 
-# start_zentabi ZENTABI START_DIR: starts the program from START_DIR, where
-# its log goes, appending its output to the output folder, and waits for its
-# main window ($main_window). Its journals ($root/state) and trash
+# start_zentabi ZENTABI START_DIR [ARGUMENT...]: starts the program with the
+# arguments from START_DIR, where its log goes, appending its output to the
+# output folder, and waits for its main window ($main_window). Its journals ($root/state) and trash
 # ($root/data) stay in $root, and so from one start to the next.
 start_zentabi() {
   local here
@@ -116,7 +116,7 @@ start_zentabi() {
     XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
     XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp" \
-    "$1") >>"$out/$e2e_name-zentabi.log" 2>&1 &
+    "$1" "${@:3}") >>"$out/$e2e_name-zentabi.log" 2>&1 &
   app_pid=$!
   main_window=""
   wait_for 20 "the main window" find_main_window
@@ -160,11 +160,14 @@ click_at() {
 # 13 of the window's 215 dialog units down, in the left part of the window.
 menu_bar=18
 type_folder() {
+  click_folder_box
+  xdotool type --delay 15 "$1"
+  sleep 0.3
+}
+click_folder_box() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$main_window")"
   click_at $((X + WIDTH * 3 / 10)) $((Y + menu_bar + (HEIGHT - menu_bar) * 13 / 215))
-  sleep 0.3
-  xdotool type --delay 15 "$1"
   sleep 0.3
 }
 

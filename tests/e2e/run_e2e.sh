@@ -8,6 +8,13 @@
 # usage: run_e2e.sh <path to Zentabi> <output folder>
 # The output folder receives e2e-finished.png (the finished main window), the
 # program's own output, and e2e-failure.png when the test fails.
+#
+# With ZENTABI_E2E_EXEC set to a desktop entry's Exec line (such as
+# "Zentabi %f"), the program is started as a file manager starts it to open
+# the folder: by that line, whose program must be <path to Zentabi> as PATH
+# finds it, with %f replaced by the folder. Nothing is typed: the folder must
+# reach the folder box from the command line, and the files' places and the
+# log's first line show it did. Its files are named e2e-exec-*.
 # No window manager is needed. Every wait is bounded; the whole test takes a
 # few seconds and gives up well within two minutes.
 set -uo pipefail
@@ -19,10 +26,21 @@ fi
 zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 out=$2
+exec_line=${ZENTABI_E2E_EXEC:-}
 e2e_name="e2e"
+[ -n "$exec_line" ] && e2e_name="e2e-exec"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 e2e_setup "$zentabi"
+if [ -n "$exec_line" ]; then
+  # An Exec line of plain words: quoting and other field codes are not needed.
+  [[ "$exec_line" =~ ^[A-Za-z0-9/._%\ -]+$ ]] || fail "the Exec line '$exec_line' has characters this test does not take"
+  read -r -a exec_words <<<"$exec_line"
+  exec_program=$(command -v "${exec_words[0]}") || fail "Exec's program ${exec_words[0]} is not on PATH"
+  [ "$exec_program" -ef "$zentabi" ] || fail "Exec starts $exec_program, not $zentabi"
+  [ "$(printf '%s\n' "${exec_words[@]:1}" | grep -cx '%f')" -eq 1 ] ||
+    fail "the Exec line '$exec_line' does not take one folder as %f"
+fi
 
 src=$root/src        # the folder that is sorted
 start=$root/start    # the program's start-up directory: the log goes here
@@ -50,10 +68,22 @@ printf 'older beta, never to be overwritten\n' >"$src/B/beta.txt" || fail "canno
 cp "$src/B/beta.txt" "$expect/old-beta"
 
 start_xvfb
-start_zentabi "$zentabi" "$start"
-log "Zentabi started from $start with $locale"
-
-type_folder "$src/"
+if [ -n "$exec_line" ]; then
+  # The folder as a file manager hands it over: without the closing slash.
+  exec_arguments=()
+  for word in "${exec_words[@]:1}"; do
+    if [ "$word" = %f ]; then exec_arguments+=("$src"); else exec_arguments+=("$word"); fi
+  done
+  start_zentabi "$exec_program" "$start" "${exec_arguments[@]}"
+  log "Zentabi started by '$exec_line' from $start with $locale"
+  # The window takes keys once clicked; Start, the default button, is
+  # enabled only when the list shows the folder's files.
+  click_folder_box
+else
+  start_zentabi "$zentabi" "$start"
+  log "Zentabi started from $start with $locale"
+  type_folder "$src/"
+fi
 start_run
 
 # The run: it ends with one failure notice (beta.txt's clash), then the log is
@@ -62,8 +92,8 @@ wait_run_end 60
 [ "$notices" -eq 1 ] || fail "expected one message box during the run (the failure notice), saw $notices"
 
 sleep 0.5 # let the main window repaint its Result cells
-import -window root "$out/e2e-finished.png" || fail "cannot take the screenshot"
-log "screenshot in $out/e2e-finished.png"
+import -window root "$out/$e2e_name-finished.png" || fail "cannot take the screenshot"
+log "screenshot in $out/$e2e_name-finished.png"
 
 close_zentabi
 

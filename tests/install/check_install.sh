@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix with `cmake --install` and
 # checks that a desktop finds the program: the program in bin/, its .desktop
-# entry in share/applications naming that program and an icon that is
-# installed, the icon as XPM and as a 32x32 PNG in the hicolor theme. The
-# entry is validated by desktop-file-validate where that tool is installed,
-# and under CI (CI set), where it must be.
+# entry in share/applications naming that program (with a folder) and an icon
+# that is installed, offered for folders; the icon as XPM, as the scalable
+# SVG and as PNGs at every size in the hicolor theme, the 32 px one the XPM's
+# very pixels; the AppStream metadata naming the entry; Debian's copyright.
+# The entry is validated by desktop-file-validate, the metadata by
+# appstreamcli (no errors, no warnings), and the PNG compared by ImageMagick
+# where those tools are installed, and under CI (CI set), where they must be.
 #
 # usage: check_install.sh <build folder> <source folder>
 set -uo pipefail
@@ -23,7 +26,8 @@ fail() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-install.XXXXXX") || fail "cannot create a temporary folder"
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+# Laid out as a system is, so that appstreamcli can look at it as a whole.
+prefix=$work/root/usr
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log" >&2
@@ -33,18 +37,38 @@ fi
 program=$prefix/bin/Zentabi
 entry=$prefix/share/applications/zentabi.desktop
 pixmap=$prefix/share/pixmaps/zentabi.xpm
-png=$prefix/share/icons/hicolor/32x32/apps/zentabi.png
+icons=$prefix/share/icons/hicolor
+svg=$icons/scalable/apps/zentabi.svg
+app_id=org.example.zentabi.Zentabi
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+copyright=$prefix/share/doc/zentabi/copyright
+sizes=(16 24 32 48 64 128 256)
 
 [ -x "$program" ] || fail "no program at bin/Zentabi"
 [ -f "$entry" ] || fail "no share/applications/zentabi.desktop"
 cmp -s "$source/res/Zentabi.xpm" "$pixmap" || fail "share/pixmaps/zentabi.xpm is not the program's icon"
-[ -f "$png" ] || fail "no share/icons/hicolor/32x32/apps/zentabi.png"
+cmp -s "$source/res/zentabi.svg" "$svg" || fail "hicolor/scalable/apps/zentabi.svg is not the program's icon"
+[ -f "$metainfo" ] || fail "no share/metainfo/$app_id.metainfo.xml"
+[ -s "$copyright" ] || fail "no share/doc/zentabi/copyright"
 
-# A PNG's signature, then the IHDR chunk with width and height: 32 by 32.
-signature=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
-[ "$signature" = 89504e470d0a1a0a ] || fail "zentabi.png is not a PNG"
-size=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
-[ "$size" = "0 0 0 32 0 0 0 32" ] || fail "zentabi.png is not 32x32 (IHDR size bytes: $size)"
+# A PNG's signature, then the IHDR chunk with width and height.
+for n in "${sizes[@]}"; do
+  png=$icons/${n}x$n/apps/zentabi.png
+  [ -f "$png" ] || fail "no share/icons/hicolor/${n}x$n/apps/zentabi.png"
+  signature=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
+  [ "$signature" = 89504e470d0a1a0a ] || fail "${n}x$n/apps/zentabi.png is not a PNG"
+  size=$(od -An -tu4 --endian=big -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+  [ "$size" = "$n $n" ] || fail "${n}x$n/apps/zentabi.png is not ${n}x$n (IHDR width and height: $size)"
+done
+# Drawn on the XPM's grid, the SVG at 32 px is the XPM, pixel for pixel.
+if command -v compare >/dev/null; then
+  differing=$(compare -metric AE "$pixmap" "$icons/32x32/apps/zentabi.png" null: 2>&1)
+  [ "$differing" = 0 ] || fail "the 32x32 PNG differs from the XPM in $differing pixels"
+elif [ -n "${CI:-}" ]; then
+  fail "compare is not installed (imagemagick); the 32x32 PNG cannot be compared with the XPM"
+else
+  echo "install: compare is not installed; the 32x32 PNG was not compared with the XPM"
+fi
 
 # The keys a menu reads, in the [Desktop Entry] group.
 value() { sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$entry" | head -n 1; }
@@ -53,11 +77,25 @@ value() { sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$entry" | head -n 
 [ "$(value 'Name\[ja\]')" = Zentabi ] || fail "Name[ja] is not Zentabi"
 [ -n "$(value 'Comment\[ja\]')" ] || fail "no Japanese comment"
 [ "$(value 'Categories')" = "Utility;FileTools;" ] || fail "Categories are not Utility;FileTools;"
-# Exec and Icon name what was installed.
-[ -x "$prefix/bin/$(value 'Exec')" ] || fail "Exec=$(value 'Exec') is not the installed program"
+# Exec and Icon name what was installed; a file manager hands Exec a folder.
+exec_line=$(value 'Exec')
+[ "$exec_line" = "Zentabi %f" ] || fail "Exec is '$exec_line', not 'Zentabi %f'"
+[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not the installed program"
+[ "$(value 'MimeType')" = "inode/directory;" ] || fail "MimeType is not inode/directory;"
 icon=$(value 'Icon')
-[ -f "$prefix/share/icons/hicolor/32x32/apps/$icon.png" ] || fail "Icon=$icon names no installed PNG icon"
+for n in "${sizes[@]}"; do
+  [ -f "$icons/${n}x$n/apps/$icon.png" ] || fail "Icon=$icon names no installed ${n}x$n PNG icon"
+done
+[ -f "$icons/scalable/apps/$icon.svg" ] || fail "Icon=$icon names no installed SVG icon"
 [ -f "$prefix/share/pixmaps/$icon.xpm" ] || fail "Icon=$icon names no installed XPM icon"
+
+# The metadata names the entry and the icon, and carries the version.
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metadata's id is not $app_id"
+grep -q '<launchable type="desktop-id">zentabi.desktop</launchable>' "$metainfo" ||
+  fail "the metadata's launchable is not zentabi.desktop"
+grep -q "<icon type=\"stock\">$icon</icon>" "$metainfo" || fail "the metadata's icon is not $icon"
+version=$(sed -n 's/^project(Zentabi VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metadata has no release $version"
 
 if command -v desktop-file-validate >/dev/null; then
   report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
@@ -67,5 +105,18 @@ elif [ -n "${CI:-}" ]; then
   fail "desktop-file-validate is not installed (desktop-file-utils); the entry cannot be validated"
 else
   echo "install: desktop-file-validate is not installed; the entry was not validated by it"
+fi
+if command -v appstreamcli >/dev/null; then
+  # Errors fail the validation; warnings are reported but do not: both fail here.
+  report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+  ! grep -q '^[EW]:' <<<"$report" || fail "appstreamcli validate: $report"
+  echo "install: appstreamcli validate: $(tail -n 1 <<<"$report")"
+  # The tree as a whole: the launchable and the icon the metadata names.
+  report=$(appstreamcli validate-tree --no-net "$work/root" 2>&1) || fail "appstreamcli validate-tree: $report"
+  ! grep -q '^ *[EW]:' <<<"$report" || fail "appstreamcli validate-tree: $report"
+elif [ -n "${CI:-}" ]; then
+  fail "appstreamcli is not installed (appstream); the metadata cannot be validated"
+else
+  echo "install: appstreamcli is not installed; the metadata was not validated by it"
 fi
 echo "install: PASS"

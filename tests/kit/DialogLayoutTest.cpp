@@ -167,6 +167,12 @@ class DialogLayoutTest : public QObject {
     QVERIFY(!kit::LoadIconResource(IDI_MAIN).isNull());
     QCOMPARE(kit::LoadBitmapResource(IDB_BANNER).size(), QSize(144, 45));
     QCOMPARE(kit::LoadBitmapResource(IDI_MAIN).size(), QSize(32, 32));
+    // The window's icon at every size the icon theme has, the XPM at 32 px.
+    const QIcon icon = kit::LoadIconResource(IDI_MAIN);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+      QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+    QCOMPARE(icon.pixmap(32, 32).toImage(), kit::LoadBitmapResource(IDI_MAIN).toImage());
   }
 
   void bitmapButtonShowsTheBannerUntilItIsDeleted() {

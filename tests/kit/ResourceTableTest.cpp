@@ -39,7 +39,9 @@ constexpr std::array kStrings{kit::StringResource{kString, "文字列"}};
 
 // The picture's path is only known once the temporary folder exists.
 std::string g_picturePath;
-std::array<kit::PictureResource, 1> g_pictures{};
+std::array<kit::PictureResource, 2> g_pictures{};
+// The same picture's larger size, listed under the same id as an icon's.
+std::string g_largePicturePath;
 
 const kit::ResourceTable kTable{kDialogs, kMenus, kStrings, g_pictures};
 
@@ -59,6 +61,9 @@ class ResourceTableTest : public QObject {
     picture.fill(Qt::red);
     QVERIFY(picture.save(QString::fromStdString(g_picturePath)));
     g_pictures[0] = {kPicture, g_picturePath.c_str()};
+    g_largePicturePath = m_dir.filePath("picture-large.png").toStdString();
+    QVERIFY(picture.scaled(48, 32).save(QString::fromStdString(g_largePicturePath)));
+    g_pictures[1] = {kPicture, g_largePicturePath.c_str()};
     kit::RegisterResourceTable(kTable);
   }
 
@@ -68,6 +73,8 @@ class ResourceTableTest : public QObject {
     QCOMPARE(kit::LoadResString(kString), QStringLiteral("文字列"));
     QCOMPARE(kit::LoadBitmapResource(kPicture).size(), QSize(24, 16));
     QVERIFY(!kit::LoadIconResource(kPicture).isNull());
+    // An icon holds every size under its id; a bitmap is the first listed.
+    QCOMPARE(kit::LoadIconResource(kPicture).availableSizes(), (QList<QSize>{QSize(24, 16), QSize(48, 32)}));
 
     QVERIFY(kit::FindDialogTemplate(kMissing) == nullptr);
     QVERIFY(kit::FindMenuTemplate(kMissing) == nullptr);

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: checks the built
+# zentabi_<version>_<arch>.deb (its name, fields and files, lintian with no
+# error), installs it with apt-get, runs the end-to-end test against the
+# installed program started by its desktop entry's Exec line with a folder,
+# validates the installed desktop entry and AppStream metadata, asks xdg-mime
+# for the folder opener in a clean home before and after, then purges the
+# package and checks that none of its files is left.
+#
+# usage: check_package.sh <build folder> [<output folder>]
+# Root only (it installs and purges the package): make check-package, which
+# CI runs; make package builds the .deb alone, as any user.
+set -uo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 <build folder> [<output folder>]" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+out=${2:-$build/test-output}
+source=$(realpath "$(dirname "$0")/../..")
+
+fail() {
+  echo "package: FAIL: $*" >&2
+  exit 1
+}
+log() { echo "package: $*"; }
+
+[ "$(id -u)" -eq 0 ] || fail "installs and purges the package: run as root"
+for tool in dpkg-deb lintian apt-get file xdg-mime desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+if dpkg-query -W -f='${Status}' zentabi 2>/dev/null | grep -q ' installed'; then
+  fail "zentabi is installed already: purge it first (apt-get purge zentabi)"
+fi
+
+version=$(sed -n 's/^project(Zentabi VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+deb=$build/zentabi_${version}_$arch.deb
+[ -f "$deb" ] || fail "no $deb (make package builds it)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-package.XXXXXX") || fail "cannot create a temporary folder"
+purged=0
+cleanup() {
+  [ "$purged" -eq 0 ] && dpkg-query -W zentabi >/dev/null 2>&1 && apt-get purge -y -qq zentabi >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The package's fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = zentabi ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
+[ "$(field Section)" = utils ] || fail "Section is $(field Section), not utils"
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+# dpkg-shlibdeps names the libraries the program links.
+depends=$(field Depends)
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libicu72; do
+  [[ "$depends" == *"$library "* || "$depends" == *"$library" ]] ||
+    fail "Depends lacks $library: $depends"
+done
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+log "$(field Package) $(field Version) $(field Architecture), Depends: $depends"
+
+# The package's files. The help page and the manual page come with the
+# command line's work; their installed names are listed here alone.
+app_id=org.example.zentabi.Zentabi
+files=(/usr/bin/Zentabi /usr/share/applications/zentabi.desktop
+  "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/pixmaps/zentabi.xpm
+  /usr/share/icons/hicolor/scalable/apps/zentabi.svg
+  /usr/share/doc/zentabi/copyright /usr/share/doc/zentabi/changelog.gz
+  /usr/share/doc/zentabi/Zentabi.html /usr/share/man/man1/Zentabi.1.gz)
+for n in 16 24 32 48 64 128 256; do files+=("/usr/share/icons/hicolor/${n}x$n/apps/zentabi.png"); done
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | sort >"$work/contents" ||
+  fail "cannot list the package's files"
+for f in "${files[@]}"; do
+  grep -qx "$f" "$work/contents" || fail "the package has no $f"
+done
+outside=$(grep -v -e '^/usr$' -e '^/usr/' "$work/contents" | grep -vx '/\?')
+[ -z "$outside" ] || fail "the package installs outside /usr: $outside"
+
+# lintian: no error. Its warnings and notes are printed; README lists the
+# warnings left and why.
+lintian --info "$deb" >"$work/lintian" 2>&1
+lintian_status=$?
+sed 's/^/package: lintian: /' "$work/lintian"
+! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors"
+[ "$lintian_status" -le 1 ] || fail "lintian could not check the package (status $lintian_status)"
+
+# What a user's xdg-mime names for folders, in a clean home.
+folder_opener() {
+  local home
+  home=$(mktemp -d "$work/home.XXXXXX")
+  env -i PATH="$PATH" HOME="$home" xdg-mime query default inode/directory 2>&1
+}
+opener_before=$(folder_opener)
+
+log "installing $deb"
+apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log" >&2
+  fail "apt-get install failed"
+}
+dpkg -L zentabi | sort >"$work/installed" || fail "dpkg -L zentabi failed"
+
+opener_after=$(folder_opener)
+log "xdg-mime query default inode/directory: before '$opener_before', after '$opener_after'"
+if [ -n "$opener_before" ]; then
+  [ "$opener_after" = "$opener_before" ] || fail "installing made '$opener_after' the folder opener instead of '$opener_before'"
+else
+  # No program for folders on this machine: Zentabi is now the only one.
+  [ "$opener_after" = zentabi.desktop ] || fail "xdg-mime names '$opener_after' for folders"
+fi
+# desktop-file-utils' trigger registered the entry for folders.
+grep -q '^inode/directory=.*zentabi\.desktop' /usr/share/applications/mimeinfo.cache ||
+  fail "the installed entry is not in /usr/share/applications/mimeinfo.cache"
+
+# The installed files: stripped, valid, and named by the entry.
+file -L /usr/bin/Zentabi | grep -q ', stripped' || fail "/usr/bin/Zentabi is not stripped: $(file -L /usr/bin/Zentabi)"
+entry=/usr/share/applications/zentabi.desktop
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || log "desktop-file-validate: $report"
+report=$(appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml" 2>&1) ||
+  fail "appstreamcli validate: $report"
+! grep -q '^[EW]:' <<<"$report" || fail "appstreamcli validate: $report"
+log "appstreamcli validate: $(tail -n 1 <<<"$report")"
+
+# The installed program, started as a file manager starts it on a folder.
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/{s/^Exec=//p}' "$entry" | head -n 1)
+log "end to end through Exec=$exec_line"
+ZENTABI_E2E_EXEC=$exec_line PATH=/usr/bin:$PATH "$source/tests/e2e/run_e2e.sh" /usr/bin/Zentabi "$out" ||
+  fail "the end-to-end test failed against the installed program"
+
+log "purging"
+apt-get purge -y -qq zentabi >"$work/purge.log" 2>&1 || {
+  cat "$work/purge.log" >&2
+  fail "apt-get purge failed"
+}
+purged=1
+! dpkg-query -W zentabi >/dev/null 2>&1 || fail "dpkg still knows zentabi after the purge"
+# Every file gone; a folder left only where it is another package's or holds
+# another's files.
+while IFS= read -r path; do
+  if [ -L "$path" ] || [ -f "$path" ]; then
+    fail "$path is left after the purge"
+  elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg -S "$path" >/dev/null 2>&1; then
+    fail "the empty folder $path is left after the purge"
+  fi
+done <"$work/installed"
+! grep -q 'zentabi' /usr/share/applications/mimeinfo.cache 2>/dev/null ||
+  fail "mimeinfo.cache still names zentabi.desktop after the purge"
+log "PASS"
