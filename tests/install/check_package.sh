@@ -63,8 +63,7 @@ done
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 log "$(field Package) $(field Version) $(field Architecture), Depends: $depends"
 
-# The package's files. The help page and the manual page come with the
-# command line's work; their installed names are listed here alone.
+# The package's files.
 app_id=org.example.zentabi.Zentabi
 files=(/usr/bin/Zentabi /usr/share/applications/zentabi.desktop
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/pixmaps/zentabi.xpm
@@ -77,6 +76,9 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | sort 
 for f in "${files[@]}"; do
   grep -qx "$f" "$work/contents" || fail "the package has no $f"
 done
+# The manual page names the help page where this package puts it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/Zentabi.1.gz | gzip -dc |
+  grep -qx '\.I /usr/share/doc/zentabi/Zentabi\.html' || fail "the manual page does not name /usr/share/doc/zentabi/Zentabi.html"
 outside=$(grep -v -e '^/usr$' -e '^/usr/' "$work/contents" | grep -vx '/\?')
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
 
