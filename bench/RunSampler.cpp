@@ -13,6 +13,25 @@
 
 namespace zentabi::bench {
 
+UiStallSampler::UiStallSampler() : m_previousNs(NowNs()) {
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setInterval(RunSampler::kPeriodMs);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    const int64_t now = NowNs();
+    m_longestGapNs = std::max(m_longestGapNs, now - m_previousNs);
+    m_previousNs = now;
+  });
+  m_timer.start();
+}
+
+UiStallSampler::~UiStallSampler() {
+  m_timer.stop();
+}
+
+double UiStallSampler::LongestGapMs() const {
+  return static_cast<double>(std::max(m_longestGapNs, NowNs() - m_previousNs)) / 1e6;
+}
+
 RunSampler::RunSampler() {
   m_timer.setTimerType(Qt::PreciseTimer);
   m_timer.setInterval(kPeriodMs);

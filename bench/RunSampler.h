@@ -19,6 +19,26 @@ class QAbstractButton;
 
 namespace zentabi::bench {
 
+// The same eye on the main window while it scans: a precise 10 ms timer
+// whose longest gap between two firings, from its start until it is read, is
+// the longest the window went without answering.
+class UiStallSampler {
+ public:
+  UiStallSampler();
+  ~UiStallSampler();
+  UiStallSampler(const UiStallSampler&) = delete;
+  UiStallSampler& operator=(const UiStallSampler&) = delete;
+
+  // Longest gap between two firings so far, the last one up to now
+  // included, in ms.
+  double LongestGapMs() const;
+
+ private:
+  QTimer m_timer;
+  int64_t m_previousNs = 0;
+  int64_t m_longestGapNs = 0;
+};
+
 class RunSampler {
  public:
   static constexpr int kPeriodMs = 10;
