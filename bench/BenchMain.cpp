@@ -2,7 +2,7 @@
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
 // ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program or
-// memory measures that group alone;
+// memory measures that group alone (window-scan: the program's scan rows);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
 #include <cstdio>
@@ -71,15 +71,18 @@ int main(int argc, char** argv) {
       Progress("engine copy then delete");
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
     }
-    if (Wanted("program")) {
+    if (Wanted("program", "window-scan")) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
+      AddIdleStallFigures(table);
       AddProgramScanFigures(table, programSize, 7, 2.0);
       if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
       AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
-      AddProgramRunFigures(table, programSize, 7, 1.3);
-      if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
-      AddAbortFigures(table, programSize);
+      if (Wanted("program")) {
+        AddProgramRunFigures(table, programSize, 7, 1.3);
+        if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
+        AddAbortFigures(table, programSize);
+      }
     }
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);

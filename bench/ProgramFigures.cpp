@@ -70,13 +70,14 @@ void AddProgramScanFigures(Table& table, int size, int repeats, double target) {
   MainWindowDriver driver;
   ScratchFolder folder("program-scan");
   folder.Fill(size);
-  double longestGapMs = 0;
+  double longestGapMs = 0, longestBusyMs = 0;
   Pair pair = MeasurePair(
       repeats, [&] { driver.ClearList(); },
       [&] {
         UiStallSampler sampler;
         driver.ShowFolder(folder.FolderText());
         longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
+        longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
       },
       [&] { ScanFloor(folder.Path()); }, [] {});
   driver.ShowFolder(folder.FolderText());
@@ -84,6 +85,18 @@ void AddProgramScanFigures(Table& table, int size, int repeats, double target) {
   table.Add(Label("program scan and list fill,", size), pair, 1e3, "ms", target);
   table.AddValue(Label("program scan: longest UI stall, 10 ms samples (worst),", size), longestGapMs, "ms",
                  Table::Limit::kAtMost, 50);
+  table.AddValue(Label("program scan: most UI thread CPU between samples (worst),", size), longestBusyMs,
+                 "ms", Table::Limit::kAtMost, 0);
+}
+
+void AddIdleStallFigures(Table& table) {
+  Progress("the window idle for 5 s");
+  MainWindowDriver driver;
+  UiStallSampler sampler;
+  const int64_t until = NowNs() + 5'000'000'000;
+  while (NowNs() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  table.AddValue("window idle 5 s: longest gap between 10 ms samples (the machine's own)",
+                 sampler.LongestGapMs(), "ms", Table::Limit::kAtMost, 0);
 }
 
 void AddSlowFileSystemFigures(Table& table, int entries) {
@@ -102,6 +115,7 @@ void AddSlowFileSystemFigures(Table& table, int entries) {
   UiStallSampler sampler;
   const double scanSeconds = Seconds([&] { driver.ShowFolder(folder.FolderText()); });
   const double longestGapMs = sampler.LongestGapMs();
+  const double longestBusyMs = sampler.LongestBusyMs();
   Check(g_nFileCount == entries && driver.ShownRows() == entries, "the slow scan lists every file");
 
   // A new folder typed while the slow scan reads: how soon the old scan lets go.
@@ -127,6 +141,8 @@ void AddSlowFileSystemFigures(Table& table, int entries) {
                  Table::Limit::kAtMost, 0);
   table.AddValue(Label("slow file system: longest UI stall throughout,", entries), longestGapMs, "ms",
                  Table::Limit::kAtMost, 50);
+  table.AddValue(Label("slow file system: most UI thread CPU between samples,", entries), longestBusyMs, "ms",
+                 Table::Limit::kAtMost, 0);
   table.AddValue("slow file system: new folder typed to the old scan's end (worst)",
                  *std::max_element(cancels.begin(), cancels.end()), "ms", Table::Limit::kAtMost, 50);
 }

@@ -12,6 +12,9 @@ namespace zentabi::bench {
 // The ratio targets apply from 100,000 files on; repeats as the folder size allows.
 void AddProgramScanFigures(Table& table, int size, int repeats, double target);
 void AddProgramRunFigures(Table& table, int size, int repeats, double target);
+// The same sampling with the window doing nothing: what the machine alone
+// makes of a 10 ms timer, beside the stalls.
+void AddIdleStallFigures(Table& table);
 // The scan through the fault-injecting file system with 1 ms added to every
 // call: the window's liveness throughout, and how soon a new folder text
 // stops the scan under way.

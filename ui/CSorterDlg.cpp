@@ -107,7 +107,7 @@ void CSorterDlg::ScanFolder() {
 }
 
 bool CSorterDlg::IsScanning() const {
-  return m_scanner->IsRunning();
+  return m_scanner != nullptr && m_scanner->IsRunning();
 }
 
 void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
@@ -124,7 +124,7 @@ void CSorterDlg::OnScanDone(PreparedScan& scan) {
 }
 
 void CSorterDlg::CancelScan() {
-  if (!m_scanner->IsRunning()) return;
+  if (!IsScanning()) return;
   m_scanner->Cancel();
   KillTimer(kReadingTimer);
   if (QWidget* count = ControlWidget(IDC_FILE_COUNT)) count->setAccessibleDescription(QString());
