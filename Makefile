@@ -16,7 +16,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean check-sanitizers fuzz package check-package
+.PHONY: all deps configure build run test bench bench-full clean check-sanitizers fuzz package check-package
 
 all: build
 
@@ -42,6 +42,11 @@ test: build
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zentabi_bench
 	./$(BUILD)/bench/zentabi_bench
+
+# The same with the main window's rows at 1,000,000 files too (much longer).
+bench-full: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zentabi_bench
+	ZENTABI_BENCH_FULL=1 ./$(BUILD)/bench/zentabi_bench
 
 check-sanitizers: deps
 	@if [ ! -f build-asan/build.ninja ]; then \

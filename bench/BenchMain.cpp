@@ -1,7 +1,8 @@
 // make bench: every figure beside its floor, measured in the same run, as one
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
+// ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program or
-// memory measures that group alone;
+// memory measures that group alone (window-scan: the program's scan rows);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
+#include "ScanShot.h"
 
 using namespace zentabi::bench;
 
@@ -31,8 +33,11 @@ bool Wanted(const char* group, const char* alias = nullptr) {
 int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
   if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kScanShotMode) == 0) return RunScanShot(argc, argv);
 
   const bool quick = std::getenv("ZENTABI_BENCH_QUICK") != nullptr;
+  const bool full = !quick && std::getenv("ZENTABI_BENCH_FULL") != nullptr;
+  constexpr int kMillion = 1000000;
   std::vector<int> sizes = quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 10000, 100000};
   const int programSize = sizes.back();
   std::printf("Zentabi benchmarks in %s, code page %s\n", BenchRoot().c_str(),
@@ -66,14 +71,23 @@ int main(int argc, char** argv) {
       Progress("engine copy then delete");
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
     }
-    if (Wanted("program")) {
+    if (Wanted("program", "window-scan")) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
-      AddProgramScanFigures(table, programSize);
-      AddProgramRunFigures(table, programSize);
-      AddAbortFigures(table, programSize);
+      AddIdleStallFigures(table);
+      AddProgramScanFigures(table, programSize, 7, 2.0);
+      if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
+      AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
+      if (Wanted("program")) {
+        AddProgramRunFigures(table, programSize, 7, 1.3);
+        if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
+        AddAbortFigures(table, programSize);
+      }
     }
-    if (Wanted("memory")) AddMemoryFigures(table, programSize);
+    if (Wanted("memory")) {
+      AddMemoryFigures(table, programSize);
+      if (full) AddMemoryFigures(table, kMillion);
+    }
   } catch (const std::exception& error) {
     table.Print();
     std::fprintf(stderr, "bench: %s\n", error.what());

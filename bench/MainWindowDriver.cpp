@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QEventLoop>
 #include <QTreeView>
 #include <cerrno>
 #include <cstdlib>
@@ -59,6 +60,10 @@ void MainWindowDriver::ShowFolder(const std::string& folderText) {
   WaitUntilShown();
 }
 
+void MainWindowDriver::TypeFolder(const std::string& folderText) {
+  m_window->SetDlgItemText(IDC_FOLDER_EDIT, QString::fromStdString(ActiveCodePage().ToUtf8(folderText)));
+}
+
 void MainWindowDriver::ClearList() {
   m_window->SetDlgItemText(IDC_FOLDER_EDIT, QStringLiteral("-"));
   WaitUntilShown();
@@ -67,7 +72,9 @@ void MainWindowDriver::ClearList() {
 void MainWindowDriver::WaitUntilShown() {
   auto* view = qobject_cast<QTreeView*>(m_window->ControlWidget(IDC_FILE_LIST));
   if (view == nullptr || view->model() == nullptr) throw std::runtime_error("the file list has no view");
-  // The rows reach the view in one coalesced batch through the event loop.
+  // The scan reads on its worker; its rows reach the view in one fill
+  // through the event loop.
+  while (m_window->IsScanning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   while (view->model()->rowCount() != g_nFileCount) QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   // Painting lays the rows out first; a paint that already happened makes

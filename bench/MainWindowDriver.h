@@ -1,6 +1,7 @@
 // The whole program without a screen: the real main window, made without a
 // modal loop of its own (as the widget tests make it), driven as a user
-// would drive it: the folder text set, the list waited for until it shows,
+// would drive it: the folder text set, the scan on its worker and the list
+// waited for until it shows,
 // Start pressed and answered "はい", Cancel pressed on the progress window.
 // The one addition is a note of when the worker wrote each Result cell, so
 // that the moment an abort took effect can be read off afterwards.
@@ -46,6 +47,9 @@ class MainWindowDriver {
   void ShowFolder(const std::string& folderText);
   // A folder text without "/": the list is emptied, as a keystroke would.
   void ClearList();
+  // Sets the folder text and returns at once, the scan under way.
+  void TypeFolder(const std::string& folderText);
+  bool Scanning() const { return m_window->IsScanning(); }
 
   // Presses Start and answers "はい"; returns when the progress window has
   // ended. Move directly, log on into logFolder, view log off.

@@ -101,11 +101,14 @@ void AddMemoryFigures(Table& table, int size) {
   }
   const double withKib = Median(with), withoutKib = Median(without);
   const std::string rows = std::to_string(size) + " rows";
-  // The targets are set for 100,000 rows; smaller lists (quick mode) are
-  // shown for information, as Qt's fixed costs weigh more on each row there.
+  // The targets are set for 100,000 rows and for 1,000,000; smaller lists
+  // (quick mode) are shown for information, as Qt's fixed costs weigh more
+  // on each row there.
   const bool judged = size >= 100000;
   table.AddValue("peak memory, main window holding " + rows, withKib / 1024, "MiB", Table::Limit::kAtMost,
-                 judged ? 120 : 0);
+                 size >= 1000000 ? 250
+                 : judged        ? 120
+                                 : 0);
   table.AddValue("peak memory, main window holding no rows (Qt's own)", withoutKib / 1024, "MiB",
                  Table::Limit::kAtMost, 0);
   table.AddValue("memory per row beyond Qt's own", (withKib - withoutKib) * 1024 / size, "B",

@@ -4,12 +4,18 @@
 #include <QAbstractButton>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "FaultyFileSystem.h"
 #include "Floors.h"
+#include "FolderScanner.h"
 #include "MainWindowDriver.h"
 #include "RunLog.h"
 #include "RunSampler.h"
@@ -59,20 +65,89 @@ struct ListedFolder {
 
 }  // namespace
 
-void AddProgramScanFigures(Table& table, int size) {
+void AddProgramScanFigures(Table& table, int size, int repeats, double target) {
   Progress(Label("program scan and list fill,", size));
   MainWindowDriver driver;
   ScratchFolder folder("program-scan");
   folder.Fill(size);
+  double longestGapMs = 0, longestBusyMs = 0;
   Pair pair = MeasurePair(
-      7, [&] { driver.ClearList(); }, [&] { driver.ShowFolder(folder.FolderText()); },
+      repeats, [&] { driver.ClearList(); },
+      [&] {
+        UiStallSampler sampler;
+        driver.ShowFolder(folder.FolderText());
+        longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
+        longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
+      },
       [&] { ScanFloor(folder.Path()); }, [] {});
   driver.ShowFolder(folder.FolderText());
   Check(g_nFileCount == size && driver.ShownRows() == size, "the list shows every row");
-  table.Add(Label("program scan and list fill,", size), pair, 1e3, "ms", 2.0);
+  table.Add(Label("program scan and list fill,", size), pair, 1e3, "ms", target);
+  table.AddValue(Label("program scan: longest UI stall, 10 ms samples (worst),", size), longestGapMs, "ms",
+                 Table::Limit::kAtMost, 50);
+  table.AddValue(Label("program scan: most UI thread CPU between samples (worst),", size), longestBusyMs,
+                 "ms", Table::Limit::kAtMost, 0);
 }
 
-void AddProgramRunFigures(Table& table, int size) {
+void AddIdleStallFigures(Table& table) {
+  Progress("the window idle for 5 s");
+  MainWindowDriver driver;
+  UiStallSampler sampler;
+  const int64_t until = NowNs() + 5'000'000'000;
+  while (NowNs() < until) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  table.AddValue("window idle 5 s: longest gap between 10 ms samples (the machine's own)",
+                 sampler.LongestGapMs(), "ms", Table::Limit::kAtMost, 0);
+}
+
+void AddSlowFileSystemFigures(Table& table, int entries) {
+  Progress(Label("slow file system (1 ms a call), scan of", entries));
+  MainWindowDriver driver;
+  ScratchFolder folder("program-slow");
+  folder.Fill(entries);
+  ScratchFolder other("program-slow-other");
+  other.Fill(10);
+  FaultyFileSystem slow;
+  slow.BeforeEachCall([](FsCall) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+
+  // The whole scan of the slow folder, the window watched throughout.
+  driver.Window().SetScanFileSystem(slow);
+  driver.ClearList();
+  UiStallSampler sampler;
+  const double scanSeconds = Seconds([&] { driver.ShowFolder(folder.FolderText()); });
+  const double longestGapMs = sampler.LongestGapMs();
+  const double longestBusyMs = sampler.LongestBusyMs();
+  Check(g_nFileCount == entries && driver.ShownRows() == entries, "the slow scan lists every file");
+
+  // A new folder typed while the slow scan reads: how soon the old scan lets go.
+  std::vector<double> cancels;
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    driver.Window().SetScanFileSystem(slow);
+    driver.ClearList();
+    driver.TypeFolder(folder.FolderText());
+    const int64_t until = NowNs() + 300'000'000;  // well into the listing
+    while (NowNs() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Check(driver.Scanning() && FolderScanner::WorkersRunning() == 1, "the slow scan still reads");
+    driver.Window().SetScanFileSystem(PosixFileSystem());
+    const int64_t typedNs = NowNs();
+    driver.TypeFolder(other.FolderText());
+    // The new scan's own worker ends quickly; the old one at its next entry.
+    while (FolderScanner::WorkersRunning() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    cancels.push_back(static_cast<double>(NowNs() - typedNs) / 1e6);
+    driver.ShowFolder(other.FolderText());
+    Check(g_nFileCount == 10, "the new folder is listed");
+  }
+  driver.Window().SetScanFileSystem(PosixFileSystem());
+  table.AddValue(Label("slow file system: scan and list fill,", entries), scanSeconds * 1e3, "ms",
+                 Table::Limit::kAtMost, 0);
+  table.AddValue(Label("slow file system: longest UI stall throughout,", entries), longestGapMs, "ms",
+                 Table::Limit::kAtMost, 50);
+  table.AddValue(Label("slow file system: most UI thread CPU between samples,", entries), longestBusyMs, "ms",
+                 Table::Limit::kAtMost, 0);
+  table.AddValue("slow file system: new folder typed to the old scan's end (worst)",
+                 *std::max_element(cancels.begin(), cancels.end()), "ms", Table::Limit::kAtMost, 50);
+}
+
+void AddProgramRunFigures(Table& table, int size, int repeats, double target) {
   Progress(Label("program run from Start,", size));
   MainWindowDriver driver;
   ListedFolder listed;
@@ -80,7 +155,7 @@ void AddProgramRunFigures(Table& table, int size) {
   double longestGapMs = 0, barStillMs = 0, labelStillMs = 0;
   std::vector<double> uiShares;
   Pair pair = MeasurePair(
-      7, [&] { listed.Make(driver, size); },
+      repeats, [&] { listed.Make(driver, size); },
       [&] {
         RunSampler sampler;
         const double cpuBefore = ThreadCpuSeconds();
@@ -102,15 +177,16 @@ void AddProgramRunFigures(Table& table, int size) {
       });
   // The target is set for 100,000 files: on a short run, the window's 100 ms
   // ticks before the worker starts and after it ends weigh too much.
-  table.Add(Label("program run from Start to window end,", size), pair, 1e3, "ms", size >= 100000 ? 1.3 : 0);
-  table.AddValue("program run: longest UI stall, 10 ms samples (worst)", longestGapMs, "ms",
+  table.Add(Label("program run from Start to window end,", size), pair, 1e3, "ms",
+            size >= 100000 ? target : 0);
+  table.AddValue(Label("program run: longest UI stall, 10 ms samples (worst),", size), longestGapMs, "ms",
+                 Table::Limit::kAtMost, 50);
+  table.AddValue(Label("program run: longest the bar stood still (worst),", size), barStillMs, "ms",
                  Table::Limit::kAtMost, 100);
-  table.AddValue("program run: longest the bar stood still (worst)", barStillMs, "ms", Table::Limit::kAtMost,
-                 100);
-  table.AddValue("program run: longest the label stood still (worst)", labelStillMs, "ms",
+  table.AddValue(Label("program run: longest the label stood still (worst),", size), labelStillMs, "ms",
                  Table::Limit::kAtMost, 100);
-  table.AddValue("program run: UI thread's CPU time / run time (median)", Median(uiShares) * 100, "%",
-                 Table::Limit::kAtMost, 0);
+  table.AddValue(Label("program run: UI thread's CPU time / run time (median),", size),
+                 Median(uiShares) * 100, "%", Table::Limit::kAtMost, 0);
 }
 
 void AddAbortFigures(Table& table, int size) {

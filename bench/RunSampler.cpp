@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
+#include <ctime>
 
 #include "CMoveProgressDlg.h"
 #include "CWorkerThread.h"
@@ -12,6 +13,42 @@
 #include "WindowGlobals.h"
 
 namespace zentabi::bench {
+
+namespace {
+
+int64_t ThreadCpuNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+UiStallSampler::UiStallSampler() : m_previousNs(NowNs()), m_previousCpuNs(ThreadCpuNs()) {
+  m_timer.setTimerType(Qt::PreciseTimer);
+  m_timer.setInterval(RunSampler::kPeriodMs);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    const int64_t now = NowNs();
+    const int64_t cpu = ThreadCpuNs();
+    m_longestGapNs = std::max(m_longestGapNs, now - m_previousNs);
+    m_longestBusyNs = std::max(m_longestBusyNs, cpu - m_previousCpuNs);
+    m_previousNs = now;
+    m_previousCpuNs = cpu;
+  });
+  m_timer.start();
+}
+
+double UiStallSampler::LongestBusyMs() const {
+  return static_cast<double>(std::max(m_longestBusyNs, ThreadCpuNs() - m_previousCpuNs)) / 1e6;
+}
+
+UiStallSampler::~UiStallSampler() {
+  m_timer.stop();
+}
+
+double UiStallSampler::LongestGapMs() const {
+  return static_cast<double>(std::max(m_longestGapNs, NowNs() - m_previousNs)) / 1e6;
+}
 
 RunSampler::RunSampler() {
   m_timer.setTimerType(Qt::PreciseTimer);

@@ -19,6 +19,32 @@ class QAbstractButton;
 
 namespace zentabi::bench {
 
+// The same eye on the main window while it scans: a precise 10 ms timer
+// whose longest gap between two firings, from its start until it is read, is
+// the longest the window went without answering. On a machine shared with
+// other work a gap also holds the time the UI thread waited for a core; the
+// UI thread's own CPU time between two firings says what our code took.
+class UiStallSampler {
+ public:
+  UiStallSampler();
+  ~UiStallSampler();
+  UiStallSampler(const UiStallSampler&) = delete;
+  UiStallSampler& operator=(const UiStallSampler&) = delete;
+
+  // Longest gap between two firings so far, the last one up to now
+  // included, in ms.
+  double LongestGapMs() const;
+  // The most CPU time the UI thread spent between two firings, in ms.
+  double LongestBusyMs() const;
+
+ private:
+  QTimer m_timer;
+  int64_t m_previousNs = 0;
+  int64_t m_longestGapNs = 0;
+  int64_t m_previousCpuNs = 0;
+  int64_t m_longestBusyNs = 0;
+};
+
 class RunSampler {
  public:
   static constexpr int kPeriodMs = 10;

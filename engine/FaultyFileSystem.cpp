@@ -35,6 +35,10 @@ void FaultyFileSystem::FailWhere(FsCall kind, std::function<bool(const std::stri
   m_rules.push_back(Rule{kind, false, 0, std::move(match), error, when});
 }
 
+void FaultyFileSystem::BeforeEachCall(std::function<void(FsCall kind)> hook) {
+  m_beforeCall = std::move(hook);
+}
+
 void FaultyFileSystem::Reset() {
   std::lock_guard lock(m_mutex);
   m_rules.clear();
@@ -60,6 +64,7 @@ long FaultyFileSystem::InjectedFailures() const {
 }
 
 FaultyFileSystem::Fault FaultyFileSystem::Check(FsCall kind, const std::string& path) {
+  if (m_beforeCall) m_beforeCall(kind);
   std::lock_guard lock(m_mutex);
   const long ofKind = ++m_calls[IndexOf(kind)];
   const long total = ++m_total;

@@ -39,6 +39,9 @@ class FaultyFileSystem : public FileSystem {
   // error, until Reset.
   void FailWhere(FsCall kind, std::function<bool(const std::string& path)> match, int error,
                  FaultTime when = FaultTime::kInsteadOfCall);
+  // Runs hook before every call, outside any lock: a delay or a wait makes a
+  // slow file system. Set it before the work starts, not while calls run.
+  void BeforeEachCall(std::function<void(FsCall kind)> hook);
   // Disarms every fault and zeroes the counters.
   void Reset();
 
@@ -99,6 +102,7 @@ class FaultyFileSystem : public FileSystem {
   };
 
   FileSystem& m_inner;
+  std::function<void(FsCall)> m_beforeCall;
   mutable std::mutex m_mutex;
   std::array<long, static_cast<size_t>(FsCall::kCount)> m_calls{};
   long m_total = 0;

@@ -94,7 +94,8 @@ bool IsEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out) const {
+FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
+                                    const ScanCancel* cancel) const {
   out.clear();
   // Links are followed here: the folder is the one the user named.
   FolderHandle handle(m_fs, m_fs.OpenAt(AT_FDCWD, folder, kFolderFlags, 0));
@@ -105,6 +106,10 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
   out.reserve(raw.size());
   for (RawDirEntry& entry : raw) {
     if (entry.name == "." || entry.name == "..") continue;
+    if (cancel != nullptr && cancel->Cancelled()) {
+      out.clear();
+      return FsStatus{ECANCELED};
+    }
     // Every entry is looked at, regular files included: the listing's type
     // says nothing of the write bit, and callers tell folders from the rest
     // by the whole attribute word.

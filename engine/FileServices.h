@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "ScanCancel.h"
 
 namespace zentabi {
 
@@ -92,8 +93,10 @@ class FileServices {
   // name (ASCII letters folded to capitals, ties by raw bytes), each with its
   // attribute word. An entry that vanishes before it is looked at is passed
   // over. Fails only when the folder cannot be opened or read; when reading
-  // fails part-way, out holds the entries read before.
-  FsStatus SearchFolder(const std::string& folder, std::vector<FolderEntry>& out) const;
+  // fails part-way, out holds the entries read before. A cancel seen before
+  // an entry is looked at ends the search with ECANCELED and out empty.
+  FsStatus SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
+                        const ScanCancel* cancel = nullptr) const;
 
   // The working directory, whole.
   FsStatus CurrentDirectory(std::string& out) const;

@@ -10,16 +10,33 @@
 
 namespace zentabi {
 
+namespace {
+
+bool Cancelled(const ScanCancel* cancel) {
+  return cancel != nullptr && cancel->Cancelled();
+}
+
+int32_t Abandon(PlanList& list) {
+  list.RemoveAllRows();
+  return kScanCancelled;
+}
+
+}  // namespace
+
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
-                   const CodePage& codePage, const std::string& logPath, LookInside look) {
+                   const CodePage& codePage, const std::string& logPath, LookInside look,
+                   const ScanCancel* cancel) {
   list.RemoveAllRows();
 
   std::vector<FolderEntry> entries;
-  if (!services.SearchFolder(folderText, entries).Ok()) return 0;
+  const bool read = services.SearchFolder(folderText, entries, cancel).Ok();
+  if (Cancelled(cancel)) return Abandon(list);
+  if (!read) return 0;
 
   int32_t listed = 0;
   std::vector<ScannedRow> rows;
   for (const FolderEntry& entry : entries) {
+    if (Cancelled(cancel)) return Abandon(list);
     // Only a plain, writable, visible folder is left out; any further bit
     // makes it a row like a file.
     if (entry.attributes == kAttrDirectory) continue;
@@ -35,6 +52,8 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
       rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
   }
   FlagRows(folderText, entries, rows, list, services, look);
+  // The looks of FlagRows may have been the slow part.
+  if (Cancelled(cancel)) return Abandon(list);
   if (listed != 0) list.EnableStart();
   return listed;
 }

@@ -2,7 +2,9 @@
 // directly in the folder but plain folders and the temporary files of killed
 // copies (TemporaryCopyName.h), each with its index folder name. The run's
 // own log is never listed: the run writes it while it works.
-// Runs on the UI thread at every change of the folder text ending in "/".
+// The window runs it on a worker thread at every change of the folder text
+// ending in "/", into a list of its own that it shows only when the scan was
+// not cancelled meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +14,22 @@
 #include "FileServices.h"
 #include "PlanFlags.h"
 #include "PlanList.h"
+#include "ScanCancel.h"
 
 namespace zentabi {
+
+// What ScanFolder returns when cancel was set before it ended.
+constexpr int32_t kScanCancelled = -1;
 
 // Refills list from folderText and enables Start when a row was listed (never
 // disables it). Returns the number of rows; 0 when the folder cannot be read.
 // logPath is the run log's (RunLog.h); empty when there is none to keep out.
 // Rows that will not go cleanly get their flags (PlanFlags.h); look says how
-// existing index folders are looked into.
+// existing index folders are looked into. Once cancel is set the scan stops at
+// the next entry, empties list, leaves Start as it was and returns
+// kScanCancelled: no partial plan is ever left.
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath = std::string(),
-                   LookInside look = LookInside::kCheaper);
+                   LookInside look = LookInside::kCheaper, const ScanCancel* cancel = nullptr);
 
 }  // namespace zentabi

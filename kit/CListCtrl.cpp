@@ -32,6 +32,10 @@ bool CListCtrl::DeleteAllItems() {
   return true;
 }
 
+bool CListCtrl::ReplaceAllItems(kit::ListRowStore& prepared) {
+  return m_model->ReplaceRows(prepared);
+}
+
 int32_t CListCtrl::InsertItem(int32_t row, const std::string& text) {
   if (row < 0) return -1;
   if (row < m_model->rowCount()) return m_model->InsertRowNow(row, text);

@@ -38,6 +38,10 @@ class CListCtrl : public CWnd {
   int GetColumnWidth(int column) const;
 
   bool DeleteAllItems();
+  // UI thread: shows the rows of prepared (filled anywhere, with as many
+  // columns as this list) in place of the list's own, in one fill; prepared
+  // gets the old rows. False when the columns differ.
+  bool ReplaceAllItems(kit::ListRowStore& prepared);
   // Inserts a row whose column 0 is text; returns its row number, or -1.
   int32_t InsertItem(int32_t row, const std::string& text);
   bool SetItemText(int32_t row, int column, const std::string& text);

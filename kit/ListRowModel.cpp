@@ -82,6 +82,14 @@ int32_t ListRowModel::InsertRowNow(int32_t row, std::string firstCell) {
   return row;
 }
 
+bool ListRowModel::ReplaceRows(ListRowStore& prepared) {
+  beginResetModel();
+  const bool swapped = m_store.SwapRows(prepared);
+  m_shownRows = m_store.RowCount();
+  endResetModel();
+  return swapped;
+}
+
 void ListRowModel::SetRowDescriber(RowDescriber describe) {
   m_describe = std::move(describe);
   RowDataMeaningChanged();

@@ -37,6 +37,9 @@ class ListRowModel : public QAbstractTableModel {
   void InsertColumn(int column, const QString& heading);
   void ClearRows();
   int32_t InsertRowNow(int32_t row, std::string firstCell);
+  // Shows prepared's rows in place of the store's, in one reset; prepared
+  // keeps the rows shown before. False when the columns differ.
+  bool ReplaceRows(ListRowStore& prepared);
 
   // UI thread: turns a row's data into the words that describe the row.
   using RowDescriber = std::function<QString(uint32_t data)>;

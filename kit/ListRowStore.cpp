@@ -112,6 +112,17 @@ ListRowStore::Changes ListRowStore::TakeChanges() {
   return changes;
 }
 
+bool ListRowStore::SwapRows(ListRowStore& other) {
+  if (&other == this) return true;
+  std::scoped_lock lock(m_mutex, other.m_mutex);
+  if (m_columns != other.m_columns) return false;
+  m_cells.swap(other.m_cells);
+  m_rowData.swap(other.m_rowData);
+  m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
+  m_dataChanged = other.m_dataChanged = false;
+  return true;
+}
+
 void ListRowStore::NoteChange(int32_t row) {
   if (m_firstChanged < 0 || row < m_firstChanged) m_firstChanged = row;
   if (row > m_lastChanged) m_lastChanged = row;

@@ -49,6 +49,11 @@ class ListRowStore {
 
   Changes TakeChanges();
 
+  // Trades every row (cells and data) with other, which must have as many
+  // columns: a list prepared on a worker is shown in one step. Pending
+  // changes are dropped; the view is reset by its model.
+  bool SwapRows(ListRowStore& other);
+
  private:
   void NoteChange(int32_t row);
 

@@ -101,4 +101,8 @@ void RunOnUiThread(const std::function<void()>& work) {
   finishedSignal.wait(lock, [&] { return finished; });
 }
 
+void PostToUiThread(std::function<void()> work) {
+  UiQueue::Instance().Post(std::move(work));
+}
+
 }  // namespace kit

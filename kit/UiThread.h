@@ -32,4 +32,10 @@ bool IsUiThread();
 //    Here it is a standard mutex and condition variable, which it follows.
 void RunOnUiThread(const std::function<void()>& work);
 
+// Queues work for the UI thread and returns at once; work runs there after
+// what was queued before it, with what the caller wrote before visible. The
+// caller must know the application is still there: a window's worker asks
+// the window, under a lock the window takes as it goes (FolderScanner.h).
+void PostToUiThread(std::function<void()> work);
+
 }  // namespace kit

@@ -10,6 +10,7 @@
 #include "DisplayText.h"
 #include "FailureReasons.h"
 #include "FolderScan.h"
+#include "FolderScanner.h"
 #include "JournalStore.h"
 #include "PlanMarks.h"
 #include "Resource.h"
@@ -27,11 +28,20 @@ constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
 constexpr char kConfirmStart[] = "ファイルの移動を開始しますか？";
 constexpr char kConfirmCaption[] = "Zentabi";
 constexpr char kRootNotSorted[] = "ルートフォルダ（/）は整理できません。";
+// What the count says while a scan takes longer than a glance.
+constexpr char kReadingFolder[] = "読み込み中...";
+constexpr char kReadingFolderDescription[] = "フォルダを読み込んでいます。";
+constexpr int kReadingTimer = 1;
+// A scan that ends sooner looks as if it had run on the spot.
+constexpr int kReadingDelayMs = 200;
 
 }  // namespace
 
 CSorterDlg::CSorterDlg(QWidget* parent)
-    : CDialog(IDD_MAIN, parent), m_hIcon(kit::LoadIconResource(IDI_MAIN)) {
+    : CDialog(IDD_MAIN, parent),
+      m_hIcon(kit::LoadIconResource(IDI_MAIN)),
+      m_scanner(std::make_unique<FolderScanner>(zentabi::kColumnResult + 1,
+                                                [this](PreparedScan& scan) { OnScanDone(scan); })) {
   MapUpdate(IDC_FOLDER_EDIT, &CSorterDlg::OnChangeFolder);
   MapCommand(IDC_SELECT, &CSorterDlg::OnSelect);
   MapCommand(IDM_SETTINGS, &CSorterDlg::OnSettings);
@@ -40,6 +50,7 @@ CSorterDlg::CSorterDlg(QWidget* parent)
 }
 
 CSorterDlg::~CSorterDlg() {
+  m_scanner.reset();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
@@ -89,9 +100,55 @@ bool CSorterDlg::OnInitDialog() {
   return true;
 }
 
-int32_t CSorterDlg::ScanFolder() {
-  return zentabi::ScanFolder(g_strFolder, *this, m_services, zentabi::ActiveCodePage(),
-                             zentabi::LogPathFor(g_szStartDir));
+void CSorterDlg::ScanFolder() {
+  // Scans replacing each other keep the state Start had before the first.
+  if (!m_scanner->IsRunning()) m_startBeforeScan = GetDlgItem(IDOK)->IsWindowEnabled();
+  GetDlgItem(IDOK)->EnableWindow(false);
+  if (!m_scanner->IsRunning()) SetTimer(kReadingTimer, kReadingDelayMs, true);
+  m_scanner->Start(g_strFolder, zentabi::LogPathFor(g_szStartDir), zentabi::ActiveCodePage());
+}
+
+bool CSorterDlg::IsScanning() const {
+  return m_scanner != nullptr && m_scanner->IsRunning();
+}
+
+void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
+  m_scanner->SetFileSystem(fs);
+}
+
+void CSorterDlg::OnScanDone(PreparedScan& scan) {
+  KillTimer(kReadingTimer);
+  m_fileList.ReplaceAllItems(scan.rows);
+  g_nFileCount = scan.count < 0 ? 0 : scan.count;
+  GetDlgItem(IDOK)->EnableWindow(m_startBeforeScan || scan.startEnabled);
+  if (QWidget* count = ControlWidget(IDC_FILE_COUNT)) count->setAccessibleDescription(QString());
+  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+}
+
+void CSorterDlg::CancelScan() {
+  if (!IsScanning()) return;
+  m_scanner->Cancel();
+  KillTimer(kReadingTimer);
+  if (QWidget* count = ControlWidget(IDC_FILE_COUNT)) count->setAccessibleDescription(QString());
+}
+
+void CSorterDlg::OnTimer(int id) {
+  if (id != kReadingTimer) {
+    CDialog::OnTimer(id);
+    return;
+  }
+  if (!m_scanner->IsRunning()) return;
+  // The label's new text reaches screen readers as its name; the
+  // description says it in a sentence.
+  if (QWidget* count = ControlWidget(IDC_FILE_COUNT))
+    count->setAccessibleDescription(QString::fromUtf8(kReadingFolderDescription));
+  SetDlgItemText(IDC_FILE_COUNT, QString::fromUtf8(kReadingFolder));
+}
+
+void CSorterDlg::OnDestroy() {
+  // The window's controls are gone: no scan may end into them.
+  CancelScan();
+  CDialog::OnDestroy();
 }
 
 void CSorterDlg::OnChangeFolder() {
@@ -103,12 +160,13 @@ void CSorterDlg::OnChangeFolder() {
   m_folderShown = text;
   g_nFileCount = 0;
   if (!g_strFolder.empty() && g_strFolder.back() == '/') {
-    g_nFileCount = ScanFolder();
-  } else {
-    m_fileList.DeleteAllItems();
-    GetDlgItem(IDOK)->EnableWindow(false);
+    // The count follows when the scan ends.
+    ScanFolder();
+    return;
   }
-  if (g_nFileCount < 0) g_nFileCount = 0;
+  CancelScan();
+  m_fileList.DeleteAllItems();
+  GetDlgItem(IDOK)->EnableWindow(false);
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
 }
 
@@ -135,6 +193,8 @@ void CSorterDlg::PutFolder(const std::string& folder) {
 }
 
 void CSorterDlg::OnOK() {
+  // Enter reaches here while Start waits for the scan too.
+  if (m_scanner->IsRunning()) return;
   if (IsRootFolder(m_services, g_strFolder)) {
     MessageBox(QString::fromUtf8(kRootNotSorted), QString::fromUtf8(kConfirmCaption), MB_OK);
     return;
@@ -198,7 +258,8 @@ void CSorterDlg::OnUndo() {
                  MB_YESNO | MB_DEFBUTTON2) != IDYES) {
     return;
   }
-  // The list shows the undo as it shows a run's plan.
+  // The list shows the undo as it shows a run's plan; no scan may end over it.
+  CancelScan();
   g_nFileCount = zentabi::ListUndoRows(candidate.contents, *this);
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
   RunUndoProgress(candidate);
@@ -242,9 +303,7 @@ void CSorterDlg::SetResult(int32_t row, const std::string& text) {
 }
 
 void CSorterDlg::SetPlanFlags(int32_t row, uint8_t flags) {
-  // A copy refuses a folder but copies a link as the link: the scan says which.
-  const PlanMark mark{flags, (flags & zentabi::kPlanEntryIsLink) != 0};
-  m_fileList.SetItemData(row, WithPlanMark(m_fileList.GetItemData(row), mark));
+  m_fileList.SetItemData(row, WithScanFlags(m_fileList.GetItemData(row), flags));
 }
 
 void CSorterDlg::SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) {

@@ -1,7 +1,9 @@
 // The main window: the folder text, the Select button, the file list that is
 // the plan's only store, the file count, and Start and Exit. It implements
-// the plan list over its list control: the scan fills it on the UI thread,
-// and the worker reads cells and sets Result cells from its own thread
+// the plan list over its list control: the scan reads the folder on a worker
+// thread (FolderScanner.h) and the list takes its rows in one fill, while
+// Start waits and, after a moment, the count says the folder is being read;
+// the run's worker reads cells and sets Result cells from its own thread
 // through g_pMainDlg while the progress window is up. A failed row tells why
 // in its tooltip and accessible description (FailureReasons.h); before the
 // run, a row the scan saw will not go cleanly is marked and says what will
@@ -13,6 +15,7 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CDialog.h"
@@ -20,6 +23,9 @@
 #include "FileServices.h"
 #include "FolderDropTarget.h"
 #include "PlanList.h"
+
+class FolderScanner;
+class PreparedScan;
 
 namespace zentabi {
 struct UndoCandidate;
@@ -30,9 +36,14 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   explicit CSorterDlg(QWidget* parent = nullptr);
   ~CSorterDlg() override;
 
-  // Refills the list from the folder text in g_strFolder; returns the number
-  // of rows. UI thread.
-  int32_t ScanFolder();
+  // Starts refilling the list from the folder text in g_strFolder, in place
+  // of any scan still running; the list, the count and Start follow when it
+  // ends. UI thread.
+  void ScanFolder();
+  // Whether a scan is under way: its rows are not shown yet.
+  bool IsScanning() const;
+  // Where scans look from the next one on; tests slow it down.
+  void SetScanFileSystem(zentabi::FileSystem& fs);
   // Puts a folder's bytes into the folder text as the picker does: the
   // command line's folder once the window is up (SetStartFolder), or a drop.
   void PutFolder(const std::string& folder);
@@ -54,6 +65,8 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnOK() override;
   void OnSysCommand(unsigned id) override;
+  void OnTimer(int id) override;
+  void OnDestroy() override;
   // Runs the progress window for a confirmed Start.
   virtual void RunProgress();
   // Runs the progress window for a confirmed undo of candidate's journal.
@@ -68,6 +81,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnUndo();
 
  private:
+  void OnScanDone(PreparedScan& scan);
+  void CancelScan();
+
   CListCtrl m_fileList;
   QIcon m_hIcon;
   // The folder text as last taken up, and the bytes it stood for.
@@ -76,4 +92,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   zentabi::FileServices m_services;
   std::string m_startFolder;
   FolderDropTarget m_dropTarget{m_services, [this](const std::string& folder) { PutFolder(folder); }};
+  std::unique_ptr<FolderScanner> m_scanner;
+  // Start's state before the scans under way disabled it.
+  bool m_startBeforeScan = false;
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FaultyFileSystem.h"
 #include "MemoryViews.h"
 #include "RunLog.h"
 #include "TempDir.h"
@@ -121,6 +122,79 @@ TEST_F(FolderScanTest, TheRunLogIsLeftOutHoweverItsFolderIsNamedAndOnlyIt) {
   }
   // Without a place for the log nothing is left out.
   EXPECT_EQ(ScanFolder(start.FolderText(), list, services, *utf8, LogPathFor("")), 2);
+}
+
+// A scan cancelled anywhere, whether in a call to the file system or between
+// the rows it lists, ends as "cancelled" with no row, no flag and Start left
+// alone; cancelled after its last call it is too late and lists everything.
+class CancelledScanTest : public FolderScanTest {
+ protected:
+  void SetUp() override {
+    dir.WriteFile("a.txt", "");
+    dir.WriteFile("b.txt", "");
+    dir.MakeFolder("A");  // an index folder holding a clash: looked into
+    dir.WriteFile("A/a.txt", "");
+    dir.MakeFolder("plain");
+    dir.MakeLink("link", "plain");  // a link to a folder: followed
+    dir.WriteFile("で.txt", "");
+  }
+
+  // Scans with cancel set at the nth file-system call (0: before the scan),
+  // or when the nth row is appended.
+  int32_t ScanCancelledAt(long call, int32_t row, long* calls = nullptr) {
+    FaultyFileSystem faulty;
+    ScanCancel cancel;
+    long seen = 0;
+    faulty.BeforeEachCall([&](FsCall) {
+      if (++seen == call) cancel.Cancel();
+    });
+    if (call == 0) cancel.Cancel();
+    CancellingList cancelling(cancel, row);
+    const int32_t result = ScanFolder(dir.FolderText(), cancelling, FileServices(faulty), *utf8,
+                                      std::string(), LookInside::kList, &cancel);
+    if (calls != nullptr) *calls = seen;
+    list = cancelling;
+    return result;
+  }
+
+  struct CancellingList : testing::MemoryPlanList {
+    CancellingList(ScanCancel& toCancel, int32_t row) : cancel(toCancel), atRow(row) {}
+    CancellingList& operator=(const CancellingList&) = delete;
+    int32_t AppendRow(const std::string& fileName) override {
+      const int32_t row = MemoryPlanList::AppendRow(fileName);
+      if (row + 1 == atRow) cancel.Cancel();
+      return row;
+    }
+    ScanCancel& cancel;
+    int32_t atRow;
+  };
+};
+
+TEST_F(CancelledScanTest, ACancelAtAnyCallOrRowLeavesNoPartialPlan) {
+  long calls = 0;
+  ASSERT_EQ(ScanCancelledAt(-1, -1, &calls), 4);
+  const auto rows = list.rows;
+  ASSERT_EQ(list.flags.size(), 2u);  // a.txt taken in A, the link to a folder
+  ASSERT_GT(calls, 6);
+
+  for (long call = 0; call <= calls; ++call) {
+    SCOPED_TRACE("cancelled at call " + std::to_string(call));
+    list.Add("stale", "S");
+    EXPECT_EQ(ScanCancelledAt(call, -1), kScanCancelled);
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_TRUE(list.flags.empty());
+    EXPECT_FALSE(list.startEnabled);
+  }
+  for (int32_t row = 1; row <= 4; ++row) {
+    SCOPED_TRACE("cancelled at row " + std::to_string(row));
+    EXPECT_EQ(ScanCancelledAt(-1, row), kScanCancelled);
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_TRUE(list.flags.empty());
+    EXPECT_FALSE(list.startEnabled);
+  }
+  // Past its last call the scan has nothing left to stop.
+  EXPECT_EQ(ScanCancelledAt(calls + 1, -1), 4);
+  EXPECT_EQ(list.rows, rows);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "PlanMarks.h"
 #include "ProgressView.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "SortRunLauncher.h"
@@ -100,6 +101,7 @@ class FailedRowsTest : public QObject {
 
   void List(int count) {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_main);
     QCOMPARE(g_nFileCount, count);
     QTRY_COMPARE(View()->model()->rowCount(), count);
   }

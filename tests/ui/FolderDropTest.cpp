@@ -22,6 +22,7 @@
 #include "DisplayCodePage.h"
 #include "FolderDropTarget.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 
 namespace {
@@ -138,7 +139,8 @@ class FolderDropTest : public QObject {
       QCOMPARE(QByteArray::fromStdString(g_strFolder), folder);
       QCOMPARE(Edit()->text(),
                QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(folder.toStdString())));
-      QTRY_COMPARE(Rows(), rows);
+      WaitForScan(*m_dialog);
+      QCOMPARE(Rows(), rows);
       QCOMPARE(m_dialog->GetDlgItemText(IDC_FILE_COUNT), QString::number(rows));
     }
   }

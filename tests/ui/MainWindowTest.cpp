@@ -30,6 +30,7 @@
 #include "FolderTreeDialog.h"
 #include "MessageBox.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "WindowGlobals.h"
@@ -176,10 +177,12 @@ class MainWindowTest : public QObject {
 
   void typingTheFinalSlashListsTheFolder() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder);
+    WaitForScan(*m_dialog);
     QCOMPARE(Count(), QStringLiteral("0"));
     QVERIFY(ShownRows().empty());
     Edit()->end(false);
     QTest::keyClick(Edit(), '/');
+    WaitForScan(*m_dialog);
     QCOMPARE(ShownRows(), FolderRows());
     QCOMPARE(Count(), QStringLiteral("6"));
     QCOMPARE(g_nFileCount, 6);
@@ -189,9 +192,11 @@ class MainWindowTest : public QObject {
 
   void removingTheFinalSlashClearsTheListAndDisablesStart() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     QVERIFY(StartEnabled());
     Edit()->end(false);
     QTest::keyClick(Edit(), Qt::Key_Backspace);
+    WaitForScan(*m_dialog);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Count(), QStringLiteral("0"));
     QCOMPARE(g_nFileCount, 0);
@@ -208,7 +213,9 @@ class MainWindowTest : public QObject {
   void aFolderOfPlainSubfoldersListsNothingAndLeavesStart() {
     QFETCH(bool, scanFilesFirst);
     if (scanFilesFirst) m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_onlyFolders + "/");
+    WaitForScan(*m_dialog);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Count(), QStringLiteral("0"));
     QCOMPARE(StartEnabled(), scanFilesFirst);
@@ -216,6 +223,7 @@ class MainWindowTest : public QObject {
 
   void aMissingFolderListsNothing() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_root->filePath("無い") + "/");
+    WaitForScan(*m_dialog);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Count(), QStringLiteral("0"));
     QVERIFY(!StartEnabled());
@@ -223,9 +231,11 @@ class MainWindowTest : public QObject {
 
   void cancellingThePickerTakesTheTextUpAgain() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     Touch(m_folder + "/new.txt");
     CFolderBrowser::SetNextAnswer(std::nullopt);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     std::multiset<Row> expected = FolderRows();
     expected.insert({"new.txt", "N"});
     QCOMPARE(ShownRows(), expected);
@@ -234,9 +244,11 @@ class MainWindowTest : public QObject {
 
     // Without the final slash the update clears again.
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder);
+    WaitForScan(*m_dialog);
     g_nFileCount = 99;
     CFolderBrowser::SetNextAnswer(std::nullopt);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(g_nFileCount, 0);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Edit()->text(), m_folder);
@@ -264,10 +276,14 @@ class MainWindowTest : public QObject {
     });
     poll->start(5);
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(Edit()->text(), m_folder + "/");
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_root->filePath("無い") + "/");
+    WaitForScan(*m_dialog);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     qputenv("HOME", oldHome);
 
     QCOMPARE(current, QStringList({m_folder, m_onlyFolders}));
@@ -285,9 +301,11 @@ class MainWindowTest : public QObject {
   void thePickedFolderReplacesTheWholeText() {
     QFETCH(bool, pickedWithSlash);
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, "/somewhere/else");
+    WaitForScan(*m_dialog);
     Edit()->setSelection(2, 5);
     CFolderBrowser::SetNextAnswer((pickedWithSlash ? m_folder + "/" : m_folder).toStdString());
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(Edit()->text(), m_folder + "/");
     QCOMPARE(g_strFolder, (m_folder + "/").toStdString());
     QCOMPARE(ShownRows(), FolderRows());
@@ -311,6 +329,7 @@ class MainWindowTest : public QObject {
 
     CFolderBrowser::SetNextAnswer(path);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, path + "/");
     QCOMPARE(Edit()->text(), m_root->path() + "/" + shown);
     QCOMPARE(Count(), QStringLiteral("2"));
@@ -351,32 +370,39 @@ class MainWindowTest : public QObject {
 
     CFolderBrowser::SetNextAnswer(path);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(Count(), QStringLiteral("1"));
     Edit()->end(false);
     QTest::keyClicks(Edit(), "sub/");
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, path + "/sub/");
     QCOMPARE(Count(), QStringLiteral("1"));
     QCOMPARE(m_dialog->ReadCell(0, zentabi::kColumnName), std::string("b.txt"));
 
     // Taking the final slash away and typing it again.
     QTest::keyClick(Edit(), Qt::Key_Backspace);
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, path + "/sub");
     QCOMPARE(Count(), QStringLiteral("0"));
     QTest::keyClick(Edit(), '/');
+    WaitForScan(*m_dialog);
     QCOMPARE(Count(), QStringLiteral("1"));
 
     // An edit in the parent's name leaves the names after it as they were.
     Edit()->setCursorPosition(m_root->path().size() + 1);
     QTest::keyClick(Edit(), 'x');
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, m_root->path().toStdString() + "/x" + parent.toStdString() + "/" +
                               folder.toStdString() + "/sub/");
     QTest::keyClick(Edit(), Qt::Key_Backspace);
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, path + "/sub/");
     QCOMPARE(Count(), QStringLiteral("1"));
 
     // A cancelled picker sets the same text again, and the same bytes.
     CFolderBrowser::SetNextAnswer(std::nullopt);
     QTest::mouseClick(m_dialog->ControlWidget(IDC_SELECT), Qt::LeftButton);
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, path + "/sub/");
     QCOMPARE(Count(), QStringLiteral("1"));
 
@@ -385,6 +411,7 @@ class MainWindowTest : public QObject {
     QVERIFY(MakeFolders(plain));
     QVERIFY(Touch(plain + "d.txt"));
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, QString::fromStdString(plain));
+    WaitForScan(*m_dialog);
     QCOMPARE(g_strFolder, plain);
     QCOMPARE(Count(), QStringLiteral("1"));
   }
@@ -401,6 +428,7 @@ class MainWindowTest : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, byEnter);
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     kit::MessageBoxSeam::SetNextAnswer(answer);
     if (byEnter) {
       QTest::keyClick(Edit(), Qt::Key_Return);
@@ -423,6 +451,7 @@ class MainWindowTest : public QObject {
 
   void theRealConfirmationBoxAsksYesOrNo() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     QMessageBox* seen = nullptr;
     QString caption, text, defaultButton;
     QStringList buttons;
@@ -472,6 +501,7 @@ class MainWindowTest : public QObject {
 
   void theWorkerReadsAndWritesThePlanRows() {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
     zentabi::PlanList& plan = *g_pMainDlg;
     std::atomic<bool> finished{false};
     std::vector<std::string> names;

@@ -26,6 +26,7 @@
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 
@@ -91,6 +92,7 @@ class PlanMarksTest : public QObject {
 
   void List() {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_main);
     QTRY_COMPARE(View()->model()->rowCount(), g_nFileCount);
     m_rows.clear();
     for (int row = 0; row < g_nFileCount; ++row) m_rows[Cell(row, 0).data().toString()] = row;
@@ -307,6 +309,7 @@ class PlanMarksTest : public QObject {
   void theRootFolderIsNeverStarted() {
     QFETCH(QString, folder);
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, folder);
+    WaitForScan(*m_main);
     QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
     kit::MessageBoxSeam::SetNextAnswer(IDOK);
     m_main->SendCommand(IDOK);

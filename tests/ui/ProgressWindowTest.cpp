@@ -26,6 +26,7 @@
 #include "CWorkerThread.h"
 #include "MessageBox.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UiThread.h"
@@ -98,6 +99,7 @@ class ProgressWindowTest : public QObject {
 
   void List(const QString& folder) {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, folder + "/");
+    WaitForScan(*m_main);
     QCOMPARE(m_main->GetDlgItemText(IDC_FILE_COUNT),
              QString::number(QDir(folder).entryList(QDir::Files).size()));
     for (int row = 0; row < g_nFileCount; ++row) {

@@ -19,6 +19,7 @@
 #include "CommandLine.h"
 #include "DisplayCodePage.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 
 namespace {
@@ -50,6 +51,7 @@ int ListedRows(CSorterDlg& dialog) {
 // Once the list has its rows (it shows them as a batch).
 Shown ShownBy(CSorterDlg& dialog) {
   QCoreApplication::processEvents();
+  WaitForScan(dialog);
   Shown shown;
   shown.text = qobject_cast<QLineEdit*>(dialog.ControlWidget(IDC_FOLDER_EDIT))->text();
   shown.folder = g_strFolder;

@@ -22,6 +22,7 @@
 #include "MessageBox.h"
 #include "ProgressView.h"
 #include "Resource.h"
+#include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UndoLauncher.h"
@@ -125,6 +126,7 @@ class UndoCommandTest : public QObject {
 
   void List() {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_main);
     QCOMPARE(g_nFileCount, int(std::size(kFiles)));
   }
 
@@ -253,6 +255,7 @@ class UndoCommandTest : public QObject {
     RunFromTheWindow();
     // The folder text now names another folder: undo goes by its journal.
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_root->path() + "/");
+    WaitForScan(*m_main);
 
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     Command()->trigger();

@@ -1,0 +1,76 @@
+// The main window's scan, on a worker thread. Each Start cancels the scan
+// before it, which then never reports, and scans into rows of its own; the
+// newest scan hands its rows to the done callback on the UI thread, ready to
+// be shown in one fill. Destroying the scanner cancels its scan and returns
+// at once: a worker still reading a slow folder ends on its own at the next
+// entry, touching only what it owns.
+//
+// Threads: UI thread, but WorkersRunning.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CodePage.h"
+#include "FileServices.h"
+#include "ListRowStore.h"
+#include "PlanList.h"
+
+class CWorkerThread;
+
+// A row's data with the scan's flags marked on it (PlanMarks.h).
+uint32_t WithScanFlags(uint32_t data, uint8_t flags);
+
+// The rows one scan prepared, in a list no window shows yet.
+class PreparedScan : public zentabi::PlanList {
+ public:
+  explicit PreparedScan(int columns);
+
+  void RemoveAllRows() override;
+  int32_t AppendRow(const std::string& fileName) override;
+  void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void EnableStart() override;
+  void SetPlanFlags(int32_t row, uint8_t flags) override;
+  std::string ReadCell(int32_t row, int column) override;
+  void SetResult(int32_t row, const std::string& text) override;
+
+  kit::ListRowStore rows;
+  int32_t count = 0;  // what the scan returned
+  bool startEnabled = false;
+};
+
+class FolderScanner {
+ public:
+  using Done = std::function<void(PreparedScan& scan)>;
+
+  // Rows get columns cells; done runs on the UI thread for the newest scan.
+  FolderScanner(int columns, Done done);
+  ~FolderScanner();
+  FolderScanner(const FolderScanner&) = delete;
+  FolderScanner& operator=(const FolderScanner&) = delete;
+
+  // Where scans look from the next Start on (tests slow it down).
+  void SetFileSystem(zentabi::FileSystem& fs) { m_fs = &fs; }
+
+  void Start(const std::string& folderText, const std::string& logPath, const zentabi::CodePage& codePage);
+  // The running scan, if any, stops and never reports.
+  void Cancel();
+  bool IsRunning() const { return m_current != nullptr; }
+
+  // Workers of any scanner that have not yet let go of their file system.
+  static int WorkersRunning();
+
+ private:
+  struct Job;
+  struct Link;
+  void Finish(const std::shared_ptr<Job>& job);
+
+  int m_columns;
+  Done m_done;
+  zentabi::FileSystem* m_fs;
+  std::shared_ptr<Link> m_link;
+  std::shared_ptr<Job> m_current;
+  std::unique_ptr<CWorkerThread> m_worker;
+};
