@@ -1,16 +1,20 @@
 #include "EngineFigures.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "CodePage.h"
 #include "FileServices.h"
@@ -19,6 +23,7 @@
 #include "JournalStore.h"
 #include "RunLog.h"
 #include "SortRun.h"
+#include "TemporaryCopyName.h"
 #include "UndoRun.h"
 
 namespace zentabi::bench {
@@ -256,6 +261,72 @@ void AddCopyFigures(Table& table, int count, size_t fileSize) {
       5, count, fileSize, Options{kCopyThenDelete, 0, 0},
       [](const std::string& folder, const Moves& moves, const std::string&) { CopyFloor(folder, moves); });
   table.Add(Label("engine copy then delete, 4 KiB, journal,", count), pair, 1e3, "ms", 1.2);
+}
+
+void AddCopyAbortFigures(Table& table, size_t fileSize) {
+  FileServices services;
+  const CodePage& codePage = ActiveCodePage();
+  std::vector<double> stops;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    ScratchFolder folder("abort-copy");
+    ScratchFolder logFolder("abort-copy-log");
+    {
+      const std::string data(size_t{1} << 20, 'z');
+      const int fd =
+          ::open((folder.Path() + "/large.bin").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) throw std::runtime_error("create large.bin");
+      for (size_t written = 0; written < fileSize; written += data.size()) {
+        if (::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+          ::close(fd);
+          throw std::runtime_error("write large.bin");
+        }
+      }
+      ::close(fd);
+    }
+    VectorPlanList list;
+    ScanFolder(folder.FolderText(), list, services, codePage);
+    ::sync();
+    std::atomic<int16_t> abort{0};
+    SortRunInput input = RunInput(folder, logFolder, list, Options{kCopyThenDelete, 1, 0});
+    input.abort = &abort;
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> abortAt{0};
+    std::atomic<bool> ended{false};
+    // Aborts once the copy's temporary file has grown past a tenth of the
+    // file: the copy is then well under way.
+    std::thread aborter([&] {
+      const std::string index = folder.Path() + "/L";
+      while (!ended) {
+        if (DIR* dir = ::opendir(index.c_str())) {
+          off_t grown = 0;
+          while (dirent* entry = ::readdir(dir)) {
+            struct stat st {};
+            if (IsTemporaryCopyName(entry->d_name) && ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0)
+              grown = st.st_size;
+          }
+          ::closedir(dir);
+          if (grown > static_cast<off_t>(fileSize / 10)) break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      abortAt = Clock::now().time_since_epoch().count();
+      abort = 1;
+    });
+    QuietProgressView view;
+    const SortRunOutcome outcome = RunSort(input, list, view, services, codePage);
+    const Clock::rep endedAt = Clock::now().time_since_epoch().count();
+    ended = true;
+    aborter.join();
+    struct stat source {};
+    if (outcome.moved != 0 || ::stat((folder.Path() + "/large.bin").c_str(), &source) != 0 ||
+        source.st_size != static_cast<off_t>(fileSize) || list.ReadCell(0, kColumnResult) != "") {
+      throw std::runtime_error("an aborted copy left its source whole and its row untold");
+    }
+    stops.push_back(std::chrono::duration<double, std::milli>(Clock::duration(endedAt - abortAt)).count());
+  }
+  table.AddValue(
+      "abort during a " + std::to_string(fileSize >> 20) + " MiB copy: abort to the run's end (median)",
+      Median(stops), "ms", Table::Limit::kAtMost, 100);
 }
 
 }  // namespace zentabi::bench

@@ -13,6 +13,8 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes);
 void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, double target);
 void AddRunFigures(Table& table, const std::vector<int>& sizes);
 void AddCopyFigures(Table& table, int count, size_t fileSize);
+// How soon an abort stops a run copying one large file.
+void AddCopyAbortFigures(Table& table, size_t fileSize);
 // Undo of a run of count files moved directly, beside renameat2 back and
 // rmdir of the index folders.
 void AddUndoFigures(Table& table, int count);
