@@ -54,7 +54,10 @@ QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 Qt::ItemFlags ListRowModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  // A flat list: saying so spares the view a look per row, at every layout,
+  // for whether the row was expanded.
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                         : Qt::NoItemFlags;
 }
 
 void ListRowModel::InsertColumn(int column, const QString& heading) {
