@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Contained.h"
@@ -232,12 +234,16 @@ class UndoRunner {
   void RemoveCreatedFolders() {
     if (!m_folder.IsOpen()) return;
     std::map<std::string, const JournalRecord*> created;
+    std::unordered_set<std::string_view> recorded;  // index folders some record speaks of
     for (const JournalRecord& record : m_input.journal.records) {
+      recorded.insert(record.indexFolder);
       if (record.createdIndexFolder && record.indexFolderInode != 0 && IsEntryName(record.indexFolder)) {
         created.emplace(record.indexFolder, &record);
       }
     }
-    for (const FolderIntent& intent : m_input.journal.folders) RemoveFolderMadeBeforeAnyRecord(intent);
+    for (const FolderIntent& intent : m_input.journal.folders) {
+      if (!recorded.contains(intent.name)) RemoveFolderMadeBeforeAnyRecord(intent);
+    }
     for (const auto& entry : created) {
       // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
       const std::string& name = entry.first;
@@ -260,9 +266,6 @@ class UndoRunner {
   // not; on doubt (a coarser clock on its file system) it stays.
   void RemoveFolderMadeBeforeAnyRecord(const FolderIntent& intent) {
     if (!IsEntryName(intent.name)) return;
-    for (const JournalRecord& record : m_input.journal.records) {
-      if (record.indexFolder == intent.name) return;
-    }
     Contained(
         [&] {
           struct stat st {};
