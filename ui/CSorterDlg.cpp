@@ -117,17 +117,21 @@ void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
 }
 
 void CSorterDlg::OnScanDone(PreparedScan& scan) {
-  KillTimer(kReadingTimer);
+  EndReadingNotice();
   m_fileList.ReplaceAllItems(scan.rows);
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
   GetDlgItem(IDOK)->EnableWindow(m_startBeforeScan || scan.startEnabled);
-  if (QWidget* count = ControlWidget(IDC_FILE_COUNT)) count->setAccessibleDescription(QString());
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
 }
 
 void CSorterDlg::CancelScan() {
   if (!IsScanning()) return;
   m_scanner->Cancel();
+  EndReadingNotice();
+}
+
+// The count's own text is set by whoever ends the scan.
+void CSorterDlg::EndReadingNotice() {
   KillTimer(kReadingTimer);
   if (QWidget* count = ControlWidget(IDC_FILE_COUNT)) count->setAccessibleDescription(QString());
 }

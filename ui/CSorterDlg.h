@@ -83,6 +83,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
  private:
   void OnScanDone(PreparedScan& scan);
   void CancelScan();
+  void EndReadingNotice();
 
   CListCtrl m_fileList;
   QIcon m_hIcon;
