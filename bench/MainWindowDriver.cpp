@@ -6,7 +6,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEventLoop>
-#include <QTreeView>
+#include <QTableView>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -70,7 +70,7 @@ void MainWindowDriver::ClearList() {
 }
 
 void MainWindowDriver::WaitUntilShown() {
-  auto* view = qobject_cast<QTreeView*>(m_window->ControlWidget(IDC_FILE_LIST));
+  auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
   if (view == nullptr || view->model() == nullptr) throw std::runtime_error("the file list has no view");
   // The scan reads on its worker; its rows reach the view in one fill
   // through the event loop.
@@ -95,7 +95,7 @@ void MainWindowDriver::RunFromStart(const std::string& logFolder) {
 }
 
 int32_t MainWindowDriver::ShownRows() const {
-  auto* view = qobject_cast<QTreeView*>(m_window->ControlWidget(IDC_FILE_LIST));
+  auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
   return view != nullptr && view->model() != nullptr ? view->model()->rowCount() : 0;
 }
 

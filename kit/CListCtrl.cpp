@@ -1,10 +1,10 @@
 #include "CListCtrl.h"
 
 #include <QHeaderView>
-#include <QTreeView>
 #include <algorithm>
 
 #include "ListRowModel.h"
+#include "ReportListView.h"
 
 CListCtrl::CListCtrl() : m_model(std::make_unique<kit::ListRowModel>(m_store)) {}
 
@@ -23,7 +23,8 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int width) {
 }
 
 int CListCtrl::GetColumnWidth(int column) const {
-  if (auto* view = qobject_cast<QTreeView*>(Widget())) return view->header()->sectionSize(column);
+  if (auto* view = qobject_cast<kit::ReportListView*>(Widget()))
+    return view->horizontalHeader()->sectionSize(column);
   return column >= 0 && column < static_cast<int>(m_widths.size()) ? m_widths[column] : 0;
 }
 
@@ -88,20 +89,20 @@ std::vector<std::pair<int32_t, uint32_t>> CListCtrl::RowsWithData() const {
 }
 
 void CListCtrl::OnAttach() {
-  auto* view = qobject_cast<QTreeView*>(Widget());
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
   if (view == nullptr) return;
   view->setModel(m_model.get());
   ApplyColumnWidths();
 }
 
 void CListCtrl::OnDetach() {
-  if (auto* view = qobject_cast<QTreeView*>(Widget())) view->setModel(nullptr);
+  if (auto* view = qobject_cast<kit::ReportListView*>(Widget())) view->setModel(nullptr);
 }
 
 void CListCtrl::ApplyColumnWidths() {
-  auto* view = qobject_cast<QTreeView*>(Widget());
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
   if (view == nullptr) return;
   for (size_t column = 0; column < m_widths.size(); ++column) {
-    view->header()->resizeSection(static_cast<int>(column), m_widths[column]);
+    view->horizontalHeader()->resizeSection(static_cast<int>(column), m_widths[column]);
   }
 }

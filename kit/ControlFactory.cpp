@@ -9,8 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
 
+#include "ReportListView.h"
 #include "Resources.h"
 
 namespace kit {
@@ -55,11 +55,7 @@ QWidget* MakeStaticIcon(const ControlTemplate& control, QWidget* parent) {
 }
 
 QWidget* MakeReportList(const ControlTemplate& control, QWidget* parent) {
-  auto* view = new QTreeView(parent);
-  view->setRootIsDecorated(false);
-  view->setItemsExpandable(false);
-  view->setUniformRowHeights(true);
-  view->setAllColumnsShowFocus(true);
+  auto* view = new ReportListView(parent);
   view->setSortingEnabled(false);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(control.style & kSingleSel ? QAbstractItemView::SingleSelection
@@ -67,10 +63,10 @@ QWidget* MakeReportList(const ControlTemplate& control, QWidget* parent) {
   view->setWordWrap(!(control.style & kNoLabelWrap));
   view->setTextElideMode(Qt::ElideRight);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->header()->setStretchLastSection(false);
-  view->header()->setSectionsMovable(false);
-  view->header()->setSectionsClickable(!(control.style & kNoSortHeader));
-  view->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  view->horizontalHeader()->setStretchLastSection(false);
+  view->horizontalHeader()->setSectionsMovable(false);
+  view->horizontalHeader()->setSectionsClickable(!(control.style & kNoSortHeader));
+  view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   if (!(control.style & kBorder)) view->setFrameShape(QFrame::NoFrame);
   return view;
 }

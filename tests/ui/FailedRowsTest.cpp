@@ -10,10 +10,10 @@
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -73,7 +73,7 @@ class FailedRowsTest : public QObject {
   QString m_folder;
   std::unique_ptr<HookedSorterDlg> m_main;
 
-  QTreeView* View() const { return qobject_cast<QTreeView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
+  QTableView* View() const { return qobject_cast<QTableView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
   QModelIndex Cell(int row, int column) const {
     QCoreApplication::processEvents();  // the list catches up with its rows
     return View()->model()->index(row, column);

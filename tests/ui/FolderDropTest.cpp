@@ -9,9 +9,9 @@
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 #include <string>
 
@@ -66,7 +66,7 @@ class FolderDropTest : public QObject {
 
   QLineEdit* Edit() const { return qobject_cast<QLineEdit*>(m_dialog->ControlWidget(IDC_FOLDER_EDIT)); }
   int Rows() const {
-    return qobject_cast<QTreeView*>(m_dialog->ControlWidget(IDC_FILE_LIST))->model()->rowCount();
+    return qobject_cast<QTableView*>(m_dialog->ControlWidget(IDC_FILE_LIST))->model()->rowCount();
   }
   // Where a drop lands: the window itself, or the folder box on it.
   QWidget* Target(bool onTheBox) const { return onTheBox ? static_cast<QWidget*>(Edit()) : m_dialog.get(); }

@@ -2,15 +2,15 @@
 // screen reader reads of it: shared by the window tests.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
-#include <QTreeView>
 
 // The tooltip shown for the cell; empty when it has none (the last one
 // shown would only fade).
-inline QString ShownToolTip(QTreeView* view, const QModelIndex& cell) {
+inline QString ShownToolTip(QAbstractItemView* view, const QModelIndex& cell) {
   if (cell.data(Qt::ToolTipRole).toString().isEmpty()) return {};
   view->scrollTo(cell);
   const QRect rect = view->visualRect(cell);
@@ -20,7 +20,7 @@ inline QString ShownToolTip(QTreeView* view, const QModelIndex& cell) {
 }
 
 // The cell's accessible description.
-inline QString AccessibleDescription(QTreeView* view, int row, int column) {
+inline QString AccessibleDescription(QAbstractItemView* view, int row, int column) {
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
   if (list == nullptr || list->tableInterface() == nullptr) return QStringLiteral("<no table>");
   QAccessibleInterface* cell = list->tableInterface()->cellAt(row, column);

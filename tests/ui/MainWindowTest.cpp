@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
@@ -91,7 +91,7 @@ class MainWindowTest : public QObject {
   QLineEdit* Edit() const { return qobject_cast<QLineEdit*>(m_dialog->ControlWidget(IDC_FOLDER_EDIT)); }
   bool StartEnabled() const { return m_dialog->GetDlgItem(IDOK)->IsWindowEnabled(); }
   QString Count() const { return m_dialog->GetDlgItemText(IDC_FILE_COUNT); }
-  QTreeView* List() const { return qobject_cast<QTreeView*>(m_dialog->ControlWidget(IDC_FILE_LIST)); }
+  QTableView* List() const { return qobject_cast<QTableView*>(m_dialog->ControlWidget(IDC_FILE_LIST)); }
 
   std::multiset<Row> ShownRows() const {
     QCoreApplication::processEvents();
@@ -157,7 +157,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Zentabi"));
     QVERIFY(!m_dialog->windowIcon().isNull());
 
-    QHeaderView* header = List()->header();
+    QHeaderView* header = List()->horizontalHeader();
     QCOMPARE(List()->model()->columnCount(), 3);
     const QStringList headings{"ファイル名", "作成するフォルダ", "結果"};
     const int widths[] = {130, 110, 130};

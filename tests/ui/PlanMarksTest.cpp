@@ -13,11 +13,11 @@
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeView>
 #include <map>
 #include <memory>
 
@@ -81,7 +81,7 @@ class PlanMarksTest : public QObject {
   std::unique_ptr<CountingSorterDlg> m_main;
   std::map<QString, int> m_rows;  // file name -> row
 
-  QTreeView* View() const { return qobject_cast<QTreeView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
+  QTableView* View() const { return qobject_cast<QTableView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
   QModelIndex Cell(int row, int column) const {
     QCoreApplication::processEvents();
     return View()->model()->index(row, column);

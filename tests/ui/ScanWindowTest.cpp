@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -111,7 +111,7 @@ class ScanWindowTest : public QObject {
   std::string Root() const { return m_root->path().toStdString(); }
   bool StartEnabled() const { return m_dialog->GetDlgItem(IDOK)->IsWindowEnabled(); }
   QString Count() const { return m_dialog->GetDlgItemText(IDC_FILE_COUNT); }
-  QTreeView* List() const { return qobject_cast<QTreeView*>(m_dialog->ControlWidget(IDC_FILE_LIST)); }
+  QTableView* List() const { return qobject_cast<QTableView*>(m_dialog->ControlWidget(IDC_FILE_LIST)); }
   void SetFolder(const std::string& text) {
     m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(text)));
   }

@@ -4,9 +4,9 @@
 // working folder, and a folder that is not there opens as typed.
 #include <QDir>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,7 +45,7 @@ char* toString(const Shown& shown) {
 }
 
 int ListedRows(CSorterDlg& dialog) {
-  return qobject_cast<QTreeView*>(dialog.ControlWidget(IDC_FILE_LIST))->model()->rowCount();
+  return qobject_cast<QTableView*>(dialog.ControlWidget(IDC_FILE_LIST))->model()->rowCount();
 }
 
 // Once the list has its rows (it shows them as a batch).
@@ -57,7 +57,7 @@ Shown ShownBy(CSorterDlg& dialog) {
   shown.folder = g_strFolder;
   shown.count = dialog.GetDlgItemText(IDC_FILE_COUNT);
   shown.startEnabled = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
-  QAbstractItemModel* model = qobject_cast<QTreeView*>(dialog.ControlWidget(IDC_FILE_LIST))->model();
+  QAbstractItemModel* model = qobject_cast<QTableView*>(dialog.ControlWidget(IDC_FILE_LIST))->model();
   for (int row = 0; row < model->rowCount(); ++row)
     shown.rows << model->index(row, 0).data().toString() + "/" + model->index(row, 1).data().toString();
   return shown;

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -75,7 +75,7 @@ class UndoCommandTest : public QObject {
   std::unique_ptr<CSorterDlg> m_main;
 
   QAction* Command() const { return m_main->FindMenuCommand(IDM_UNDO); }
-  QTreeView* View() const { return qobject_cast<QTreeView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
+  QTableView* View() const { return qobject_cast<QTableView*>(m_main->ControlWidget(IDC_FILE_LIST)); }
   QModelIndex Cell(int row, int column) const {
     QCoreApplication::processEvents();
     return View()->model()->index(row, column);

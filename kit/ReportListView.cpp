@@ -1,0 +1,167 @@
+#include "ReportListView.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+
+// Focus belongs to the row, which the view frames as a whole; a cell of its
+// own would frame only the cell the arrow keys last reached.
+class RowFocusDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    cell.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, cell, index);
+  }
+};
+
+}  // namespace
+
+ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new RowFocusDelegate(this));
+  setShowGrid(false);
+  setTabKeyNavigation(false);
+  setCornerButtonEnabled(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setHighlightSections(false);
+  ExpectTextRows();
+}
+
+void ReportListView::setModel(QAbstractItemModel* rows) {
+  if (rows == model()) return;
+  for (const QMetaObject::Connection& heard : m_heardChanges) disconnect(heard);
+  m_heardChanges.clear();
+  QTableView::setModel(rows);
+  if (rows == nullptr) return;
+  const auto hear = [&](auto change) {
+    m_heardChanges.push_back(connect(rows, change, this, &ReportListView::ForgetAccessibleCells));
+  };
+  hear(&QAbstractItemModel::modelReset);
+  hear(&QAbstractItemModel::layoutChanged);
+  hear(&QAbstractItemModel::rowsInserted);
+  hear(&QAbstractItemModel::rowsRemoved);
+  hear(&QAbstractItemModel::columnsInserted);
+  hear(&QAbstractItemModel::columnsRemoved);
+}
+
+// With a screen reader listening, the view itself tells the list's
+// accessible table of every change. Without one it tells nobody, and a cell
+// handed out before would keep pointing at a row that is gone; asking again
+// after a change must give the row now there.
+void ReportListView::ForgetAccessibleCells() {
+  if (QAccessible::isActive()) return;
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+  if (list == nullptr || list->tableInterface() == nullptr) return;
+  QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+  list->tableInterface()->modelChange(&reset);
+}
+
+void ReportListView::doItemsLayout() {
+  FitRowHeight();
+  QTableView::doItemsLayout();
+}
+
+// A list's rows are as tall as its first one. Changing the height walks
+// every row's section and tells the view of each; the view is told once,
+// by the layout this runs in.
+void ReportListView::FitRowHeight() {
+  QAbstractItemModel* rows = model();
+  if (rows == nullptr || rows->rowCount() == 0) return;
+  int height = 0;
+  for (int column = 0; column < rows->columnCount(); ++column) {
+    height = std::max(height, sizeHintForIndex(rows->index(0, column)).height());
+  }
+  if (height > 0 && height != verticalHeader()->defaultSectionSize()) {
+    const QSignalBlocker quiet(verticalHeader());
+    verticalHeader()->setDefaultSectionSize(height);
+  }
+}
+
+// The height a row of text takes, set while the list is empty so that a
+// first fill of many rows usually finds its height already there.
+void ReportListView::ExpectTextRows() {
+  QStyleOptionViewItem text;
+  initViewItemOption(&text);
+  text.features |= QStyleOptionViewItem::HasDisplay;
+  text.text = QStringLiteral("0");
+  const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &text, QSize(), this).height();
+  if (height > 0) verticalHeader()->setDefaultSectionSize(height);
+}
+
+void ReportListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    if (model() == nullptr || model()->rowCount() == 0) ExpectTextRows();
+    scheduleDelayedItemsLayout();
+  }
+}
+
+QModelIndex ReportListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  switch (cursorAction) {
+    case MoveHome:
+    case MoveEnd: {
+      // A grid's End would also go to the last column.
+      const int row = cursorAction == MoveHome ? 0 : model()->rowCount(rootIndex()) - 1;
+      const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+      return model()->index(row, column, rootIndex());
+    }
+    case MoveLeft:
+    case MoveRight: {
+      QScrollBar* sideways = horizontalScrollBar();
+      const int step = cursorAction == MoveLeft ? -sideways->singleStep() : sideways->singleStep();
+      sideways->setValue(sideways->value() + step);
+      return currentIndex();
+    }
+    default:
+      return QTableView::moveCursor(cursorAction, modifiers);
+  }
+}
+
+QRect ReportListView::RowRect(int row) const {
+  const QRect rect(-horizontalHeader()->offset(), rowViewportPosition(row), horizontalHeader()->length(),
+                   rowHeight(row));
+  return style()->visualRect(layoutDirection(), viewport()->rect(), rect);
+}
+
+// The frame spans the row, so the row it leaves must be painted whole, not
+// only the cell that was current.
+void ReportListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (previous.isValid()) viewport()->update(RowRect(previous.row()));
+  if (current.isValid()) viewport()->update(RowRect(current.row()));
+}
+
+void ReportListView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || !(hasFocus() || viewport()->hasFocus())) return;
+  const QRect row = RowRect(current.row());
+  if (!row.intersects(event->rect())) return;
+
+  QStyleOptionFocusRect frame;
+  frame.initFrom(this);
+  frame.state |= QStyle::State_KeyboardFocusChange;
+  const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
+  frame.backgroundColor =
+      palette().color(group, selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+  frame.rect = row;
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
+}  // namespace kit

@@ -1,0 +1,41 @@
+// The widget of a report-view list control: rows of text cells under column
+// headings, selected and focused a whole row at a time. It keeps no layout
+// per row (all rows are one height), so a model of a million rows is shown
+// as quickly as one of ten. The height is the first row's, as a list with
+// uniform rows takes it, asked again at each full layout and when the font
+// or style changes. The keys move as in a list, not a grid: Home and End go
+// to the first and last row, Left and Right scroll sideways, Tab leaves the
+// list. The accessible cells it hands out follow the rows whether or not a
+// screen reader is listening. UI thread.
+#pragma once
+
+#include <QTableView>
+#include <vector>
+
+namespace kit {
+
+class ReportListView : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit ReportListView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  void doItemsLayout() override;
+
+ protected:
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void FitRowHeight();
+  void ExpectTextRows();
+  void ForgetAccessibleCells();
+  QRect RowRect(int row) const;
+
+  std::vector<QMetaObject::Connection> m_heardChanges;
+};
+
+}  // namespace kit
