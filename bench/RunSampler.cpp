@@ -87,6 +87,18 @@ void RunSampler::Sample() {
     m_longestBarStillNs = std::max(m_longestBarStillNs, now - m_barChangedNs);
     m_longestLabelStillNs = std::max(m_longestLabelStillNs, now - m_labelChangedNs);
   }
+  // Behind: the worker stored a newer value than the one shown, which has
+  // not changed since.
+  const bool shownChanged = position != m_previousBar || text != m_previousLabel;
+  const bool behind =
+      workerRuns && (position != window->StoredBarPosition() || text != window->StoredCurrentFile());
+  if (!behind) {
+    m_behindSinceNs = 0;
+  } else if (shownChanged || m_behindSinceNs == 0) {
+    m_behindSinceNs = now;
+  } else {
+    m_longestBehindNs = std::max(m_longestBehindNs, now - m_behindSinceNs);
+  }
   m_previousBar = position;
   m_previousLabel = text;
 }

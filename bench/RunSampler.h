@@ -2,8 +2,9 @@
 // as a user's eye would: a precise 10 ms timer that reads the bar and the
 // label each time it fires. The largest gap between two firings is the
 // longest the window went without serving its event loop; the longest the
-// bar, or the label, stood still while the worker ran says whether the
-// window kept up with the worker. It also hands out the window's Cancel
+// bar, or the label, stood still while the worker ran; the longest either
+// showed an older value than the worker had stored says whether the window
+// kept up with the worker. It also hands out the window's Cancel
 // button.
 //
 // UI thread, except CancelButton, which any thread may read.
@@ -60,6 +61,10 @@ class RunSampler {
   // thing, in ms; -1 when no sample saw the worker run.
   double LongestBarStillMs() const { return m_workerSeen ? m_longestBarStillNs / 1e6 : -1; }
   double LongestLabelStillMs() const { return m_workerSeen ? m_longestLabelStillNs / 1e6 : -1; }
+  // The longest the window showed an old bar position, or an old label,
+  // while the worker had stored a newer one: whether the window kept up.
+  // The bar and label standing still also hold the worker's own waits.
+  double LongestBehindMs() const { return m_workerSeen ? m_longestBehindNs / 1e6 : -1; }
   // The progress window's Cancel button once the window is up, else null.
   QAbstractButton* CancelButton() const { return m_cancel.load(); }
 
@@ -76,6 +81,8 @@ class RunSampler {
   int64_t m_longestGapNs = 0;
   int64_t m_longestBarStillNs = 0;
   int64_t m_longestLabelStillNs = 0;
+  int64_t m_behindSinceNs = 0;  // 0: the window shows what the worker stored
+  int64_t m_longestBehindNs = 0;
   std::atomic<QAbstractButton*> m_cancel{nullptr};
 };
 

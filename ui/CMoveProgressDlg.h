@@ -27,6 +27,11 @@ class CMoveProgressDlg : public CDialog {
   // The worker's body: the undo when the window was made for one, else the run.
   void RunWork();
 
+  // What the worker last stored in the bar and the label, which the window
+  // shows at its next update. Any thread.
+  int StoredBarPosition() const { return m_progress.GetPos(); }
+  QString StoredCurrentFile() const { return m_currentFile.GetWindowText(); }
+
   // The run (SortRunLauncher.h) over the main window's list (g_pMainDlg,
   // which must be set), shown in this window; stores the failure count in
   // g_nFailures. Worker thread.
