@@ -112,6 +112,7 @@ void ReportListView::changeEvent(QEvent* event) {
 }
 
 QModelIndex ReportListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  if (model() == nullptr) return {};
   switch (cursorAction) {
     case MoveHome:
     case MoveEnd: {

@@ -142,6 +142,16 @@ class ReportListViewTest : public QObject {
     if (scrolled < 0) QVERIFY(sideways->value() < before);
   }
 
+  // A list its control has let go of keeps no model.
+  void keysWithoutRowsMoveNowhere() {
+    kit::ReportListView view;
+    view.show();
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Right}) {
+      QTest::keyClick(&view, key);
+      QVERIFY(!view.currentIndex().isValid());
+    }
+  }
+
   void tabLeavesTheList() {
     ListWindow shown(3);
     shown.view->setFocus();
