@@ -57,7 +57,6 @@ QWidget* MakeStaticIcon(const ControlTemplate& control, QWidget* parent) {
 QWidget* MakeReportList(const ControlTemplate& control, QWidget* parent) {
   auto* view = new ReportListView(parent);
   view->setSortingEnabled(false);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(control.style & kSingleSel ? QAbstractItemView::SingleSelection
                                                     : QAbstractItemView::ExtendedSelection);
   view->setWordWrap(!(control.style & kNoLabelWrap));

@@ -31,6 +31,7 @@ class RowFocusDelegate : public QStyledItemDelegate {
 
 ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new RowFocusDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setShowGrid(false);
   setTabKeyNavigation(false);
   setCornerButtonEnabled(false);

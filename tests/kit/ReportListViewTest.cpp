@@ -27,7 +27,6 @@ struct ListWindow {
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(view);
     layout->addWidget(after);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     list.InsertColumn(0, "name", 300);
     list.InsertColumn(1, "folder", 300);
