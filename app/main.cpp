@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CSorterApp.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "CommandLine.h"
-#include "FileServices.h"
+#include "files/FileServices.h"
 #include "Version.h"
 
 namespace {

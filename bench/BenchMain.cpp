@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "BenchSupport.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "EngineFigures.h"
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"

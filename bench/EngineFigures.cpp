@@ -16,15 +16,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "CodePage.h"
-#include "FileServices.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
 #include "Floors.h"
-#include "FolderScan.h"
-#include "JournalStore.h"
-#include "RunLog.h"
-#include "SortRun.h"
-#include "TemporaryCopyName.h"
-#include "UndoRun.h"
+#include "plan/FolderScan.h"
+#include "journal/JournalStore.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
+#include "files/TemporaryCopyName.h"
+#include "undo/UndoRun.h"
 
 namespace zentabi::bench {
 

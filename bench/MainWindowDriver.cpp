@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "MessageBox.h"
 #include "Resource.h"

@@ -17,7 +17,7 @@
 #include "Floors.h"
 #include "FolderScanner.h"
 #include "MainWindowDriver.h"
-#include "RunLog.h"
+#include "log/RunLog.h"
 #include "RunSampler.h"
 #include "SharedState.h"
 

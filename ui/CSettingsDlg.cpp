@@ -1,7 +1,7 @@
 #include "CSettingsDlg.h"
 
 #include "CButton.h"
-#include "Options.h"
+#include "run/Options.h"
 #include "Resource.h"
 #include "SharedState.h"
 

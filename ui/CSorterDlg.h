@@ -20,9 +20,9 @@
 
 #include "CDialog.h"
 #include "CListCtrl.h"
-#include "FileServices.h"
+#include "files/FileServices.h"
 #include "FolderDropTarget.h"
-#include "PlanList.h"
+#include "plan/PlanList.h"
 
 class FolderScanner;
 class PreparedScan;

@@ -1,6 +1,6 @@
 #include "DisplayCodePage.h"
 
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayText.h"
 
 void UseActiveCodePageForDisplay() {

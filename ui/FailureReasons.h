@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "PlanList.h"
+#include "plan/PlanList.h"
 
 // Never 0, which is a row without data.
 uint32_t PackFailure(zentabi::RowFailure failure);

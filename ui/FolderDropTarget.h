@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 class QMimeData;
 class QWidget;

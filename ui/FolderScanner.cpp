@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CWorkerThread.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "PlanMarks.h"
 #include "UiThread.h"
 

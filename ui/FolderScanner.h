@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
 #include "ListRowStore.h"
-#include "PlanList.h"
+#include "plan/PlanList.h"
 
 class CWorkerThread;
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QStyle>
 
-#include "Options.h"
+#include "run/Options.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "PlanList.h"
+#include "plan/PlanList.h"
 
 // How a flagged row will end under a method.
 enum class PlanOutcome : uint8_t { kNone, kFails, kReplaces, kMovesFolder };

@@ -2,7 +2,7 @@
 
 #include "CProgressCtrl.h"
 #include "CWnd.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "MessageBox.h"
 #include "ShellOpen.h"
 

@@ -6,7 +6,7 @@
 // its wrappers must outlive the run.
 #pragma once
 
-#include "ProgressView.h"
+#include "run/ProgressView.h"
 
 class CProgressCtrl;
 class CWnd;

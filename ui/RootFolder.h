@@ -5,6 +5,6 @@
 
 #include <string>
 
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 bool IsRootFolder(const zentabi::FileServices& services, const std::string& folder);

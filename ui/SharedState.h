@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Options.h"
+#include "run/Options.h"
 
 extern std::string g_strFolder;         // folder text as typed or picked, raw bytes
 extern std::string g_szStartDir;        // working directory when the main window opened

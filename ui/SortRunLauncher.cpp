@@ -1,11 +1,11 @@
 #include "SortRunLauncher.h"
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "JournalStore.h"
-#include "RunLog.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "journal/JournalStore.h"
+#include "log/RunLog.h"
 #include "SharedState.h"
-#include "SortRun.h"
+#include "run/SortRun.h"
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
   return RunSortFromGlobals(plan, view, zentabi::FileServices());

@@ -1,11 +1,11 @@
 #include "UndoLauncher.h"
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "JournalStore.h"
-#include "RunLog.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "journal/JournalStore.h"
+#include "log/RunLog.h"
 #include "SharedState.h"
-#include "UndoRun.h"
+#include "undo/UndoRun.h"
 
 int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
                            zentabi::ProgressView& view) {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayText.h"
 #include "FailureReasons.h"
 

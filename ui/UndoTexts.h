@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "JournalStore.h"
+#include "journal/JournalStore.h"
 
 // What choosing the command would do now, or that there is nothing to undo.
 QString UndoCommandTip(const zentabi::UndoCandidate& candidate);

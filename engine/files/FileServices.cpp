@@ -1,4 +1,4 @@
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 #include <fcntl.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "NameOrder.h"
-#include "ReplacingCopy.h"
-#include "WriteAll.h"
+#include "naming/NameOrder.h"
+#include "files/ReplacingCopy.h"
+#include "files/WriteAll.h"
 
 namespace zentabi {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FileSystem.h"
-#include "ScanCancel.h"
+#include "files/FileSystem.h"
+#include "files/ScanCancel.h"
 
 namespace zentabi {
 

@@ -1,4 +1,4 @@
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 #include <utility>
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
 namespace zentabi {
 

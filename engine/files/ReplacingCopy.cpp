@@ -1,4 +1,4 @@
-#include "ReplacingCopy.h"
+#include "files/ReplacingCopy.h"
 
 #include <fcntl.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "TemporaryCopyName.h"
-#include "WriteAll.h"
+#include "files/TemporaryCopyName.h"
+#include "files/WriteAll.h"
 
 namespace zentabi {
 

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <string>
 
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 namespace zentabi {
 

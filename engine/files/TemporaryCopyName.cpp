@@ -1,4 +1,4 @@
-#include "TemporaryCopyName.h"
+#include "files/TemporaryCopyName.h"
 
 #include <random>
 

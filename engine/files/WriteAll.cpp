@@ -1,4 +1,4 @@
-#include "WriteAll.h"
+#include "files/WriteAll.h"
 
 #include <cerrno>
 

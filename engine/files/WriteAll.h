@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
 namespace zentabi {
 

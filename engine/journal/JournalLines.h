@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "RunJournal.h"
+#include "journal/RunJournal.h"
 
 namespace zentabi::journal {
 

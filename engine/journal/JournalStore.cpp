@@ -1,4 +1,4 @@
-#include "JournalStore.h"
+#include "journal/JournalStore.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "FileServices.h"
-#include "RunJournal.h"
+#include "files/FileServices.h"
+#include "journal/RunJournal.h"
 
 namespace zentabi {
 

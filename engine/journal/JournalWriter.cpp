@@ -1,4 +1,4 @@
-#include "RunJournal.h"
+#include "journal/JournalWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "JournalLines.h"
+#include "files/FileClocks.h"
+#include "journal/JournalLines.h"
 
 namespace zentabi {
 

@@ -21,7 +21,7 @@
 // writer that takes a journal up again starts with an LF, which ends any such
 // cut line, and an empty line; the line just before an empty one may
 // therefore fail its checksum too. Any other line that fails is damage.
-#include "RunJournal.h"
+#include "journal/RunJournal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,7 +32,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "JournalLines.h"
+#include "journal/JournalLines.h"
 
 namespace zentabi {
 
@@ -478,18 +478,6 @@ JournalProblem ReadChunks(const FileServices& services, const std::string& path,
 }
 
 }  // namespace
-
-struct timespec FileClockNow() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
-struct timespec WallClockNow() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
 
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error) {

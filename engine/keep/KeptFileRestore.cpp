@@ -1,10 +1,12 @@
-#include "KeptFileCleanup.h"
+#include "keep/KeptFileRestore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
+
+#include "keep/KeptPlace.h"
 
 namespace zentabi {
 
@@ -87,6 +89,45 @@ FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const st
     if (folder.starts_with(chosenFolder + "/")) services.System().UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
   }
   return FsStatus{};
+}
+
+FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                     const FolderHandle& indexFolder, const std::string& name) {
+  if (!IsEntryName(name) || !KeptPlaceAllowed(kept, chosenFolder)) return FsStatus{EPERM};
+  FileSystem& fs = services.System();
+  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
+  if (!folder.IsOpen()) return FsStatus::FromResult(folder.Fd());
+  struct stat st;
+  if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
+    return FsStatus::FromResult(looked);
+  }
+  if (!IsUnchanged(st, kept.identity)) return FsStatus{ESTALE};
+  const int renamed =
+      RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
+  if (renamed < 0) return FsStatus::FromResult(renamed);
+  // The file is back: what is left of its keeping is only clutter.
+  if (!kept.infoPath.empty()) {
+    fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+  } else {
+    RemoveEmptyBackup(fs, kept.folder, chosenFolder);
+  }
+  return FsStatus{};
+}
+
+FsStatus PutBackKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                     const FolderHandle& indexFolder, const std::string& name) {
+  if (!IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
+  struct stat atName {};
+  const FsStatus looked = services.LookAt(indexFolder, name, atName);
+  if (looked.error == ENOENT) {
+    const FsStatus restored = RestoreKept(services, kept, chosenFolder, indexFolder, name);
+    // A .trashinfo left behind would list in the trash a file that is no longer there.
+    return restored.Ok() ? RemoveTrashInfo(services, kept) : restored;
+  }
+  if (!looked.Ok()) return looked;
+  // Never kept away from its name: the copy did not take it.
+  if (IsSameFile(atName, kept.identity)) return ForgetKept(services, kept, chosenFolder);
+  return FsStatus{EEXIST};
 }
 
 }  // namespace zentabi

@@ -1,4 +1,4 @@
-#include "ReplacedFileKeeper.h"
+#include "keep/ReplacedFileKeeper.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -8,27 +8,17 @@
 #include <cstdlib>
 #include <utility>
 
-#include "WriteAll.h"
+#include "files/FileClocks.h"
+#include "files/WriteAll.h"
+#include "keep/KeptPlace.h"
 
 namespace zentabi {
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 constexpr size_t kNameMax = 255;
 constexpr int kMostSlots = 10'000;
 const std::string kInfoSuffix = ".trashinfo";
-
-// Never over another file. A rename that reports an error after it took
-// effect is told by what the disk shows.
-int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
-                    dev_t device, ino_t inode) {
-  const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
-  if (renamed == 0) return 0;
-  if (HoldsFile(fs, toFd, to, device, inode) == 1 && HoldsFile(fs, fromFd, from, device, inode) == 0)
-    return 0;
-  return renamed;
-}
 
 // File systems that have no hard links, or refuse this one.
 bool CannotLink(int error) {
@@ -129,47 +119,6 @@ int ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::
   return result;
 }
 
-// Strictly below folder.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
-}
-
-// Absolute, and no "", "." or ".." step that could lead elsewhere.
-bool PlainAbsolute(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  if (path == "/") return true;
-  for (size_t start = 1; start <= path.size();) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string_view step(path.data() + start, end - start);
-    if (step.empty() || step == "." || step == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder) {
-  if (!PlainAbsolute(kept.folder) || !IsEntryName(kept.name)) return false;
-  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
-  const std::string files = "/files";
-  if (kept.folder.size() < files.size() ||
-      kept.folder.compare(kept.folder.size() - files.size(), files.size(), files) != 0) {
-    return false;
-  }
-  const std::string root = kept.folder.substr(0, kept.folder.size() - files.size() + 1);
-  return kept.infoPath == root + "info/" + kept.name + kInfoSuffix;
-}
-
-// The backup folder of an index folder, and the run's above it, go once empty.
-void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
-  if (!Inside(folder, chosenFolder)) return;
-  fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
-  const std::string parent = ParentPath(folder);
-  if (Inside(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
-}
-
 }  // namespace
 
 KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted) {
@@ -258,7 +207,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
                                      const std::string& name, const struct stat& old, KeptFile& kept) {
   if (!IsEntryName(m_places.backupName)) return -EINVAL;
   FileSystem& fs = m_services.System();
-  FolderHandle chosen(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kFolderFlags & ~O_NOFOLLOW, 0));
+  FolderHandle chosen(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
   if (!chosen.IsOpen()) return chosen.Fd();
   FolderHandle backup;
   FolderHandle folder;
@@ -290,7 +239,7 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
                                  const KeptFile& kept) {
   if (!IsEntryName(name) || !IsEntryName(kept.name)) return;
   FileSystem& fs = m_services.System();
-  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kFolderFlags, 0));
+  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
   if (!folder.IsOpen()) return;
   const FileIdentity& id = kept.identity;
   if (HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode) != 1) return;
@@ -311,27 +260,5 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   }
 }
 
-FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
-                     const FolderHandle& indexFolder, const std::string& name) {
-  if (!IsEntryName(name) || !KeptPlaceAllowed(kept, chosenFolder)) return FsStatus{EPERM};
-  FileSystem& fs = services.System();
-  FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kFolderFlags, 0));
-  if (!folder.IsOpen()) return FsStatus::FromResult(folder.Fd());
-  struct stat st;
-  if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
-    return FsStatus::FromResult(looked);
-  }
-  if (!IsUnchanged(st, kept.identity)) return FsStatus{ESTALE};
-  const int renamed =
-      RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
-  if (renamed < 0) return FsStatus::FromResult(renamed);
-  // The file is back: what is left of its keeping is only clutter.
-  if (!kept.infoPath.empty()) {
-    fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
-  } else {
-    RemoveEmptyBackup(fs, kept.folder, chosenFolder);
-  }
-  return FsStatus{};
-}
 
 }  // namespace zentabi

@@ -18,9 +18,9 @@
 #include <map>
 #include <string>
 
-#include "FileServices.h"
-#include "RunJournal.h"
-#include "TrashFolder.h"
+#include "files/FileServices.h"
+#include "keep/KeptFile.h"
+#include "keep/TrashFolder.h"
 
 namespace zentabi {
 
@@ -62,11 +62,5 @@ class ReplacedFileKeeper {
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
 };
 
-// Undo: brings a kept file back to name in the folder open at indexFolder,
-// never over another file (EEXIST), only while it is still the file kept
-// (else ESTALE), and removes its .trashinfo. Refuses (EPERM) a kept place
-// that is neither a trash's files folder nor inside chosenFolder.
-FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
-                     const FolderHandle& indexFolder, const std::string& name);
 
 }  // namespace zentabi

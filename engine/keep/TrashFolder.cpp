@@ -1,4 +1,4 @@
-#include "TrashFolder.h"
+#include "keep/TrashFolder.h"
 
 #include <fcntl.h>
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 namespace zentabi {
 

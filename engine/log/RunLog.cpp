@@ -1,4 +1,4 @@
-#include "RunLog.h"
+#include "log/RunLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "Texts.h"
+#include "log/LogTexts.h"
 
 namespace zentabi {
 

@@ -1,5 +1,5 @@
 // Choosing the code page: from a codeset name, and once for the process.
-#include "CodePage.h"
+#include "naming/CodePage.h"
 
 #include <langinfo.h>
 

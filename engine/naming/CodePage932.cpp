@@ -4,10 +4,10 @@
 // one per thread.
 #include <unicode/utf8.h>
 
-#include "CodePage.h"
-#include "Cp932Bytes.h"
-#include "Cp932UpperCase.h"
-#include "IconvConverter.h"
+#include "naming/CodePage.h"
+#include "naming/Cp932Bytes.h"
+#include "naming/Cp932UpperCase.h"
+#include "naming/IconvConverter.h"
 
 namespace zentabi {
 

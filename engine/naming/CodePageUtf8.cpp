@@ -6,7 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "CodePage.h"
+#include "naming/CodePage.h"
 
 namespace zentabi {
 

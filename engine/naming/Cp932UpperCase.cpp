@@ -1,4 +1,4 @@
-#include "Cp932UpperCase.h"
+#include "naming/Cp932UpperCase.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Cp932Bytes.h"
-#include "IconvConverter.h"
+#include "naming/Cp932Bytes.h"
+#include "naming/IconvConverter.h"
 
 namespace zentabi::cp932 {
 

@@ -1,4 +1,4 @@
-#include "IconvConverter.h"
+#include "naming/IconvConverter.h"
 
 #include <cerrno>
 

@@ -1,12 +1,12 @@
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 
 #include <fcntl.h>
 
 #include <vector>
 
-#include "PlanFlags.h"
-#include "RunLog.h"
-#include "TemporaryCopyName.h"
+#include "plan/PlanFlags.h"
+#include "log/RunLog.h"
+#include "files/TemporaryCopyName.h"
 
 namespace zentabi {
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "PlanFlags.h"
-#include "PlanList.h"
-#include "ScanCancel.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "plan/PlanFlags.h"
+#include "plan/PlanList.h"
+#include "files/ScanCancel.h"
 
 namespace zentabi {
 

@@ -1,10 +1,10 @@
-#include "PlanFlags.h"
+#include "plan/PlanFlags.h"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
-#include "NameOrder.h"
+#include "naming/NameOrder.h"
 
 namespace zentabi {
 

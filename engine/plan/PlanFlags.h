@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FileServices.h"
-#include "PlanList.h"
+#include "files/FileServices.h"
+#include "plan/PlanList.h"
 
 namespace zentabi {
 

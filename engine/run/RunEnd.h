@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Contained.h"
-#include "Options.h"
-#include "ProgressView.h"
-#include "Texts.h"
+#include "run/Contained.h"
+#include "run/Options.h"
+#include "run/ProgressView.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 

@@ -1,9 +1,9 @@
-#include "RunRecorder.h"
+#include "run/RunRecorder.h"
 
 #include <cerrno>
 
-#include "JournalStore.h"
-#include "Texts.h"
+#include "journal/JournalStore.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 

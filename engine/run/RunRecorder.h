@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "ProgressView.h"
-#include "RunJournal.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "run/ProgressView.h"
+#include "journal/JournalWriter.h"
 
 namespace zentabi {
 

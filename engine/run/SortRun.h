@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "Options.h"
-#include "PlanList.h"
-#include "ProgressView.h"
-#include "ReplacedFileKeeper.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "run/Options.h"
+#include "plan/PlanList.h"
+#include "run/ProgressView.h"
+#include "keep/ReplacedFileKeeper.h"
 
 namespace zentabi {
 

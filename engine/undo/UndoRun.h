@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "JournalStore.h"
-#include "Options.h"
-#include "PlanList.h"
-#include "ProgressView.h"
-#include "RunJournal.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "journal/JournalStore.h"
+#include "run/Options.h"
+#include "plan/PlanList.h"
+#include "run/ProgressView.h"
+#include "journal/RunJournal.h"
 
 namespace zentabi {
 

@@ -25,14 +25,14 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage.h"
-#include "Cp932Bytes.h"
-#include "Cp932UpperCase.h"
-#include "FileServices.h"
-#include "PlanList.h"
-#include "ProgressView.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "naming/CodePage.h"
+#include "naming/Cp932Bytes.h"
+#include "naming/Cp932UpperCase.h"
+#include "files/FileServices.h"
+#include "plan/PlanList.h"
+#include "run/ProgressView.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 
 namespace {
 

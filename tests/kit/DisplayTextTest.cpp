@@ -4,7 +4,7 @@
 #include <QTest>
 #include <memory>
 
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayText.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "ByteNames.h"
 #include "CFolderBrowser.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "FolderTreeDialog.h"
 
 namespace {

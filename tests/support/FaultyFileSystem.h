@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
 namespace zentabi {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PlanList.h"
-#include "ProgressView.h"
+#include "plan/PlanList.h"
+#include "run/ProgressView.h"
 
 namespace zentabi::testing {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "TemporaryCopyName.h"
+#include "files/TemporaryCopyName.h"
 
 namespace zentabi::testing {
 

@@ -24,7 +24,7 @@
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
-#include "ProgressView.h"
+#include "run/ProgressView.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"

@@ -18,7 +18,7 @@
 #include "../kit/ByteNames.h"
 #include "CMoveProgressDlg.h"
 #include "CSorterDlg.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "FolderDropTarget.h"
 #include "Resource.h"

@@ -25,7 +25,7 @@
 #include "CMenu.h"
 #include "CSorterDlg.h"
 #include "CWnd.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "FolderTreeDialog.h"
 #include "MessageBox.h"

@@ -20,14 +20,14 @@
 
 #include "../kit/ByteNames.h"
 #include "CSorterDlg.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "FaultyFileSystem.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "FolderScanner.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
 #include "Resource.h"
-#include "RunLog.h"
+#include "log/RunLog.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 

@@ -12,7 +12,7 @@
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
 #include "MessageBox.h"
-#include "Options.h"
+#include "run/Options.h"
 #include "Resource.h"
 #include "SharedState.h"
 

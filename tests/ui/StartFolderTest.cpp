@@ -15,7 +15,7 @@
 #include "../kit/ByteNames.h"
 #include "CFolderBrowser.h"
 #include "CSorterDlg.h"
-#include "CodePage.h"
+#include "naming/CodePage.h"
 #include "CommandLine.h"
 #include "DisplayCodePage.h"
 #include "Resource.h"

@@ -17,16 +17,16 @@
 
 #include "CSorterDlg.h"
 #include "FaultyFileSystem.h"
-#include "JournalStore.h"
+#include "journal/JournalStore.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
-#include "ProgressView.h"
+#include "run/ProgressView.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UndoLauncher.h"
-#include "UndoRun.h"
+#include "undo/UndoRun.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "FileServices.h"
+#include "files/FileServices.h"
 #include "FsTestSupport.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"

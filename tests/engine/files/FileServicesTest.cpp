@@ -1,4 +1,4 @@
-#include "FileServices.h"
+#include "files/FileServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // that file in the index folder. The scan passes over exactly the names such
 // a copy makes, and over nothing else, so a leftover is never sorted as if
 // it were the user's and no user's file is hidden.
-#include "TemporaryCopyName.h"
+#include "files/TemporaryCopyName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <string>
 
 #include "FaultyFileSystem.h"
-#include "FileServices.h"
-#include "FolderScan.h"
+#include "files/FileServices.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
 
 namespace zentabi {

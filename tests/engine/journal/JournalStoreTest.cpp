@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "JournalStore.h"
+#include "journal/JournalStore.h"
+#include "journal/JournalWriter.h"
 #include "TempDir.h"
 
 namespace zentabi {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "RunJournal.h"
+#include "journal/JournalWriter.h"
 #include "TempDir.h"
 
 namespace zentabi {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "KeptFileCleanup.h"
+#include "keep/KeptFileRestore.h"
 
 namespace zentabi {
 namespace {

@@ -22,7 +22,8 @@
 
 #include "FaultyFileSystem.h"
 #include "FsTestSupport.h"
-#include "ReplacedFileKeeper.h"
+#include "keep/KeptFileRestore.h"
+#include "keep/ReplacedFileKeeper.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
 

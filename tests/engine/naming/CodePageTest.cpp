@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "naming/CodePage.h"
 
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>

@@ -1,4 +1,4 @@
-#include "NameOrder.h"
+#include "naming/NameOrder.h"
 
 #include <gtest/gtest.h>
 

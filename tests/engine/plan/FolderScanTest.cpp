@@ -1,11 +1,11 @@
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "FaultyFileSystem.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
+#include "log/RunLog.h"
 #include "TempDir.h"
 
 namespace zentabi {

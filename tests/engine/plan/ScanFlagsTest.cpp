@@ -4,7 +4,7 @@
 #include <map>
 
 #include "FaultyFileSystem.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "TempDir.h"
 

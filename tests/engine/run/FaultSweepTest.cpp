@@ -22,16 +22,17 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "FolderTree.h"
 #include "FsTestSupport.h"
 #include "MemoryViews.h"
-#include "ReplacedFileKeeper.h"
-#include "RunLog.h"
+#include "keep/ReplacedFileKeeper.h"
+#include "log/RunLog.h"
 #include "SmallTmpfs.h"
-#include "SortRun.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
-#include "Texts.h"
+#include "log/LogTexts.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "FolderTree.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
 
 namespace zentabi {

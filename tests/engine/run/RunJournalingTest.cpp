@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "MemoryViews.h"
-#include "Texts.h"
-#include "UndoFixture.h"
+#include "run/Texts.h"
+#include "undo/UndoFixture.h"
 
 namespace zentabi {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "FaultyFileSystem.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
-#include "Texts.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 

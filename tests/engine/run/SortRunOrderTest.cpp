@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "RecordingFileSystem.h"
-#include "RunLog.h"
+#include "log/RunLog.h"
 #include "SmallTmpfs.h"
-#include "SortRun.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
-#include "TemporaryCopyName.h"
+#include "files/TemporaryCopyName.h"
 
 namespace zentabi {
 namespace {

@@ -1,15 +1,16 @@
-#include "SortRun.h"
+#include "run/SortRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "FaultyFileSystem.h"
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
+#include "log/RunLog.h"
 #include "TempDir.h"
-#include "Texts.h"
+#include "log/LogTexts.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 namespace {

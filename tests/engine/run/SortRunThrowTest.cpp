@@ -15,13 +15,14 @@
 #include <system_error>
 #include <vector>
 
-#include "FolderScan.h"
+#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "RecordingFileSystem.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
-#include "Texts.h"
+#include "log/LogTexts.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 namespace {

@@ -15,17 +15,17 @@
 #include <memory>
 #include <string>
 
-#include "CodePage.h"
-#include "FileServices.h"
-#include "FolderScan.h"
+#include "naming/CodePage.h"
+#include "files/FileServices.h"
+#include "plan/FolderScan.h"
 #include "FolderTree.h"
-#include "JournalStore.h"
+#include "journal/JournalStore.h"
 #include "MemoryViews.h"
-#include "ReplacedFileKeeper.h"
-#include "RunLog.h"
-#include "SortRun.h"
+#include "keep/ReplacedFileKeeper.h"
+#include "log/RunLog.h"
+#include "run/SortRun.h"
 #include "TempDir.h"
-#include "UndoRun.h"
+#include "undo/UndoRun.h"
 
 namespace zentabi::testing {
 

@@ -19,9 +19,9 @@
 #include "FaultyFileSystem.h"
 #include "FolderTree.h"
 #include "MemoryViews.h"
-#include "RunLog.h"
-#include "TemporaryCopyName.h"
-#include "Texts.h"
+#include "log/RunLog.h"
+#include "files/TemporaryCopyName.h"
+#include "run/Texts.h"
 #include "UndoFixture.h"
 
 namespace zentabi {

@@ -1,0 +1,103 @@
+// Writes a run journal (RunJournal.h: what it holds): a run's header,
+// records, folder lines and end; undo's lines appended to a journal already
+// written. The worker thread only; its flusher is its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/FileServices.h"
+#include "journal/RunJournal.h"
+
+namespace zentabi {
+
+class JournalWriter {
+ public:
+  explicit JournalWriter(const FileServices& services);
+  // Without Finish() no end record is written, as when the program is
+  // killed: the flusher stops, what was written is flushed, the file closed.
+  ~JournalWriter();
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
+  // Takes the new, empty journal open at fd (owned from here on), writes the
+  // header, flushes the file and its folder (open at folderFd, borrowed for
+  // this call), and starts the flusher.
+  FsStatus Begin(int fd, int folderFd, const JournalHeader& header);
+  // Takes a journal already written (open at fd for appending, owned from
+  // here on) to append undo's lines, and starts the flusher.
+  FsStatus Reopen(int fd);
+  // Appends a run's record (its sequence is set here and returned) before
+  // its file moves.
+  FsStatus Record(JournalRecord& record);
+  // The run is about to make an index folder, if it is not there yet.
+  FsStatus Folder(const std::string& name);
+  // The record's move did not happen after all.
+  FsStatus Cancel(int64_t sequence);
+  // Undo's lines: an undo begins; a record came back; the undo ended.
+  FsStatus BeginUndo(const struct timespec& started);
+  FsStatus Undone(int64_t sequence);
+  // The same for many records, in one write.
+  FsStatus Undone(const std::vector<int64_t>& sequences);
+  FsStatus EndUndo(JournalEnd end);
+  // The run's end record (none for kNone), then a last flush; closes. Later
+  // calls write nothing.
+  FsStatus Finish(JournalEnd end);
+
+  // Every call but Begin and Reopen writes nothing and returns success on a
+  // writer that is not open. A line whose write fails is kept and written
+  // before the next one, so that the journal stays whole when the disk
+  // recovers; the flusher's first failure is returned once, by the next call.
+
+  bool IsOpen() const { return m_fd >= 0; }
+
+ private:
+  FsStatus Append(const std::string& line);
+  // Writes m_pending; 0 or -errno.
+  int WritePending();
+  // The mapping of the room after m_size; false (writes go on as writes)
+  // when the file system cannot reserve or map it.
+  bool MapAhead(size_t room);
+  int MapFile(size_t length, void*& address);
+  // Puts the line into the mapping, growing it as needed; false when the
+  // line must be written instead.
+  bool PutMapped(const std::string& line);
+  void Unmap();
+  // Cuts the reserved room off the file; 0 or -errno (the writer is then broken).
+  int CutAtLastLine();
+  void StartFlusher();
+  void FlushLoop();
+  // Stops the flusher, flushes and closes; 0 or -errno.
+  int Close();
+
+  const FileServices& m_services;
+  int m_fd = -1;
+  int64_t m_nextSequence = 0;
+  bool m_finished = false;
+  bool m_resume = false;  // the first line after Reopen starts with LF, LF
+  std::string m_pending;  // bytes not yet written, whole lines
+  char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
+  size_t m_mapLength = 0;
+  int m_broken = 0;                // the file could not be cut back to its last line: nothing more is written
+  off_t m_size = -1;               // the file's size after the last write; -1: ask the file
+  off_t m_sizeBeforePending = -1;  // where m_pending began when a write failed
+  // Shared with the flusher.
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  int m_unflushed = 0;
+  std::chrono::steady_clock::time_point m_firstUnflushed;
+  bool m_stopping = false;
+  int m_flushError = 0;  // the flusher's first failure, told by the next call
+  bool m_flushErrorTold = false;
+  std::thread m_flusher;
+};
+
+}  // namespace zentabi

@@ -1,0 +1,58 @@
+#include "keep/KeptPlace.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "files/FileServices.h"
+#include "keep/TrashFolder.h"
+
+namespace zentabi {
+
+int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                    dev_t device, ino_t inode) {
+  const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
+  if (renamed == 0) return 0;
+  if (HoldsFile(fs, toFd, to, device, inode) == 1 && HoldsFile(fs, fromFd, from, device, inode) == 0)
+    return 0;
+  return renamed;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+bool PlainAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path == "/") return true;
+  for (size_t start = 1; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view step(path.data() + start, end - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder) {
+  if (!PlainAbsolute(kept.folder) || !IsEntryName(kept.name)) return false;
+  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
+  const std::string files = "/files";
+  if (kept.folder.size() < files.size() ||
+      kept.folder.compare(kept.folder.size() - files.size(), files.size(), files) != 0) {
+    return false;
+  }
+  const std::string root = kept.folder.substr(0, kept.folder.size() - files.size() + 1);
+  return kept.infoPath == root + "info/" + kept.name + ".trashinfo";
+}
+
+void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
+  if (!Inside(folder, chosenFolder)) return;
+  fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
+  const std::string parent = ParentPath(folder);
+  if (Inside(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
+}
+
+}  // namespace zentabi

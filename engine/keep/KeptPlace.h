@@ -1,0 +1,36 @@
+// What keeping a replaced file (ReplacedFileKeeper) and bringing it back
+// (KeptFileRestore) share: where a kept file may be, and the steps that touch
+// it. Not for other rooms. Any thread.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "files/FileSystem.h"
+#include "keep/KeptFile.h"
+
+namespace zentabi {
+
+inline constexpr int kKeptFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+
+// Never over another file. A rename that reports an error after it took
+// effect is told by what the disk shows.
+int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                    dev_t device, ino_t inode);
+
+// Strictly below folder.
+bool Inside(const std::string& path, const std::string& folder);
+
+// Absolute, and no "", "." or ".." step that could lead elsewhere.
+bool PlainAbsolute(const std::string& path);
+
+// A backup folder inside chosenFolder, or a trash's files folder with the
+// .trashinfo beside it in info.
+bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder);
+
+// The backup folder of an index folder, and the run's above it, go once empty.
+void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder);
+
+}  // namespace zentabi

@@ -1,0 +1,17 @@
+// The log's own fixed texts, in UTF-8: the log writes them in the active
+// code page.
+#pragma once
+
+namespace zentabi::texts {
+
+inline constexpr const char kLogName[] = "ファイル名　";
+inline constexpr const char kLogFolder[] = "作成したフォルダ名　";
+inline constexpr const char kLogMoved[] = "ファイルの移動に成功しました。";
+inline constexpr const char kLogDeleteFailed[] = "ファイルの削除に失敗しました。";
+inline constexpr const char kLogCopyFailed[] = "ファイルのｺﾋﾟｰに失敗しました。";
+inline constexpr const char kLogMoveFailed[] = "ファイルの移動に失敗しました。";
+// Undo's rows.
+inline constexpr const char kLogPutBack[] = "ファイルを元の場所に戻しました。";
+inline constexpr const char kLogNotPutBack[] = "ファイルを元の場所に戻せませんでした。";
+
+}  // namespace zentabi::texts

@@ -1,0 +1,65 @@
+#include "run/CopyCommit.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "files/ReplacingCopy.h"
+#include "run/Contained.h"
+
+namespace zentabi {
+
+CopyCommit::CopyCommit(const FileServices& services, const FolderHandle& folder, RunRecorder& recorder,
+                       const IndexFolders& indexFolders, const std::atomic<int16_t>* abort)
+    : m_services(services),
+      m_folder(folder),
+      m_recorder(recorder),
+      m_indexFolders(indexFolders),
+      m_abort(abort) {}
+
+void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const struct timespec& started) {
+  Contained(
+      [&] {
+        std::string folder = m_recorder.Folder();
+        if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);
+        if (!m_keeperStatus.Ok()) return;
+        m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder);
+      },
+      [&](int error) { m_keeperStatus = FsStatus{error}; });
+}
+
+FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied) {
+  if (!IsEntryName(row.name)) return FsStatus{EINVAL};
+  const FolderHandle& target = m_indexFolders.Held();
+  ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
+  copy.StopWhenSet(m_abort);
+  FileIdentity placed;
+  if (int prepared = copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
+
+  std::optional<KeptFile> kept;
+  struct stat old {};
+  const FsStatus looked = m_services.LookAt(target, row.name, old);
+  if (looked.Ok() && !S_ISDIR(old.st_mode)) {
+    // Never replace what could not be kept.
+    if (!m_keeper) return m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
+    kept.emplace();
+    if (int keptResult = m_keeper->Keep(target, m_indexFolders.HeldName(), row.name, old, *kept);
+        keptResult < 0) {
+      return FsStatus::FromResult(keptResult);
+    }
+  } else if (!looked.Ok() && looked.error != ENOENT) {
+    return looked;
+  }
+
+  JournalRecord record = m_indexFolders.RecordOf(row, placed, copied);
+  record.kept = kept;
+  const int64_t sequence = m_recorder.Record(record);
+  const FsStatus committed = FsStatus::FromResult(copy.Commit());
+  if (!committed.Ok()) {
+    if (kept) m_keeper->Release(target, row.name, *kept);
+    m_recorder.Cancel(sequence);
+  }
+  return committed;
+}
+
+}  // namespace zentabi

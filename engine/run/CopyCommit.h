@@ -1,0 +1,47 @@
+// One row's copy into its index folder, in the order that loses nothing: the
+// copy made and flushed under a temporary name; the file it will replace
+// kept (in the trash); the journal told of both; only then does the copy
+// take the name. The folder's flush is left to WaitingDeletes. Worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "files/FileServices.h"
+#include "keep/ReplacedFileKeeper.h"
+#include "run/IndexFolders.h"
+#include "run/RunRecorder.h"
+#include "run/RunRow.h"
+
+namespace zentabi {
+
+class CopyCommit {
+ public:
+  // folder: the chosen folder, open before any call below; abort stops a
+  // copy between chunks of its data.
+  CopyCommit(const FileServices& services, const FolderHandle& folder, RunRecorder& recorder,
+             const IndexFolders& indexFolders, const std::atomic<int16_t>* abort);
+
+  // Finds where replaced files go (places: from the environment when unset),
+  // whether or not the journal could be written: the user's trash shows them
+  // all the same. Without that, no copy replaces a file.
+  void StartKeeping(const std::optional<KeepPlaces>& places, const struct timespec& started);
+
+  // Copies the row's file into the held index folder under its name; copied
+  // describes the source as it was read.
+  FsStatus Copy(const RunRow& row, FileIdentity& copied);
+
+ private:
+  const FileServices& m_services;
+  const FolderHandle& m_folder;
+  RunRecorder& m_recorder;
+  const IndexFolders& m_indexFolders;
+  const std::atomic<int16_t>* m_abort;
+  std::optional<ReplacedFileKeeper> m_keeper;
+  FsStatus m_keeperStatus;  // why there is none
+};
+
+}  // namespace zentabi

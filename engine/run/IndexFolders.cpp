@@ -1,0 +1,66 @@
+#include "run/IndexFolders.h"
+
+#include <sys/stat.h>
+
+#include "run/Texts.h"
+
+namespace zentabi {
+
+IndexFolders::IndexFolders(const FileServices& services, ProgressView& view, RunRecorder& recorder,
+                           const FolderHandle& folder)
+    : m_services(services), m_view(view), m_recorder(recorder), m_folder(folder) {}
+
+FsStatus IndexFolders::Make(const std::string& name) {
+  // Said before trying: a run killed once the folder is made, before its
+  // first record, leaves undo a way to know of it.
+  if (m_recorder.IsOn() && name != m_heldName && m_intended.insert(name).second) {
+    m_recorder.Folder(name);
+  }
+  const FsStatus created = m_services.CreateFolder(m_folder, name);
+  if (created.Ok()) {
+    m_createdSinceFlush = true;
+    if (m_recorder.IsOn()) m_created.insert(name);
+  }
+  if (!created.Ok() && created.error != EEXIST && m_announced.insert(name).second) {
+    m_view.ShowMessage(texts::kFolderCreateFailed);
+  }
+  return created;
+}
+
+FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
+  m_held.Reset();
+  m_heldName.clear();
+  FsStatus opened = m_services.OpenSubfolder(m_folder, name, m_held);
+  if (!opened.Ok()) {
+    // A folder that could not be made is then not found; the first error is the one that says why.
+    return created.Ok() || created.error == EEXIST ? opened : created;
+  }
+  m_heldName = name;
+  m_heldInode = 0;
+  struct stat folder {};
+  if (m_recorder.IsOn() && m_services.LookAtFolder(m_held, folder).Ok()) m_heldInode = folder.st_ino;
+  return opened;
+}
+
+FsStatus IndexFolders::FlushNames() {
+  FsStatus flushed = m_services.FlushFolder(m_held);
+  if (flushed.Ok() && m_createdSinceFlush) {
+    flushed = m_services.FlushFolder(m_folder);
+    if (flushed.Ok()) m_createdSinceFlush = false;
+  }
+  return flushed;
+}
+
+JournalRecord IndexFolders::RecordOf(const RunRow& row, const FileIdentity& placed,
+                                     const FileIdentity& source) const {
+  JournalRecord record;
+  record.name = row.name;
+  record.indexFolder = row.indexFolder;
+  record.createdIndexFolder = m_created.count(row.indexFolder) != 0;
+  record.indexFolderInode = m_heldInode;
+  record.placed = placed;
+  record.source = source;
+  return record;
+}
+
+}  // namespace zentabi

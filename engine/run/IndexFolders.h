@@ -1,0 +1,63 @@
+// The index folders of one run: each told to the journal before it is made,
+// made as designed (a notice on any error but "already exists", once per
+// folder: a folder where nothing can be made would otherwise hold the user
+// at one box per file), opened without following links, and held open while
+// its rows come, for rows of one index folder come together. Worker thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <unordered_set>
+
+#include "files/FileServices.h"
+#include "journal/RunJournal.h"
+#include "run/ProgressView.h"
+#include "run/RunRecorder.h"
+#include "run/RunRow.h"
+
+namespace zentabi {
+
+class IndexFolders {
+ public:
+  // folder: the chosen folder, open before any call below.
+  IndexFolders(const FileServices& services, ProgressView& view, RunRecorder& recorder,
+               const FolderHandle& folder);
+
+  // Makes the index folder name unless it is there; EEXIST says it was.
+  FsStatus Make(const std::string& name);
+  // Whether name is the index folder held open now.
+  bool Holds(const std::string& name) const { return m_held.IsOpen() && m_heldName == name; }
+  // Lets go of the folder held and opens name in its place; created is what
+  // Make said of it, the error that says why when it cannot be opened.
+  FsStatus Open(const std::string& name, FsStatus created);
+  const FolderHandle& Held() const { return m_held; }
+  const std::string& HeldName() const { return m_heldName; }
+
+  // Makes the names of the held folder lasting, and the chosen folder's
+  // too when this run created an index folder since: a copy in a folder
+  // whose name was lost is lost with it.
+  FsStatus FlushNames();
+
+  // The journal's record of the row's file, placed in the held folder.
+  JournalRecord RecordOf(const RunRow& row, const FileIdentity& placed, const FileIdentity& source) const;
+
+ private:
+  const FileServices& m_services;
+  ProgressView& m_view;
+  RunRecorder& m_recorder;
+  const FolderHandle& m_folder;
+  FolderHandle m_held;
+  std::string m_heldName;
+  ino_t m_heldInode = 0;
+  // Index folders this run made, for the journal.
+  std::unordered_set<std::string> m_created;
+  // Index folders the journal was told this run may make.
+  std::unordered_set<std::string> m_intended;
+  // Index folders whose failed creation the user has been told of.
+  std::unordered_set<std::string> m_announced;
+  // An index folder was created and the chosen folder not flushed since.
+  bool m_createdSinceFlush = false;
+};
+
+}  // namespace zentabi

@@ -1,0 +1,33 @@
+#include "run/RowLog.h"
+
+#include <utility>
+
+#include "run/Contained.h"
+#include "run/Texts.h"
+
+namespace zentabi {
+
+RowLog::RowLog(const FileServices& services, std::string path, const CodePage& codePage, ProgressView& view)
+    : m_log(services, std::move(path), codePage), m_codePage(codePage), m_view(view) {}
+
+void RowLog::Start(const std::string& folderText) {
+  Contained([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(FsStatus{error}); });
+}
+
+void RowLog::Continue(const std::string& folderText) {
+  Contained([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(FsStatus{error}); });
+}
+
+void RowLog::Write(const std::string& name, const std::string& indexFolder, LogOutcome code) {
+  Contained([&] { Check(m_log.WriteLogLine(name, indexFolder, code)); },
+            [&](int error) { Check(FsStatus{error}); });
+}
+
+void RowLog::Check(FsStatus status) {
+  if (status.Ok() || m_failed) return;
+  m_failed = true;
+  m_view.ShowMessage(std::string(texts::kLogWriteFailed) + "\n" + m_codePage.ToUtf8(m_log.Path()) + " (" +
+                     std::to_string(status.error) + ")");
+}
+
+}  // namespace zentabi

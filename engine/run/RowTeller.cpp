@@ -1,0 +1,44 @@
+#include "run/RowTeller.h"
+
+#include "run/Contained.h"
+
+namespace zentabi {
+
+RowTeller::RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options)
+    : m_list(list), m_view(view), m_log(log), m_options(options) {}
+
+void RowTeller::Succeeded(const RunRow& row) {
+  // The bar shows the files moved before this one, as designed.
+  const int32_t movedBefore = m_moved++;
+  SetResult(row, "OK");
+  Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
+  if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED);
+}
+
+void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {
+  ++m_failures;
+  SetFailure(row, std::to_string(status.error), RowFailure{status.error, step});
+  m_log.Write(row.name, row.indexFolder, LOG_COPY_FAILED);
+}
+
+void RowTeller::DeleteFailed(const RunRow& row, FsStatus status) {
+  ++m_failures;
+  m_log.Write(row.name, row.indexFolder, LOG_DELETE_FAILED);
+  SetFailure(row, std::to_string(status.error), RowFailure{status.error, FailedStep::kDelete});
+}
+
+void RowTeller::MoveFailed(const RunRow& row, FsStatus status, FailedStep step) {
+  ++m_failures;
+  SetFailure(row, "NG", RowFailure{status.error, step});
+  m_log.Write(row.name, row.indexFolder, LOG_MOVE_FAILED);
+}
+
+void RowTeller::SetResult(const RunRow& row, const std::string& text) {
+  Contained([&] { m_list.SetResult(row.number, text); }, Dropped);
+}
+
+void RowTeller::SetFailure(const RunRow& row, const std::string& text, RowFailure failure) {
+  Contained([&] { m_list.SetFailure(row.number, text, failure); }, Dropped);
+}
+
+}  // namespace zentabi

@@ -1,0 +1,45 @@
+// Copy then delete's sources that wait for one flush of their copies' index
+// folder: a flush per file would double the cost of every copy on a
+// journalling file system, and no source may go before its copy is lasting.
+// Their rows are told once the sources are deleted, in row order. Worker
+// thread.
+#pragma once
+
+#include <vector>
+
+#include "files/FileServices.h"
+#include "run/IndexFolders.h"
+#include "run/RowTeller.h"
+#include "run/RunRow.h"
+
+namespace zentabi {
+
+class WaitingDeletes {
+ public:
+  // folder: the chosen folder, where the sources lie.
+  WaitingDeletes(const FileServices& services, const FolderHandle& folder, IndexFolders& indexFolders,
+                 RowTeller& teller);
+
+  // A copy renamed into the held index folder; its source waits. Finishes
+  // them all once enough wait.
+  void Add(const RunRow& row, const FileIdentity& copied);
+  bool Empty() const { return m_waiting.empty(); }
+  // Flushes what the waiting copies' names depend on, then deletes their
+  // sources and tells each row's outcome. Never throws: a step that throws
+  // fails its own row.
+  void Finish();
+
+ private:
+  struct Waiting {
+    RunRow row;
+    FileIdentity copied;
+  };
+
+  const FileServices& m_services;
+  const FolderHandle& m_folder;
+  IndexFolders& m_indexFolders;
+  RowTeller& m_teller;
+  std::vector<Waiting> m_waiting;
+};
+
+}  // namespace zentabi

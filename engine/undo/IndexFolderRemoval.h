@@ -1,0 +1,15 @@
+// The last step of an undo: the index folders its run made go, each while it
+// is still the folder the run made and holds nothing. A folder that existed
+// before the run stays. Worker thread.
+#pragma once
+
+#include "files/FileServices.h"
+#include "journal/RunJournal.h"
+
+namespace zentabi {
+
+// folder: the run's chosen folder, open (nothing is done when it is not).
+void RemoveMadeIndexFolders(const FileServices& services, const FolderHandle& folder,
+                            const JournalContents& journal);
+
+}  // namespace zentabi

@@ -1,0 +1,119 @@
+#include "undo/UndoRow.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "keep/KeptFileRestore.h"
+#include "run/Options.h"
+
+namespace zentabi {
+
+namespace {
+
+// What a name in an open folder holds, as undo compares it with the journal.
+struct Seen {
+  int error = 0;  // 0: st holds the entry; ENOENT: no such name
+  struct stat st {};
+
+  // The file as the journal saw it: undo moves nothing that changed since.
+  bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
+};
+
+Seen LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
+  Seen seen;
+  seen.error = services.LookAt(folder, name, seen.st).error;
+  return seen;
+}
+
+FailedStep StepOfIndexFolder(FsStatus status) {
+  if (status.error == ENOENT) return FailedStep::kPutBack;
+  if (status.error == ESTALE) return FailedStep::kPutBackChanged;
+  return FailedStep::kIndexFolder;
+}
+
+// DeleteIfUnchanged says EBUSY for a file that changed between the look and the step.
+FsStatus Changed(FsStatus status) {
+  return status.error == EBUSY ? FsStatus{ESTALE} : status;
+}
+
+}  // namespace
+
+UndoRow::UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder)
+    : m_services(services), m_header(header), m_folder(folder) {}
+
+UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
+  if (!IsEntryName(record.name) || !IsEntryName(record.indexFolder)) return {FsStatus{EINVAL}};
+  const FsStatus opened = OpenIndexFolder(record);
+  if (!opened.Ok()) {
+    // The file may have come back by other means, the index folder gone after it.
+    // Not so the file its copy replaced: it has no folder to come back to.
+    if (IsBackAlready(record)) {
+      if (record.kept) return {opened, FailedStep::kPutBackKept};
+      return {};
+    }
+    return {opened, StepOfIndexFolder(opened)};
+  }
+
+  const FsStatus back = PutBack(record);
+  if (!back.Ok()) return {back, back.error == ESTALE ? FailedStep::kPutBackChanged : FailedStep::kPutBack};
+  if (record.kept) {
+    const FsStatus kept = PutBackKept(m_services, *record.kept, m_header.folder, m_index, record.name);
+    if (!kept.Ok()) return {kept, FailedStep::kPutBackKept};
+  }
+  return {};
+}
+
+void UndoRow::LetGo() {
+  m_index.Reset();
+  m_indexName.clear();
+}
+
+FsStatus UndoRow::OpenIndexFolder(const JournalRecord& record) {
+  if (m_index.IsOpen() && m_indexName == record.indexFolder && m_indexInode == record.indexFolderInode) {
+    return FsStatus{};
+  }
+  LetGo();
+  FolderHandle index;
+  FsStatus opened = m_services.OpenSubfolder(m_folder, record.indexFolder, index);
+  // A link or a file now stands at its name: not the folder the run used.
+  if (opened.error == ELOOP || opened.error == ENOTDIR) return FsStatus{ESTALE};
+  if (!opened.Ok()) return opened;
+  struct stat st {};
+  if (FsStatus looked = m_services.LookAtFolder(index, st); !looked.Ok()) return looked;
+  if (record.indexFolderInode != 0 &&
+      (st.st_ino != record.indexFolderInode || st.st_dev != record.placed.device)) {
+    return FsStatus{ESTALE};
+  }
+  m_index = std::move(index);
+  m_indexName = record.indexFolder;
+  m_indexInode = record.indexFolderInode;
+  return FsStatus{};
+}
+
+// The file in the index folder moves only while it is as the run left it; a
+// file found back already (a run killed before its move, a reply lost) is done.
+FsStatus UndoRow::PutBack(const JournalRecord& record) {
+  const Seen atIndex = LookAt(m_services, m_index, record.name);
+  const bool copied = m_header.method == kCopyThenDelete;
+  if (atIndex.Holds(record.placed)) {
+    if (copied && LookAt(m_services, m_folder, record.name).Holds(record.source)) {
+      // The source was never deleted: the copy is all there is to take back.
+      return Changed(m_services.DeleteIfUnchanged(m_index, record.name, record.placed));
+    }
+    return Changed(m_services.MoveNoReplace(m_index, record.name, m_folder));
+  }
+  if (IsBackAlready(record)) return FsStatus{};
+  if (atIndex.error == 0) return FsStatus{ESTALE};
+  return FsStatus{atIndex.error};
+}
+
+// A copy's source was never deleted, or the file came back before its mark
+// reached the journal.
+bool UndoRow::IsBackAlready(const JournalRecord& record) const {
+  const Seen atFolder = LookAt(m_services, m_folder, record.name);
+  return atFolder.Holds(record.placed) ||
+         (m_header.method == kCopyThenDelete && atFolder.Holds(record.source));
+}
+
+}  // namespace zentabi
