@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "CSorterApp.h"
-#include "naming/CodePage.h"
 #include "CommandLine.h"
-#include "files/FileServices.h"
 #include "Version.h"
+#include "files/FileServices.h"
+#include "naming/CodePage.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <exception>
 
 #include "BenchSupport.h"
-#include "naming/CodePage.h"
 #include "EngineFigures.h"
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
 #include "ScanShot.h"
+#include "naming/CodePage.h"
 
 using namespace zentabi::bench;
 

@@ -16,14 +16,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "naming/CodePage.h"
-#include "files/FileServices.h"
 #include "Floors.h"
-#include "plan/FolderScan.h"
+#include "files/FileServices.h"
+#include "files/TemporaryCopyName.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
+#include "naming/CodePage.h"
+#include "plan/FolderScan.h"
 #include "run/SortRun.h"
-#include "files/TemporaryCopyName.h"
 #include "undo/UndoRun.h"
 
 namespace zentabi::bench {

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "naming/CodePage.h"
 
 namespace zentabi::bench {
 

@@ -17,9 +17,9 @@
 #include "Floors.h"
 #include "FolderScanner.h"
 #include "MainWindowDriver.h"
-#include "log/RunLog.h"
 #include "RunSampler.h"
 #include "SharedState.h"
+#include "log/RunLog.h"
 
 namespace zentabi::bench {
 

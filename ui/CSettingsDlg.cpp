@@ -1,9 +1,9 @@
 #include "CSettingsDlg.h"
 
 #include "CButton.h"
-#include "run/Options.h"
 #include "Resource.h"
 #include "SharedState.h"
+#include "run/Options.h"
 
 CSettingsDlg::CSettingsDlg(QWidget* parent) : CDialog(IDD_SETTINGS, parent) {
   MapCommand(IDC_SAVE_LOG, &CSettingsDlg::OnSaveLog);

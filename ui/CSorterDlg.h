@@ -20,8 +20,8 @@
 
 #include "CDialog.h"
 #include "CListCtrl.h"
-#include "files/FileServices.h"
 #include "FolderDropTarget.h"
+#include "files/FileServices.h"
 #include "plan/PlanList.h"
 
 class FolderScanner;

@@ -1,7 +1,7 @@
 #include "DisplayCodePage.h"
 
-#include "naming/CodePage.h"
 #include "DisplayText.h"
+#include "naming/CodePage.h"
 
 void UseActiveCodePageForDisplay() {
   kit::SetDisplayCodec(

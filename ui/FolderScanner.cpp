@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "CWorkerThread.h"
-#include "plan/FolderScan.h"
 #include "PlanMarks.h"
 #include "UiThread.h"
+#include "plan/FolderScan.h"
 
 namespace {
 

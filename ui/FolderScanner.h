@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "naming/CodePage.h"
-#include "files/FileServices.h"
 #include "ListRowStore.h"
+#include "files/FileServices.h"
+#include "naming/CodePage.h"
 #include "plan/PlanList.h"
 
 class CWorkerThread;

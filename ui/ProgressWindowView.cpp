@@ -2,9 +2,9 @@
 
 #include "CProgressCtrl.h"
 #include "CWnd.h"
-#include "naming/CodePage.h"
 #include "MessageBox.h"
 #include "ShellOpen.h"
+#include "naming/CodePage.h"
 
 ProgressWindowView::ProgressWindowView(QWidget& owner, CWnd& currentFile, CProgressCtrl& bar)
     : m_owner(owner), m_currentFile(currentFile), m_bar(bar) {}

@@ -11,14 +11,14 @@
 
 #include "run/Options.h"
 
-extern std::string g_strFolder;         // folder text as typed or picked, raw bytes
-extern std::string g_szStartDir;        // working directory when the main window opened
-extern int32_t g_nFileCount;            // number of plan rows
-extern int32_t g_nMoveMethod;           // options: 1 copy then delete, else move directly
+extern std::string g_strFolder;   // folder text as typed or picked, raw bytes
+extern std::string g_szStartDir;  // working directory when the main window opened
+extern int32_t g_nFileCount;      // number of plan rows
+extern int32_t g_nMoveMethod;     // options: 1 copy then delete, else move directly
 extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;
-extern std::atomic<int16_t> g_bAbort;   // abort requested, written by the UI thread
-extern int32_t g_nFailures;             // files that failed in the current run (worker only)
+extern std::atomic<int16_t> g_bAbort;  // abort requested, written by the UI thread
+extern int32_t g_nFailures;            // files that failed in the current run (worker only)
 
 namespace zentabi {
 

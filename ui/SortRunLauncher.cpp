@@ -1,10 +1,10 @@
 #include "SortRunLauncher.h"
 
-#include "naming/CodePage.h"
+#include "SharedState.h"
 #include "files/FileServices.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
-#include "SharedState.h"
+#include "naming/CodePage.h"
 #include "run/SortRun.h"
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {

@@ -1,10 +1,10 @@
 #include "UndoLauncher.h"
 
-#include "naming/CodePage.h"
+#include "SharedState.h"
 #include "files/FileServices.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
-#include "SharedState.h"
+#include "naming/CodePage.h"
 #include "undo/UndoRun.h"
 
 int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "naming/CodePage.h"
 #include "DisplayText.h"
 #include "FailureReasons.h"
+#include "naming/CodePage.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "naming/NameOrder.h"
 #include "files/ReplacingCopy.h"
 #include "files/WriteAll.h"
+#include "naming/NameOrder.h"
 
 namespace zentabi {
 

@@ -2,8 +2,9 @@
 // stand a fault-injecting layer between the engine and the kernel (as a
 // database tests its storage layer). Each call returns 0 or a value >= 0 on
 // success and -errno on failure; nothing reads the global errno afterwards.
-// PosixFileSystem is the real one; FaultyFileSystem (FaultyFileSystem.h)
-// wraps any other. Implementations are thread-safe as the kernel is.
+// PosixFileSystem is the real one; the tests' FaultyFileSystem
+// (tests/support/) wraps any other. Implementations are thread-safe as the
+// kernel is.
 #pragma once
 
 #include <dirent.h>

@@ -100,5 +100,4 @@ struct JournalSummary {
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error);
 
-
 }  // namespace zentabi

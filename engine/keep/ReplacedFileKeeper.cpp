@@ -260,5 +260,4 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   }
 }
 
-
 }  // namespace zentabi

@@ -62,5 +62,4 @@ class ReplacedFileKeeper {
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
 };
 
-
 }  // namespace zentabi

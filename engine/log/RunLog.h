@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "naming/CodePage.h"
 #include "files/FileServices.h"
+#include "naming/CodePage.h"
 
 namespace zentabi {
 

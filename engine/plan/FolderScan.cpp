@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "plan/PlanFlags.h"
-#include "log/RunLog.h"
 #include "files/TemporaryCopyName.h"
+#include "log/RunLog.h"
+#include "plan/PlanFlags.h"
 
 namespace zentabi {
 

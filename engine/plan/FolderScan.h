@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "naming/CodePage.h"
 #include "files/FileServices.h"
+#include "files/ScanCancel.h"
+#include "naming/CodePage.h"
 #include "plan/PlanFlags.h"
 #include "plan/PlanList.h"
-#include "files/ScanCancel.h"
 
 namespace zentabi {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "naming/CodePage.h"
 #include "files/FileServices.h"
-#include "run/ProgressView.h"
 #include "journal/JournalWriter.h"
+#include "naming/CodePage.h"
+#include "run/ProgressView.h"
 
 namespace zentabi {
 

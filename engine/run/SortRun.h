@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "naming/CodePage.h"
 #include "files/FileServices.h"
-#include "run/Options.h"
-#include "plan/PlanList.h"
-#include "run/ProgressView.h"
 #include "keep/ReplacedFileKeeper.h"
+#include "naming/CodePage.h"
+#include "plan/PlanList.h"
+#include "run/Options.h"
+#include "run/ProgressView.h"
 
 namespace zentabi {
 

@@ -56,7 +56,8 @@ class UndoRunner {
         break;
       }
       const Row row{static_cast<int32_t>(i), records[i]};
-      Contained([&] { TakeBack(row); }, [&](int error) { Failed(row, FsStatus{error}, FailedStep::kPutBack); });
+      Contained([&] { TakeBack(row); },
+                [&](int error) { Failed(row, FsStatus{error}, FailedStep::kPutBack); });
     }
     Contained([&] { FinishBatch(); }, Dropped);
     m_rows.LetGo();

@@ -13,13 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "naming/CodePage.h"
 #include "files/FileServices.h"
 #include "journal/JournalStore.h"
-#include "run/Options.h"
-#include "plan/PlanList.h"
-#include "run/ProgressView.h"
 #include "journal/RunJournal.h"
+#include "naming/CodePage.h"
+#include "plan/PlanList.h"
+#include "run/Options.h"
+#include "run/ProgressView.h"
 
 namespace zentabi {
 

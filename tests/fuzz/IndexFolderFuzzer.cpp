@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/FileServices.h"
+#include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "naming/Cp932Bytes.h"
 #include "naming/Cp932UpperCase.h"
-#include "files/FileServices.h"
 #include "plan/PlanList.h"
 #include "run/ProgressView.h"
-#include "log/RunLog.h"
 #include "run/SortRun.h"
 
 namespace {

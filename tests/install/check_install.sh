@@ -5,6 +5,7 @@
 # that is installed, offered for folders; the icon as XPM, as the scalable
 # SVG and as PNGs at every size in the hicolor theme, the 32 px one the XPM's
 # very pixels; the AppStream metadata naming the entry; Debian's copyright.
+# The installed program holds none of the tests' doubles (nm).
 # The entry is validated by desktop-file-validate, the metadata by
 # appstreamcli (no errors, no warnings), and the PNG compared by ImageMagick
 # where those tools are installed, and under CI (CI set), where they must be.
@@ -45,6 +46,14 @@ copyright=$prefix/share/doc/zentabi/copyright
 sizes=(16 24 32 48 64 128 256)
 
 [ -x "$program" ] || fail "no program at bin/Zentabi"
+# The tests' doubles never ship: the program links no test support.
+nm -C "$program" >"$work/symbols" || fail "nm cannot read bin/Zentabi"
+grep -q 'zentabi::RunSort' "$work/symbols" || fail "nm shows no engine in bin/Zentabi: the check below would prove nothing"
+if grep -E 'FaultyFileSystem|RecordingFileSystem|zentabi::testing::' "$work/symbols" | head -3 >"$work/doubles" &&
+  [ -s "$work/doubles" ]; then
+  cat "$work/doubles" >&2
+  fail "bin/Zentabi holds test doubles"
+fi
 [ -f "$entry" ] || fail "no share/applications/zentabi.desktop"
 cmp -s "$source/res/Zentabi.xpm" "$pixmap" || fail "share/pixmaps/zentabi.xpm is not the program's icon"
 cmp -s "$source/res/zentabi.svg" "$svg" || fail "hicolor/scalable/apps/zentabi.svg is not the program's icon"

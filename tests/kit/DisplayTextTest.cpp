@@ -4,8 +4,8 @@
 #include <QTest>
 #include <memory>
 
-#include "naming/CodePage.h"
 #include "DisplayText.h"
+#include "naming/CodePage.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "ByteNames.h"
 #include "CFolderBrowser.h"
-#include "naming/CodePage.h"
 #include "FolderTreeDialog.h"
+#include "naming/CodePage.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,9 +17,13 @@ namespace zentabi::testing {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::to_string(errno)); }
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::to_string(errno));
+}
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return ::remove(path);
+}
 
 }  // namespace
 
@@ -86,7 +90,9 @@ ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path) : m_prev
   if (::chdir(path.c_str()) != 0) Fail("chdir " + path);
 }
 
-ScopedWorkingDirectory::~ScopedWorkingDirectory() { (void)::chdir(m_previous.c_str()); }
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  (void)::chdir(m_previous.c_str());
+}
 
 std::string ScopedWorkingDirectory::Current() {
   std::string path(4096, '\0');

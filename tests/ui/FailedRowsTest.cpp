@@ -24,12 +24,12 @@
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
-#include "run/ProgressView.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "SortRunLauncher.h"
+#include "run/ProgressView.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "../kit/ByteNames.h"
 #include "CMoveProgressDlg.h"
 #include "CSorterDlg.h"
-#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "FolderDropTarget.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
+#include "naming/CodePage.h"
 
 namespace {
 

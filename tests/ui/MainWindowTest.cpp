@@ -25,7 +25,6 @@
 #include "CMenu.h"
 #include "CSorterDlg.h"
 #include "CWnd.h"
-#include "naming/CodePage.h"
 #include "DisplayCodePage.h"
 #include "FolderTreeDialog.h"
 #include "MessageBox.h"
@@ -34,6 +33,7 @@
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "WindowGlobals.h"
+#include "naming/CodePage.h"
 
 namespace {
 

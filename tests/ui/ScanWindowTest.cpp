@@ -20,16 +20,16 @@
 
 #include "../kit/ByteNames.h"
 #include "CSorterDlg.h"
-#include "naming/CodePage.h"
 #include "FaultyFileSystem.h"
-#include "plan/FolderScan.h"
 #include "FolderScanner.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
 #include "Resource.h"
-#include "log/RunLog.h"
 #include "ScanWait.h"
 #include "SharedState.h"
+#include "log/RunLog.h"
+#include "naming/CodePage.h"
+#include "plan/FolderScan.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
 #include "MessageBox.h"
-#include "run/Options.h"
 #include "Resource.h"
 #include "SharedState.h"
+#include "run/Options.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "../kit/ByteNames.h"
 #include "CFolderBrowser.h"
 #include "CSorterDlg.h"
-#include "naming/CodePage.h"
 #include "CommandLine.h"
 #include "DisplayCodePage.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
+#include "naming/CodePage.h"
 
 namespace {
 

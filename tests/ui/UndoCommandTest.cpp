@@ -17,15 +17,15 @@
 
 #include "CSorterDlg.h"
 #include "FaultyFileSystem.h"
-#include "journal/JournalStore.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
-#include "run/ProgressView.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UndoLauncher.h"
+#include "journal/JournalStore.h"
+#include "run/ProgressView.h"
 #include "undo/UndoRun.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "files/FileServices.h"
 #include "FsTestSupport.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "files/FileServices.h"
 
 namespace zentabi {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "FaultyFileSystem.h"
-#include "files/FileServices.h"
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
+#include "files/FileServices.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 
 namespace zentabi {
 namespace {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "TempDir.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWriter.h"
-#include "TempDir.h"
 
 namespace zentabi {
 namespace {

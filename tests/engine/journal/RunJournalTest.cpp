@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "journal/JournalWriter.h"
 #include "TempDir.h"
+#include "journal/JournalWriter.h"
 
 namespace zentabi {
 namespace {

@@ -22,10 +22,10 @@
 
 #include "FaultyFileSystem.h"
 #include "FsTestSupport.h"
-#include "keep/KeptFileRestore.h"
-#include "keep/ReplacedFileKeeper.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "keep/KeptFileRestore.h"
+#include "keep/ReplacedFileKeeper.h"
 
 namespace zentabi {
 namespace {

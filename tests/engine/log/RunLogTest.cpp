@@ -15,18 +15,23 @@ using testing::TempDir;
 
 // The fixed texts as code page 932 bytes, written out independently of iconv.
 const std::string kName932 = "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x81\x40";
-const std::string kFolder932 = "\x8D\xEC\x90\xAC\x82\xB5\x82\xBD\x83\x74\x83\x48\x83\x8B\x83\x5F\x96\xBC\x81\x40";
+const std::string kFolder932 =
+    "\x8D\xEC\x90\xAC\x82\xB5\x82\xBD\x83\x74\x83\x48\x83\x8B\x83\x5F\x96\xBC\x81\x40";
 const std::string kMoved932 =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x90\xAC\x8C\xF7\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x90\xAC\x8C\xF7\x82\xB5\x82\xDC\x82\xB5"
+    "\x82"
     "\xBD\x81\x42";
 const std::string kDeleteFailed932 =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8D\xED\x8F\x9C\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8D\xED\x8F\x9C\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5"
+    "\x82"
     "\xBD\x81\x42";
 const std::string kCopyFailed932 =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\xBA\xCB\xDF\xB0\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\xBA\xCB\xDF\xB0\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5"
+    "\x82"
     "\xBD\x81\x42";
 const std::string kMoveFailed932 =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5"
+    "\x82"
     "\xBD\x81\x42";
 
 TEST(LogPath, DoublesTheSeparatorAtTheRootAsRecorded) {
@@ -50,7 +55,9 @@ TEST(LogPath, AnUnknownStartDirectoryGivesNoPlaceAndEveryWriteFailsUntried) {
 }
 
 TEST(LogEscape, ControlBytesBecomeVisibleSoEveryLineStaysOneLine) {
-  EXPECT_EQ(EscapeControlBytes("a\nb\tc\rd\x01\x7F" "e"), "a\\nb\\tc\\x0Dd\\x01\\x7Fe");
+  EXPECT_EQ(EscapeControlBytes("a\nb\tc\rd\x01\x7F"
+                               "e"),
+            "a\\nb\\tc\\x0Dd\\x01\\x7Fe");
   // A code page 932 trail byte 0x5C (a backslash) and high bytes stay as they are.
   EXPECT_EQ(EscapeControlBytes("\x83\x5C\xFF"), "\x83\x5C\xFF");
 }
@@ -97,8 +104,9 @@ TEST(LogBytesUtf8, SameTextsInUtf8AndRawNameBytesKept) {
   ASSERT_TRUE(log.Start("写真/").Ok());
   // A name that is not valid UTF-8 is logged as its bytes.
   ASSERT_TRUE(log.WriteLogLine("\xFF\xFEx.txt", "\xFF\xFE", LOG_COPY_FAILED).Ok());
-  EXPECT_EQ(dir.ReadFile("Zentabi.log"),
-            "写真/\r\nファイル名　\xFF\xFEx.txt\t作成したフォルダ名　\xFF\xFE\tファイルのｺﾋﾟｰに失敗しました。\r\n");
+  EXPECT_EQ(
+      dir.ReadFile("Zentabi.log"),
+      "写真/\r\nファイル名　\xFF\xFEx.txt\t作成したフォルダ名　\xFF\xFE\tファイルのｺﾋﾟｰに失敗しました。\r\n");
 }
 
 TEST(LogFile, OnlyTheHeaderTruncatesAndAppendingCreatesAMissingLog) {
@@ -120,7 +128,8 @@ TEST(LogFile, OnlyTheHeaderTruncatesAndAppendingCreatesAMissingLog) {
 TEST(LogFile, FailureIsReportedWithItsErrno) {
   TempDir dir;
   FaultyFileSystem faulty;
-  faulty.FailWhere(FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+  faulty.FailWhere(
+      FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
   FileServices services(faulty);
   auto codePage = MakeCodePageUtf8();
   RunLog log(services, LogPathFor(dir.Path()), *codePage);

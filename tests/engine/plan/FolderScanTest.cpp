@@ -5,8 +5,8 @@
 
 #include "FaultyFileSystem.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
 #include "TempDir.h"
+#include "log/RunLog.h"
 
 namespace zentabi {
 namespace {

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "FaultyFileSystem.h"
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "TempDir.h"
+#include "plan/FolderScan.h"
 
 namespace zentabi {
 namespace {

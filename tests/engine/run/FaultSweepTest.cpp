@@ -22,16 +22,16 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "plan/FolderScan.h"
 #include "FolderTree.h"
 #include "FsTestSupport.h"
 #include "MemoryViews.h"
-#include "keep/ReplacedFileKeeper.h"
-#include "log/RunLog.h"
 #include "SmallTmpfs.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
+#include "keep/ReplacedFileKeeper.h"
 #include "log/LogTexts.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 #include "run/Texts.h"
 
 namespace zentabi {

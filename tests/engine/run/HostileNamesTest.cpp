@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "plan/FolderScan.h"
 #include "FolderTree.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 
 namespace zentabi {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FaultyFileSystem.h"
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 #include "run/Texts.h"
 
 namespace zentabi {

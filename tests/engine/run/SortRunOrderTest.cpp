@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "RecordingFileSystem.h"
-#include "log/RunLog.h"
 #include "SmallTmpfs.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
 #include "files/TemporaryCopyName.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 
 namespace zentabi {
 namespace {

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include "FaultyFileSystem.h"
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
 #include "TempDir.h"
 #include "log/LogTexts.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -174,8 +174,8 @@ TEST_F(SortRunTest, AbortPartWayFinishesTheRowAndLeavesTheRestUntouched) {
   EXPECT_TRUE(dir.Exists("d"));
   EXPECT_THAT(view.messages, ElementsAre(texts::kSomeMovesFailed));
   EXPECT_THAT(view.opened, ElementsAre(LogPath()));
-  EXPECT_EQ(Log(), dir.FolderText() + "\r\n" + Line("a", "A", texts::kLogMoved) + Line("b", "B", texts::kLogMoved) +
-                       Line("c", "C", texts::kLogMoveFailed));
+  EXPECT_EQ(Log(), dir.FolderText() + "\r\n" + Line("a", "A", texts::kLogMoved) +
+                       Line("b", "B", texts::kLogMoved) + Line("c", "C", texts::kLogMoveFailed));
 }
 
 TEST_F(SortRunTest, ARunWithNoRowsLeavesTheHeaderAndOpensNothingWithSaveLogOff) {
@@ -372,7 +372,8 @@ TEST_F(SortRunTest, ALogThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
   ASSERT_EQ(Scan(), 3);
   FaultyFileSystem faulty;
-  faulty.FailWhere(FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+  faulty.FailWhere(
+      FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
   FileServices failing(faulty);
 
   SortRunOutcome outcome = Run(kMove, failing);
@@ -395,9 +396,9 @@ TEST_F(SortRunTest, CodePage932NamesAreMovedAndLoggedAsTheirBytes) {
   RunSort(input, list, view, services, *cp932);
 
   EXPECT_EQ(dir.ReadFile("\x83\x5C/" + name), "sjis");
-  const std::string expected = dir.FolderText() + "\r\n" + "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x81\x40" + name +
-                               "\t" + cp932->FromUtf8(texts::kLogFolder) + "\x83\x5C\t" +
-                               cp932->FromUtf8(texts::kLogMoved) + "\r\n";
+  const std::string expected =
+      dir.FolderText() + "\r\n" + "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x81\x40" + name + "\t" +
+      cp932->FromUtf8(texts::kLogFolder) + "\x83\x5C\t" + cp932->FromUtf8(texts::kLogMoved) + "\r\n";
   EXPECT_EQ(Log(), expected);
 }
 

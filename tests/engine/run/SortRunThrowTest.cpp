@@ -15,13 +15,13 @@
 #include <system_error>
 #include <vector>
 
-#include "plan/FolderScan.h"
 #include "MemoryViews.h"
 #include "RecordingFileSystem.h"
-#include "log/RunLog.h"
-#include "run/SortRun.h"
 #include "TempDir.h"
 #include "log/LogTexts.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "run/SortRun.h"
 #include "run/Texts.h"
 
 namespace zentabi {

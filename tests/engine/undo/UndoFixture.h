@@ -15,16 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "naming/CodePage.h"
-#include "files/FileServices.h"
-#include "plan/FolderScan.h"
 #include "FolderTree.h"
-#include "journal/JournalStore.h"
 #include "MemoryViews.h"
+#include "TempDir.h"
+#include "files/FileServices.h"
+#include "journal/JournalStore.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "log/RunLog.h"
+#include "naming/CodePage.h"
+#include "plan/FolderScan.h"
 #include "run/SortRun.h"
-#include "TempDir.h"
 #include "undo/UndoRun.h"
 
 namespace zentabi::testing {

@@ -19,10 +19,10 @@
 #include "FaultyFileSystem.h"
 #include "FolderTree.h"
 #include "MemoryViews.h"
-#include "log/RunLog.h"
-#include "files/TemporaryCopyName.h"
-#include "run/Texts.h"
 #include "UndoFixture.h"
+#include "files/TemporaryCopyName.h"
+#include "log/RunLog.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 namespace {
