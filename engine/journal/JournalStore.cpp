@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -16,9 +18,14 @@ namespace zentabi {
 namespace {
 
 constexpr std::string_view kExtension = ".journal";
-// A second run begun in the same nanosecond gets "_2" up to "_9", which sort
-// after the name without one, as the runs began.
-constexpr int kLastSuffix = 9;
+// "run-" and the run's number in twenty digits, which only grows: names sort
+// as the runs were made, whatever the clock said, and after every name of
+// the versions that named journals by their start time.
+constexpr std::string_view kRunPrefix = "run-";
+constexpr size_t kRunDigits = 20;
+// How many numbers a new journal tries past the highest one seen: others
+// beside it may be taking numbers too.
+constexpr int kCreateAttempts = 1000;
 
 bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
@@ -33,8 +40,9 @@ bool Digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "20261215T141820.123456789Z.journal", or with "_2" ... "_9" before ".journal".
-bool IsJournalName(std::string_view name) {
+// Earlier versions' names: "20261215T141820.123456789Z.journal", or with
+// "_2" ... "_9" before ".journal".
+bool IsDatedJournalName(std::string_view name) {
   constexpr size_t kStamp = 26;  // up to and with the "Z"
   if (name.size() < kStamp + kExtension.size() || !name.ends_with(kExtension)) return false;
   const std::string_view stamp = name.substr(0, kStamp);
@@ -46,16 +54,27 @@ bool IsJournalName(std::string_view name) {
   return suffix.empty() || (suffix.size() == 2 && suffix[0] == '_' && suffix[1] >= '2' && suffix[1] <= '9');
 }
 
-std::string JournalName(const struct timespec& started, int suffix) {
-  struct tm utc {};
-  const time_t seconds = started.tv_sec;
-  ::gmtime_r(&seconds, &utc);
-  char name[64];
-  std::snprintf(name, sizeof name, "%04d%02d%02dT%02d%02d%02d.%09ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long>(started.tv_nsec));
-  std::string text = name;
-  if (suffix > 1) text += "_" + std::to_string(suffix);
-  return text + std::string(kExtension);
+// The run number of a name "run-00000000000000000042.journal".
+std::optional<uint64_t> RunNumberOf(std::string_view name) {
+  if (name.size() != kRunPrefix.size() + kRunDigits + kExtension.size() || !name.starts_with(kRunPrefix) ||
+      !name.ends_with(kExtension)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(kRunPrefix.size(), kRunDigits);
+  uint64_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || !Digits(digits)) return std::nullopt;
+  return number;
+}
+
+bool IsJournalName(std::string_view name) {
+  return RunNumberOf(name).has_value() || IsDatedJournalName(name);
+}
+
+std::string JournalName(uint64_t number) {
+  const std::string digits = std::to_string(number);
+  return std::string(kRunPrefix) + std::string(kRunDigits - digits.size(), '0') + digits +
+         std::string(kExtension);
 }
 
 // Whether what st describes is the user's own and open to nobody else.
@@ -141,12 +160,21 @@ FsStatus JournalStore::Open(FolderHandle& out) const {
   return FsStatus{};
 }
 
-FsStatus JournalStore::Create(const FolderHandle& runs, const struct timespec& started, std::string& path,
-                              int& fd) const {
+FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd) const {
   FileSystem& fs = m_services.System();
   fd = -1;
-  for (int suffix = 1; suffix <= kLastSuffix; ++suffix) {
-    const std::string name = JournalName(started, suffix);
+  std::vector<std::string> names;
+  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  uint64_t number = 1;
+  // Sorted, so the last numbered name holds the highest number.
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (std::optional<uint64_t> last = RunNumberOf(*name)) {
+      number = *last + 1;
+      break;
+    }
+  }
+  for (int attempt = 0; attempt < kCreateAttempts && number != 0; ++attempt, ++number) {
+    const std::string name = JournalName(number);
     const int opened =
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;

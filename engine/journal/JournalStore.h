@@ -1,7 +1,9 @@
 // Where run journals live: $XDG_STATE_HOME/zentabi/runs (XDG_STATE_HOME
 // when it is an absolute path, else ~/.local/state), the folders made 0700
-// and each journal 0600, one file per run named by its start time so that
-// names sort as runs began. Only the user's own journals are ever read: the
+// and each journal 0600, one file per run named by a run number that only
+// grows ("run-00000000000000000042.journal"), so that names sort as the runs
+// were made whatever the clock said; journals of earlier versions, named by
+// their start time, sort before them. Only the user's own journals are ever read: the
 // folder and each file must belong to the process's user, be no link, and be
 // open to nobody else. Any thread; the store keeps no state but its folder.
 #pragma once
@@ -45,9 +47,10 @@ class JournalStore {
   // Makes the runs folder and its missing parents (0700), and opens it;
   // refuses (EPERM) a folder that is a link, not the user's, or open to others.
   FsStatus Open(FolderHandle& out) const;
-  // Creates a journal named by started in the open runs folder (exclusive,
-  // 0600, for appending); its path and descriptor in path and fd.
-  FsStatus Create(const FolderHandle& runs, const struct timespec& started, std::string& path, int& fd) const;
+  // Creates the journal of a new run in the open runs folder, numbered one
+  // past the highest number there (exclusive, 0600, for appending); its path
+  // and descriptor in path and fd.
+  FsStatus Create(const FolderHandle& runs, std::string& path, int& fd) const;
   // Deletes the oldest journals until keep - 1 remain, making room for the
   // run about to start.
   FsStatus Prune(const FolderHandle& runs, size_t keep = kJournalsKept) const;

@@ -35,7 +35,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   if (status.Ok()) status = store.Prune(runs);
   std::string path;
   int fd = -1;
-  if (status.Ok()) status = store.Create(runs, started, path, fd);
+  if (status.Ok()) status = store.Create(runs, path, fd);
   if (status.Ok()) {
     m_path = path;
     status = m_writer.Begin(fd, runs.Fd(), m_header);

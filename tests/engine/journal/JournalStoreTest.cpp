@@ -1,5 +1,6 @@
 // Where journals live and which one undo takes: the folder from the
-// environment, made private; journals named so that they sort as runs began;
+// environment, made private; journals named by a run number so that they
+// sort as runs were made, whatever the clock said;
 // the oldest pruned and nothing else; only the user's own journals opened;
 // and the newest journal with something left to undo found, past the empty
 // and the fully undone ones but never past one that cannot be used.
@@ -77,7 +78,7 @@ class JournalStoreTest : public ::testing::Test {
     FolderHandle runs = OpenRuns();
     std::string path;
     int fd = -1;
-    EXPECT_TRUE(m_store.Create(runs, {second, 0}, path, fd).Ok());
+    EXPECT_TRUE(m_store.Create(runs, path, fd).Ok());
     {
       JournalWriter writer(m_services);
       JournalHeader header;
@@ -155,9 +156,9 @@ TEST_F(JournalStoreTest, OpenMakesMissingFoldersPrivateAndLeavesExistingOnes) {
 
   std::string path;
   int fd = -1;
-  ASSERT_TRUE(m_store.Create(runs, {1797344300, 123456789}, path, fd).Ok());
+  ASSERT_TRUE(m_store.Create(runs, path, fd).Ok());
   ::close(fd);
-  EXPECT_EQ(path, m_dir / "state/zentabi/runs/20261215T141820.123456789Z.journal");
+  EXPECT_EQ(path, m_dir / "state/zentabi/runs/run-00000000000000000001.journal");
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_TRUE(OpenRuns().IsOpen());  // a second time, as it stands
 }
@@ -190,27 +191,52 @@ TEST_F(JournalStoreTest, FolderNotPrivatelyTheUsersIsRefused) {
   }
 }
 
-TEST_F(JournalStoreTest, NamesSortAsRunsBeganAndPruneKeepsRoomForOneMore) {
+TEST_F(JournalStoreTest, NamesFollowTheRunNumberNotTheClockAndPruneKeepsRoomForOneMore) {
   EXPECT_TRUE(ListedNames().empty());  // before any run, not even the folder
   FolderHandle runs = OpenRuns();
+  // Journals of earlier versions, named by the time their run began, one of
+  // them by a clock years ahead: older than any numbered one all the same.
+  const std::vector<std::string> dated = {"20261215T141820.123456789Z.journal",
+                                          "20261215T141820.123456789Z_2.journal",
+                                          "20990101T000000.000000000Z.journal"};
+  for (const std::string& name : dated) m_dir.WriteFile("state/zentabi/runs/" + name, "", 0600);
   std::vector<std::string> made;
-  for (time_t second = 1797344300; second < 1797344312; ++second)
+  // The clock jumps about: nine hours ahead, back, ahead again.
+  const time_t now = 1797344300;
+  for (const time_t second : {now + 9 * 3600, now, now + 1, now - 3600, now + 9 * 3600 + 1, now + 2, now + 3,
+                              now + 4, now + 5, now + 6, now + 7, now + 8}) {
     made.push_back(NameOf(WriteJournal(second, {})));
-  // Two runs begun in the same nanosecond.
-  made.push_back(NameOf(WriteJournal(1797344312, {})));
-  made.push_back(NameOf(WriteJournal(1797344312, {})));
-  EXPECT_EQ(made.back(), "20261215T141832.000000000Z_2.journal");
+  }
+  EXPECT_EQ(made.front(), "run-00000000000000000001.journal");
+  EXPECT_EQ(made.back(), "run-00000000000000000012.journal");
   const std::vector<std::string> foreign = {"notes.txt", "20261215T141820.123456789Z.journal.bak",
-                                            "20261215T1418.journal"};
+                                            "20261215T1418.journal", "run-13.journal",
+                                            "run-0000000000000000001x.journal"};
   for (const std::string& name : foreign) m_dir.WriteFile("state/zentabi/runs/" + name, "", 0600);
 
-  const std::vector<std::string> newestFirst(made.rbegin(), made.rend());
+  std::vector<std::string> newestFirst(made.rbegin(), made.rend());
+  newestFirst.insert(newestFirst.end(), dated.rbegin(), dated.rend());
   EXPECT_EQ(ListedNames(), newestFirst);
 
   ASSERT_TRUE(m_store.Prune(runs).Ok());
   EXPECT_EQ(ListedNames(),
             std::vector<std::string>(newestFirst.begin(), newestFirst.begin() + kJournalsKept - 1));
   for (const std::string& name : foreign) EXPECT_TRUE(m_dir.Exists("state/zentabi/runs/" + name)) << name;
+
+  // A number taken meanwhile (another run beside this one) is passed over;
+  // a gap below the highest is never filled.
+  m_dir.WriteFile("state/zentabi/runs/run-00000000000000000013.journal", "", 0600);
+  EXPECT_EQ(NameOf(WriteJournal(now, {})), "run-00000000000000000014.journal");
+}
+
+TEST_F(JournalStoreTest, UndoOffersTheRunMadeLastWhateverTheClockSaid) {
+  WriteJournal(1797344300 + 9 * 3600, {"ahead"});  // the hardware clock kept local time
+  const std::string last = WriteJournal(1797344300, {"now"});
+  const UndoCandidate candidate = m_store.FindUndoable();
+  EXPECT_EQ(candidate.path, last);
+  ASSERT_EQ(candidate.contents.Remaining().size(), 1u);
+  EXPECT_EQ(candidate.contents.Remaining()[0]->name, "now");
+  EXPECT_EQ(m_store.FindUndoableSummary().path, last);
 }
 
 TEST_F(JournalStoreTest, OpenForAppendTakesOnlyTheUsersOwnPrivateJournal) {
