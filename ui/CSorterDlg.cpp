@@ -243,8 +243,8 @@ void CSorterDlg::RefreshUndoCommand() {
 }
 
 void CSorterDlg::OnUndo() {
-  const zentabi::UndoCandidate candidate =
-      zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoable();
+  const zentabi::JournalStore store(m_services, zentabi::JournalFolderFromEnvironment());
+  const zentabi::UndoCandidate candidate = store.FindUndoable();
   if (candidate.path.empty()) {
     RefreshUndoCommand();
     return;
@@ -256,6 +256,11 @@ void CSorterDlg::OnUndo() {
     MessageBox(
         UndoRefusal(candidate.path, candidate.problem, candidate.error, folderError, candidate.contents),
         QString::fromUtf8(kConfirmCaption), MB_OK);
+    // Told once that its folder is gone: the run no longer stands before the older ones.
+    if (zentabi::CannotComeBack(folderError)) {
+      zentabi::AbandonUndo(m_services, store, candidate.path, folderError);
+      RefreshUndoCommand();
+    }
     return;
   }
   if (MessageBox(UndoQuestion(candidate.contents), QString::fromUtf8(kConfirmCaption),

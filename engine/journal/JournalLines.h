@@ -18,6 +18,8 @@ std::string CancelLine(int64_t sequence);
 std::string RunEndLine(JournalEnd end);
 std::string UndoBeginLine(const struct timespec& started);
 std::string UndoneLine(int64_t sequence);
+std::string StaysLine(int64_t sequence, int error);
+std::string AbandonedLine(int error);
 std::string UndoEndLine(JournalEnd end);
 
 }  // namespace zentabi::journal

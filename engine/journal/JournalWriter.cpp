@@ -98,6 +98,16 @@ FsStatus JournalWriter::Undone(const std::vector<int64_t>& sequences) {
   return lines.empty() ? FsStatus{} : Append(lines);
 }
 
+FsStatus JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {
+  std::string lines;
+  for (const auto& [sequence, error] : rows) lines += journal::StaysLine(sequence, error);
+  return lines.empty() ? FsStatus{} : Append(lines);
+}
+
+FsStatus JournalWriter::Abandoned(int error) {
+  return Append(journal::AbandonedLine(error));
+}
+
 FsStatus JournalWriter::EndUndo(JournalEnd end) {
   if (end == JournalEnd::kNone) return FsStatus{};
   return Append(journal::UndoEndLine(end));

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/FileServices.h"
@@ -47,6 +48,12 @@ class JournalWriter {
   FsStatus Undone(int64_t sequence);
   // The same for many records, in one write.
   FsStatus Undone(const std::vector<int64_t>& sequences);
+  // Records undo tried that cannot come back, each with the errno it told
+  // the user, in one write.
+  FsStatus Stays(const std::vector<std::pair<int64_t, int>>& rows);
+  // Undo could not reach the run's folder (error) and told the user so:
+  // what is left of the run stays where it is.
+  FsStatus Abandoned(int error);
   FsStatus EndUndo(JournalEnd end);
   // The run's end record (none for kNone), then a last flush; closes. Later
   // calls write nothing.

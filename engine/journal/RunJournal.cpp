@@ -10,7 +10,13 @@
 //   end finished|aborted #<crc>
 //   undo <start sec> <start nsec> #<crc>
 //   undone <seq> #<crc>
+//   stays <seq> <errno> #<crc>
+//   abandoned <errno> #<crc>
 //   undo-end finished|aborted #<crc>
+//
+// "stays": undo tried the record and its file cannot come back, for the
+// reason the errno gives; "abandoned": undo could not reach the run's folder
+// at all. Either way the user was told why, and the record is done with.
 //
 // Fields are separated by one space. Every byte of a text field that is a
 // control, a space, not ASCII, or "%" is written as "%XX", so that names of
@@ -275,6 +281,17 @@ class EntryReader {
       m_out.undone.insert(sequence);
       return true;
     }
+    if (kind == "stays") {
+      const auto sequence = in.Number<int64_t>();
+      const int error = in.Number<int>();
+      if (!in.Ok() || !in.AtEnd() || !m_index.contains(sequence)) return false;
+      m_out.stayed[sequence] = error;
+      return true;
+    }
+    if (kind == "abandoned") {
+      m_out.abandoned = in.Number<int>();
+      return in.Ok() && in.AtEnd() && m_out.abandoned > 0;
+    }
     if (kind == "undo-end") {
       in.End();
       return in.Ok() && in.AtEnd();
@@ -421,6 +438,14 @@ std::string UndoneLine(int64_t sequence) {
   return Line("undone").Number(sequence).Sealed();
 }
 
+std::string StaysLine(int64_t sequence, int error) {
+  return Line("stays").Number(sequence).Number(error).Sealed();
+}
+
+std::string AbandonedLine(int error) {
+  return Line("abandoned").Number(error).Sealed();
+}
+
 std::string UndoEndLine(JournalEnd end) {
   return Line("undo-end").Text(EndWord(end)).Sealed();
 }
@@ -429,8 +454,10 @@ std::string UndoEndLine(JournalEnd end) {
 
 std::vector<const JournalRecord*> JournalContents::Remaining() const {
   std::vector<const JournalRecord*> remaining;
+  if (abandoned != 0) return remaining;
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
-    if (!undone.contains(record->sequence)) remaining.push_back(&*record);
+    if (!undone.contains(record->sequence) && !stayed.contains(record->sequence))
+      remaining.push_back(&*record);
   }
   return remaining;
 }
@@ -501,9 +528,11 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   int openingLines = 0;
   int64_t records = 0;
   int64_t gone = 0;
+  bool abandoned = false;
   const auto count = [&](std::string_view whole) {
     if (whole.starts_with("record ")) ++records;
-    if (whole.starts_with("cancel ") || whole.starts_with("undone ")) ++gone;
+    if (whole.starts_with("cancel ") || whole.starts_with("undone ") || whole.starts_with("stays ")) ++gone;
+    if (whole.starts_with("abandoned ")) abandoned = true;
   };
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t) {
     for (size_t at = 0; at < chunk.size();) {
@@ -535,7 +564,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   const JournalProblem problem = ParseJournal(opening, header);
   if (problem != JournalProblem::kNone) return problem;
   out.header = header.header;
-  out.remaining = std::max<int64_t>(records - gone, 0);
+  out.remaining = abandoned ? 0 : std::max<int64_t>(records - gone, 0);
   return JournalProblem::kNone;
 }
 

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -68,9 +69,12 @@ struct JournalContents {
   std::vector<FolderIntent> folders;   // index folders the run may have made
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
-  int32_t undoCount = 0;               // undos begun on this journal
+  // Sequences undo tried and could not put back, with the errno it told.
+  std::unordered_map<int64_t, int> stayed;
+  int abandoned = 0;      // the errno of a folder undo could not reach: nothing is left
+  int32_t undoCount = 0;  // undos begun on this journal
 
-  // Records not yet put back, newest first.
+  // Records undo has not yet put back nor given up on, newest first.
   std::vector<const JournalRecord*> Remaining() const;
   bool Undoable() const;
 };
@@ -90,7 +94,7 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
                            int& error);
 
 // What the main window's menu needs of a journal, read without keeping its
-// records: the header, and how many records are not yet cancelled or undone,
+// records: the header, and how many records are not yet cancelled, undone or given up,
 // counted by the lines' kinds and not checked (ReadJournal checks, before
 // undo takes anything back).
 struct JournalSummary {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "files/FileClocks.h"
@@ -104,13 +105,17 @@ class UndoRunner {
   // their names again is flushed (on a journalling file system that makes
   // every rename before it lasting). Until then a crash leaves them unmarked:
   // the next undo finds them at their names and is done with them. Once per
-  // undo: a flush per batch of rows would cost more than the renames.
+  // undo: a flush per batch of rows would cost more than the renames. Then
+  // which rows stay, now that the user has been told why: the next undo
+  // passes over them, and over a run with nothing else left.
   void FinishBatch() {
-    if (m_cameBack.empty()) return;
-    std::vector<int64_t> batch;
-    batch.swap(m_cameBack);
-    if (!m_services.FlushFolder(m_folder).Ok() || !m_journal.IsOpen()) return;
-    CheckJournal(m_journal.Undone(batch));
+    if (!m_cameBack.empty()) {
+      std::vector<int64_t> batch;
+      batch.swap(m_cameBack);
+      if (m_services.FlushFolder(m_folder).Ok() && m_journal.IsOpen()) CheckJournal(m_journal.Undone(batch));
+    }
+    if (!m_stays.empty() && m_journal.IsOpen()) CheckJournal(m_journal.Stays(m_stays));
+    m_stays.clear();
   }
 
   // Telling a row counts it first; what cannot be shown or logged after that
@@ -125,6 +130,7 @@ class UndoRunner {
 
   void Failed(const Row& row, FsStatus status, FailedStep step) {
     ++m_outcome.failures;
+    if (CannotComeBack(status.error)) m_stays.emplace_back(row.record->sequence, status.error);
     Contained([&] { m_list.SetFailure(row.number, "NG", RowFailure{status.error, step}); }, Dropped);
     WriteLogLine(row, LOG_NOT_PUT_BACK);
   }
@@ -157,6 +163,8 @@ class UndoRunner {
   UndoRow m_rows;
   // Sequences of rows that came back since the last flush.
   std::vector<int64_t> m_cameBack;
+  // Rows tried that cannot come back (CannotComeBack), with why.
+  std::vector<std::pair<int64_t, int>> m_stays;
 };
 
 }  // namespace
@@ -170,6 +178,23 @@ int32_t ListUndoRows(const JournalContents& journal, PlanList& list) {
     ++count;
   }
   return count;
+}
+
+bool CannotComeBack(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ESTALE || error == EEXIST || error == EINVAL;
+}
+
+FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
+                     int error) {
+  JournalWriter writer(services);
+  int fd = -1;
+  FsStatus status = store.OpenForAppend(journalPath, fd);
+  if (status.Ok()) status = writer.Reopen(fd);
+  if (status.Ok()) status = writer.BeginUndo(WallClockNow());
+  if (status.Ok()) status = writer.Abandoned(error);
+  if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
+  const FsStatus finished = writer.Finish(JournalEnd::kNone);
+  return status.Ok() ? finished : status;
 }
 
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {

@@ -6,7 +6,9 @@
 // replaced comes back from the trash once its name is free; an index folder
 // the run made goes once it is empty. Every row that cannot come back stays
 // where it is and says why. The journal is told of every record that came
-// back; the undo itself can not be undone.
+// back, and of every record that stays: a record undo tried once and told
+// the user why it can never come back (CannotComeBack) is done with, so that
+// a run never holds undo from the runs before it. The undo itself can not be undone.
 #pragma once
 
 #include <atomic>
@@ -47,6 +49,18 @@ int32_t ListUndoRows(const JournalContents& journal, PlanList& list);
 // Whether the journal's folder can be undone into: 0, or the errno of
 // opening it (ENOENT when it no longer exists).
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal);
+
+// Whether a row that failed for error can never come back, however often
+// undo tries: the file or its folder is gone or changed, its old name taken,
+// the journal names no entry. Other errors (the disk's, no room, no
+// permission) may pass, and the row stays to be tried again.
+bool CannotComeBack(int error);
+
+// The undo of the journal at journalPath was refused, its folder not to be
+// opened (error), and the user told so: the journal says so, and undo then
+// offers older runs. Writes the journal; any thread.
+FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
+                     int error);
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
                     const FileServices& services, const CodePage& codePage);

@@ -327,7 +327,8 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/B/beta.txt"), QByteArray("beta.txt"));
     QCOMPARE(ReadAll(m_folder + "/beta.txt"), QByteArray("a new beta"));
     QCOMPARE(ReadAll(m_folder + "/gamma.txt"), QByteArray("gamma.txt"));
-    QVERIFY(Command()->isEnabled());
+    // Told why, the rows are done with: the run is not offered again.
+    ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
   }
 
   // A failure only the file system can give: the row says the cause, the
@@ -357,6 +358,10 @@ class UndoCommandTest : public QObject {
   void aJournalItCannotUseIsRefusedAndNothingMoves_data() {
     QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("why");
+    // Whether, told once, the run stops standing before older ones: its
+    // folder will not come back by trying again; a damaged journal is
+    // never written to.
+    QTest::addColumn<bool>("doneWith");
     QTest::newRow("a damaged journal") << Act([](const QString&, const QString& journal) {
       QFile file(journal);
       QVERIFY(file.open(QIODevice::ReadWrite));
@@ -365,15 +370,18 @@ class UndoCommandTest : public QObject {
       bytes[at] = bytes[at] == 'x' ? 'y' : 'x';
       QVERIFY(file.seek(0));
       QCOMPARE(file.write(bytes), bytes.size());
-    }) << QStringLiteral("記録が壊れています。");
+    }) << QStringLiteral("記録が壊れています。")
+                                       << false;
     QTest::newRow("its folder gone") << Act([](const QString& folder, const QString&) {
       QVERIFY(QDir().rename(folder, folder + ".moved"));
-    }) << QStringLiteral("がもうありません。");
+    }) << QStringLiteral("がもうありません。")
+                                     << true;
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves() {
     QFETCH(Act, act);
     QFETCH(QString, why);
+    QFETCH(bool, doneWith);
     RunFromTheWindow();
     const QString journal = JournalPath();
     QVERIFY(!journal.isEmpty());
@@ -393,7 +401,15 @@ class UndoCommandTest : public QObject {
     QVERIFY2(shown[0].text.contains(QStringLiteral("ファイルは何も変更していません。")),
              qPrintable(shown[0].text));
     ExpectSorted();
-    QCOMPARE(ReadAll(journal), journalBytes);
+    if (doneWith) {
+      // The run's own lines as they were, and undo's that say it gave up.
+      QVERIFY(ReadAll(journal).startsWith(journalBytes));
+      QVERIFY(ReadAll(journal).contains("\nabandoned 2 #"));
+      ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
+    } else {
+      QCOMPARE(ReadAll(journal), journalBytes);
+      QVERIFY(Command()->isEnabled());
+    }
     // The list still shows the run.
     QCOMPARE(Cell(0, 2).data().toString(), QStringLiteral("OK"));
   }

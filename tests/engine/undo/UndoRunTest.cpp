@@ -222,12 +222,11 @@ std::string Describe(const ::testing::TestParamInfo<RunCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, UndoWholeRunTest, ::testing::ValuesIn(kRunCases), Describe);
 
-// What the user did to "a2" in its index folder after the run, and how it is
-// put right again; paths below the fixture's outer folder.
+// What the user did to "a2" in its index folder after the run; paths below
+// the fixture's outer folder.
 struct Refusal {
   const char* name;
   std::function<void(const TempDir& outer)> breakIt;
-  std::function<void(const TempDir& outer)> fixIt;
   FailedStep step;
   int error;
   bool staysInIndex;  // the refused file is still in A, which therefore stays
@@ -244,17 +243,12 @@ struct timespec ModifiedOf(const std::string& path) {
   return st.st_mtim;
 }
 
-TEST(UndoRefusalTest, AFileThatCannotComeBackStaysAndSaysWhyAndComesBackLater) {
+TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
   const Refusal refusals[] = {
       {"changed size",
        [](const TempDir& outer) {
          const struct timespec modified = ModifiedOf(outer / "in/A/a2");
          outer.WriteFile("in/A/a2", "a2, grown");
-         SetModified(outer / "in/A/a2", modified);
-       },
-       [](const TempDir& outer) {
-         const struct timespec modified = ModifiedOf(outer / "in/A/a2");
-         ASSERT_EQ(::truncate((outer / "in/A/a2").c_str(), 2), 0);
          SetModified(outer / "in/A/a2", modified);
        },
        FailedStep::kPutBackChanged, ESTALE, true},
@@ -264,22 +258,12 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysAndSaysWhyAndComesBackLater) {
          modified.tv_nsec = (modified.tv_nsec + 1) % 1'000'000'000;
          SetModified(outer / "in/A/a2", modified);
        },
-       [](const TempDir& outer) {
-         struct timespec modified = ModifiedOf(outer / "in/A/a2");
-         modified.tv_nsec = (modified.tv_nsec + 999'999'999) % 1'000'000'000;
-         SetModified(outer / "in/A/a2", modified);
-       },
        FailedStep::kPutBackChanged, ESTALE, true},
       {"old name taken", [](const TempDir& outer) { outer.WriteFile("in/a2", "someone else"); },
-       [](const TempDir& outer) { ASSERT_EQ(::unlink((outer / "in/a2").c_str()), 0); }, FailedStep::kPutBack,
-       EEXIST, true},
+       FailedStep::kPutBack, EEXIST, true},
       {"missing",
        [](const TempDir& outer) {
          ASSERT_EQ(::rename((outer / "in/A/a2").c_str(), (outer / "aside").c_str()), 0);
-       },
-       // Put back by hand: the next undo finds it there and is done with it.
-       [](const TempDir& outer) {
-         ASSERT_EQ(::rename((outer / "aside").c_str(), (outer / "in/a2").c_str()), 0);
        },
        FailedStep::kPutBack, ENOENT, false},
   };
@@ -288,7 +272,6 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysAndSaysWhyAndComesBackLater) {
     UndoFixture fixture;
     const TempDir& outer = fixture.outer;
     for (const char* name : {"a1", "a2", "b1"}) outer.WriteFile(std::string("in/") + name, name);
-    const FolderTree before = ReadFolderTree(fixture.In());
     ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
     refusal.breakIt(outer);
     const FolderTree broken = ReadFolderTree(fixture.In());
@@ -322,14 +305,20 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysAndSaysWhyAndComesBackLater) {
                                                           format.FormatLine("a2", "A", LOG_NOT_PUT_BACK) +
                                                           format.FormatLine("a1", "A", LOG_PUT_BACK));
 
-    refusal.fixIt(outer);
-    MemoryPlanList again;
-    MemoryProgressView againView;
-    const UndoOutcome second = fixture.Undo(again, againView);
-    EXPECT_EQ(again.Column(0), std::vector<std::string>{"a2"});
-    EXPECT_EQ(second.failures, 0);
-    EXPECT_EQ(ReadFolderTree(fixture.In()), before);
-    EXPECT_TRUE(fixture.Candidate().path.empty());
+    // Told why once, the row is done with: the journal says so, and nothing
+    // of this run is offered again.
+    const std::string journalPath = JournalStore(FileServices(), fixture.RunsFolder()).FindUndoable().path;
+    EXPECT_TRUE(journalPath.empty());
+    std::vector<std::string> journals;
+    ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(journals).Ok());
+    ASSERT_EQ(journals.size(), 1u);
+    JournalContents journal;
+    int error = 0;
+    ASSERT_EQ(ReadJournal(FileServices(), journals[0], journal, error), JournalProblem::kNone);
+    EXPECT_TRUE(journal.Remaining().empty());
+    ASSERT_EQ(journal.stayed.size(), 1u);
+    EXPECT_EQ(journal.records[journal.stayed.begin()->first].name, "a2");
+    EXPECT_EQ(journal.stayed.begin()->second, refusal.error);
   }
 }
 
@@ -353,7 +342,74 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   }
   EXPECT_EQ(ReadFolderTree(fixture.outer / "moved"), moved);
   EXPECT_FALSE(fixture.outer.Exists("in"));
-  EXPECT_EQ(fixture.Candidate().path, candidate.path) << "nothing came back, so all of it is still undoable";
+  EXPECT_TRUE(fixture.Candidate().path.empty()) << "every row was told why it cannot come back";
+}
+
+std::vector<std::string> RemainingNames(const UndoCandidate& candidate) {
+  std::vector<std::string> names;
+  for (const JournalRecord* record : candidate.contents.Remaining()) names.push_back(record->name);
+  return names;
+}
+
+// Sort one folder, then another; the newer run cannot come back whole, and
+// undo, told why once, goes on to the older run instead of offering the
+// newer one again and again.
+TEST(UndoNeverStuckTest, ARunThatCannotComeBackWholeNoLongerHoldsTheOlderOne) {
+  {
+    SCOPED_TRACE("a file of the newer run deleted");
+    UndoFixture fixture;
+    fixture.outer.WriteFile("in/a1", "a1");
+    ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+    const std::string older = fixture.Candidate().path;
+    fixture.outer.WriteFile("in/b1", "b1");
+    fixture.outer.WriteFile("in/c1", "c1");
+    ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+    ASSERT_EQ(::unlink((fixture.outer / "in/C/c1").c_str()), 0);
+
+    MemoryPlanList list;
+    MemoryProgressView view;
+    EXPECT_EQ(fixture.Undo(list, view).failures, 1);
+    const UndoCandidate next = fixture.Candidate();
+    EXPECT_EQ(next.path, older);
+    EXPECT_EQ(RemainingNames(next), std::vector<std::string>{"a1"});
+    EXPECT_EQ(JournalStore(FileServices(), fixture.RunsFolder()).FindUndoableSummary().path, older);
+    MemoryPlanList again;
+    MemoryProgressView againView;
+    EXPECT_EQ(fixture.Undo(again, againView).failures, 0);
+    EXPECT_EQ(fixture.outer.ReadFile("in/a1"), "a1");
+  }
+  {
+    SCOPED_TRACE("the newer run's folder renamed");
+    UndoFixture fixture;
+    fixture.outer.WriteFile("in/a1", "a1");
+    ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+    const std::string older = fixture.Candidate().path;
+    fixture.outer.MakeFolder("other");
+    fixture.outer.WriteFile("other/x1", "x1");
+    MemoryPlanList plan;
+    ScanFolder(fixture.outer / "other/", plan, FileServices(), fixture.Utf8(), fixture.LogPath());
+    SortRunInput input{fixture.outer / "other/", plan.Count(), kMove, fixture.LogPath(), nullptr};
+    input.journalFolder = fixture.RunsFolder();
+    MemoryProgressView runView;
+    ASSERT_EQ(RunSort(input, plan, runView, FileServices(), fixture.Utf8()).failures, 0);
+    ASSERT_EQ(::rename((fixture.outer / "other").c_str(), (fixture.outer / "renamed").c_str()), 0);
+    const FolderTree renamed = ReadFolderTree(fixture.outer / "renamed");
+
+    const UndoCandidate newer = fixture.Candidate();
+    ASSERT_NE(newer.path, older);
+    const int folderError = CheckUndoFolder(FileServices(), newer.contents);
+    ASSERT_EQ(folderError, ENOENT);
+    ASSERT_TRUE(CannotComeBack(folderError));
+    const FileServices kernel;
+    const JournalStore store(kernel, fixture.RunsFolder());
+    ASSERT_TRUE(AbandonUndo(kernel, store, newer.path, folderError).Ok());
+
+    const UndoCandidate next = fixture.Candidate();
+    EXPECT_EQ(next.path, older);
+    EXPECT_EQ(RemainingNames(next), std::vector<std::string>{"a1"});
+    EXPECT_EQ(store.FindUndoableSummary().path, older);
+    EXPECT_EQ(ReadFolderTree(fixture.outer / "renamed"), renamed);
+  }
 }
 
 // A journal that cannot take undo's marks never stops the undo: the user is
