@@ -6,6 +6,7 @@
 
 #include "DisplayText.h"
 #include "FailureReasons.h"
+#include "log/RunLog.h"
 #include "naming/CodePage.h"
 
 namespace {
@@ -15,12 +16,16 @@ using zentabi::JournalProblem;
 
 constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
 
-// The folder in the code page the run named it in, which need not be today's.
+// The folder in the code page the run named it in, which need not be today's,
+// on one line: a line break or other control byte in a name shows as the log
+// writes it (\n, \t, \xNN). Such bytes are never part of a character in
+// either code page.
 QString FolderShown(const zentabi::JournalHeader& header) {
-  if (header.codePage == zentabi::ActiveCodePage().Name()) return kit::DisplayText(header.folder);
+  const std::string folder = zentabi::EscapeControlBytes(header.folder);
+  if (header.codePage == zentabi::ActiveCodePage().Name()) return kit::DisplayText(folder);
   const std::unique_ptr<zentabi::CodePage> codePage =
       zentabi::MakeCodePageForCodeset(header.codePage == "932" ? "CP932" : "UTF-8");
-  return QString::fromStdString(codePage->ToUtf8(header.folder));
+  return QString::fromStdString(codePage->ToUtf8(folder));
 }
 
 QString RunTime(const struct timespec& started) {
