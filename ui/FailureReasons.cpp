@@ -121,6 +121,10 @@ RowFailure UnpackFailure(uint32_t data) {
                     static_cast<FailedStep>((data & ~kPresent) >> kStepShift)};
 }
 
+QString ErrorNumberText(int error) {
+  return QStringLiteral("（エラー %1）").arg(error);
+}
+
 QString FailureReason(RowFailure failure) {
-  return Sentence(failure) + QStringLiteral("（エラー %1）").arg(failure.error);
+  return Sentence(failure) + ErrorNumberText(failure.error);
 }

@@ -15,6 +15,8 @@ zentabi::RowFailure UnpackFailure(uint32_t data);
 
 // What an errno means for a file, one sentence without the number.
 QString CauseText(int error);
+// The errno's number as a reason ends with it: "（エラー 13）".
+QString ErrorNumberText(int error);
 
 // E.g. "移動先に同じ名前のファイルが既にあります。（エラー 17）".
 QString FailureReason(zentabi::RowFailure failure);

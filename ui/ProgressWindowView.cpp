@@ -2,6 +2,7 @@
 
 #include "CProgressCtrl.h"
 #include "CWnd.h"
+#include "FailureReasons.h"
 #include "MessageBox.h"
 #include "ShellOpen.h"
 #include "naming/CodePage.h"
@@ -19,6 +20,13 @@ void ProgressWindowView::SetBarPosition(int32_t position) {
 
 void ProgressWindowView::ShowMessage(const std::string& text) {
   ShowMessageBox(&m_owner, QString::fromStdString(text), QString(), MB_OK);
+}
+
+void ProgressWindowView::ShowFileFailure(const std::string& text, const std::string& path, int error) {
+  ShowMessageBox(&m_owner,
+                 QString::fromStdString(text) + "\n" + QString::fromStdString(path) + "\n" +
+                     CauseText(error) + ErrorNumberText(error),
+                 QString(), MB_OK);
 }
 
 void ProgressWindowView::OpenWithShell(const std::string& path) {

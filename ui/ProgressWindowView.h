@@ -19,6 +19,8 @@ class ProgressWindowView : public zentabi::ProgressView {
   void SetCurrentFile(const std::string& name) override;
   void SetBarPosition(int32_t position) override;
   void ShowMessage(const std::string& text) override;
+  // The errno in words, as a row's reason gives it.
+  void ShowFileFailure(const std::string& text, const std::string& path, int error) override;
   void OpenWithShell(const std::string& path) override;
 
  private:

@@ -22,6 +22,12 @@ class ProgressView {
   virtual void ShowNotice(const std::string& text, const std::string& detail) {
     ShowMessage(text + "\n" + detail);
   }
+  // A file of the run's own could not be written: text says which and what
+  // follows, path is the file (UTF-8), error the errno. A view with no
+  // words for the errno shows its number.
+  virtual void ShowFileFailure(const std::string& text, const std::string& path, int error) {
+    ShowMessage(text + "\n" + path + " (" + std::to_string(error) + ")");
+  }
   // Hands a file to the shell with the "open" verb; the outcome is not used.
   virtual void OpenWithShell(const std::string& path) = 0;
 };

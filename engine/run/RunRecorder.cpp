@@ -70,8 +70,7 @@ void RunRecorder::Finish(JournalEnd end) {
 void RunRecorder::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_view.ShowMessage(std::string(texts::kJournalWriteFailed) + "\n" + m_codePage.ToUtf8(m_path) + " (" +
-                     std::to_string(status.error) + ")");
+  m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_path), status.error);
 }
 
 }  // namespace zentabi

@@ -144,8 +144,7 @@ class UndoRunner {
   void CheckJournal(FsStatus status) {
     if (status.Ok() || m_outcome.journalFailed) return;
     m_outcome.journalFailed = true;
-    m_view.ShowMessage(std::string(texts::kJournalWriteFailed) + "\n" +
-                       m_codePage.ToUtf8(m_input.journalPath) + " (" + std::to_string(status.error) + ")");
+    m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_input.journalPath), status.error);
   }
 
   const UndoInput& m_input;

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -24,7 +25,9 @@
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UndoLauncher.h"
+#include "UndoTexts.h"
 #include "journal/JournalStore.h"
+#include "naming/CodePage.h"
 #include "run/ProgressView.h"
 #include "undo/UndoRun.h"
 
@@ -291,8 +294,8 @@ class UndoCommandTest : public QObject {
   }
 
   // Undo never takes a file that is not the one the run left, nor a name
-  // someone took meanwhile; the rest comes back, and the command stays for
-  // those left.
+  // someone took meanwhile; the rest comes back, and those left, told why,
+  // are done with.
   void rowsThatCannotComeBackStayAndSayWhy() {
     RunFromTheWindow();
     Write(m_folder + "/A/alpha.txt", "alpha, edited after the run");
@@ -329,6 +332,53 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/gamma.txt"), QByteArray("gamma.txt"));
     // Told why, the rows are done with: the run is not offered again.
     ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
+  }
+
+  // A journal that cannot be written says why in words, as a row's reason
+  // does, beside its number.
+  void aJournalThatCannotBeWrittenSaysWhyInWords() {
+    Write(m_root->filePath("not-a-folder"), "a file where the state folder would go");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_root->filePath("not-a-folder/state")));
+    List();
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);  // the journal's notice
+    m_main->SendCommand(IDOK);
+
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(2));
+    const QStringList lines = shown[1].text.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(
+        lines[0],
+        QStringLiteral("元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。"));
+    QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
+    QCOMPARE(lines[2],
+             QStringLiteral("フォルダであるはずの場所がフォルダではありません。（エラー %1）").arg(ENOTDIR));
+    ExpectSorted();
+  }
+
+  // A line break in the folder's name would split the question's lines and
+  // the tip: it shows as the log writes it, on its one line.
+  void aControlByteInTheFolderShowsOnItsOneLine() {
+    zentabi::JournalContents journal;
+    journal.header.folder = "/home/u/two\nlines\tand a tab";
+    journal.header.codePage = std::string(zentabi::ActiveCodePage().Name());
+    journal.header.started = {1797344300, 0};
+    journal.records.resize(1);
+    journal.records[0].name = "a.txt";
+    const QString shown = QStringLiteral("/home/u/two\\nlines\\tand a tab");
+
+    const QStringList lines = UndoQuestion(journal).split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[1], QStringLiteral("フォルダ：") + shown);
+    zentabi::UndoCandidate candidate;
+    candidate.path = "/state/run-00000000000000000001.journal";
+    candidate.contents = journal;
+    candidate.remaining = 1;
+    const QString tip = UndoCommandTip(candidate);
+    QVERIFY2(!tip.contains('\n') && tip.contains(shown), qPrintable(tip));
+    const QString refusal = UndoRefusal(candidate.path, zentabi::JournalProblem::kNone, 0, ENOENT, journal);
+    QVERIFY2(refusal.split('\n')[0].contains(shown), qPrintable(refusal));
   }
 
   // A failure only the file system can give: the row says the cause, the
