@@ -72,26 +72,39 @@ double Median(std::vector<double> values) {
 
 Pair MeasurePair(int repeats, const std::function<void()>& setup, const std::function<void()>& ours,
                  const std::function<void()>& floor, const std::function<void()>& teardown) {
-  std::vector<double> oursTimes, floorTimes, ratios;
+  return MeasurePairs(repeats, setup, ours, {floor}, teardown).front();
+}
+
+std::vector<Pair> MeasurePairs(int repeats, const std::function<void()>& setup,
+                               const std::function<void()>& ours,
+                               const std::vector<std::function<void()>>& floors,
+                               const std::function<void()>& teardown) {
+  const size_t sides = floors.size() + 1;  // side 0 is ours
+  std::vector<std::vector<double>> times(sides);
   for (int i = 0; i < repeats; ++i) {
-    // Alternating the order keeps warm caches from favouring either side.
-    for (int side = 0; side < 2; ++side) {
-      bool oursNow = (side == 0) == (i % 2 == 0);
+    // Turning the order keeps warm caches from favouring any side.
+    for (size_t step = 0; step < sides; ++step) {
+      const size_t side = (step + static_cast<size_t>(i)) % sides;
       setup();
-      (oursNow ? oursTimes : floorTimes).push_back(Seconds(oursNow ? ours : floor));
+      times[side].push_back(Seconds(side == 0 ? ours : floors[side - 1]));
       teardown();
     }
   }
   if (std::getenv("ZENTABI_BENCH_VERBOSE") != nullptr) {
-    std::string line = "samples, ours then floor, ms:";
-    for (const auto* times : {&oursTimes, &floorTimes}) {
-      for (double seconds : *times) line += " " + std::to_string(static_cast<int>(seconds * 1e3 + 0.5));
+    std::string line = "samples, ours then each floor, ms:";
+    for (const std::vector<double>& side : times) {
+      for (double seconds : side) line += " " + std::to_string(static_cast<int>(seconds * 1e3 + 0.5));
       line += " |";
     }
     Progress(line);
   }
-  for (size_t i = 0; i < oursTimes.size(); ++i) ratios.push_back(oursTimes[i] / floorTimes[i]);
-  return Pair{Median(oursTimes), Median(floorTimes), Median(ratios)};
+  std::vector<Pair> pairs;
+  for (size_t floor = 1; floor < sides; ++floor) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < times[0].size(); ++i) ratios.push_back(times[0][i] / times[floor][i]);
+    pairs.push_back(Pair{Median(times[0]), Median(times[floor]), Median(ratios)});
+  }
+  return pairs;
 }
 
 void Table::Add(const std::string& figure, const Pair& pair, double scale, const std::string& unit,

@@ -44,6 +44,12 @@ struct Pair {
 };
 Pair MeasurePair(int repeats, const std::function<void()>& setup, const std::function<void()>& ours,
                  const std::function<void()>& floor, const std::function<void()>& teardown);
+// The same against several floors at once: each repeat runs ours and every
+// floor, the order turned round by one from repeat to repeat; one Pair a floor.
+std::vector<Pair> MeasurePairs(int repeats, const std::function<void()>& setup,
+                               const std::function<void()>& ours,
+                               const std::vector<std::function<void()>>& floors,
+                               const std::function<void()>& teardown);
 
 // One table of figures. A figure beside a floor is judged by its ratio; a
 // figure without one (memory, latency) by its own value against a limit. A

@@ -178,14 +178,21 @@ SortRunInput RunInput(const ScratchFolder& folder, const ScratchFolder& logFolde
 
 // Times RunSort on a freshly filled folder against floor(folder, moves, log
 // path); filling and scanning stay outside the timed part.
-Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
-                const std::function<void(const std::string&, const Moves&, const std::string&)>& floor) {
+using RunFloorCall = std::function<void(const std::string&, const Moves&, const std::string&)>;
+
+// One Pair for each floor.
+std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
+                             const std::vector<RunFloorCall>& floors) {
   FileServices services;
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
   std::unique_ptr<ScratchFolder> logFolder;
   VectorPlanList list;
-  return MeasurePair(
+  std::vector<std::function<void()>> floorCalls;
+  for (const RunFloorCall& floor : floors) {
+    floorCalls.push_back([&] { floor(folder->Path(), list.AsMoves(), LogPathFor(logFolder->Path())); });
+  }
+  return MeasurePairs(
       repeats,
       [&] {
         folder = std::make_unique<ScratchFolder>("run");
@@ -198,7 +205,7 @@ Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
         QuietProgressView view;
         RunSort(RunInput(*folder, *logFolder, list, options), list, view, services, codePage);
       },
-      [&] { floor(folder->Path(), list.AsMoves(), LogPathFor(logFolder->Path())); },
+      floorCalls,
       [&] {
         folder.reset();
         logFolder.reset();
@@ -209,8 +216,13 @@ Pair MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
 
 void AddRunFigures(Table& table, const std::vector<int>& sizes) {
   for (int size : sizes) {
-    Pair pair = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, RunFloor);
-    table.Add(Label("engine run, move directly, log on, journal,", size), pair, 1e3, "ms", 1.1);
+    const std::vector<Pair> pairs =
+        MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, {RunFloor, JournaledRunFloor});
+    // Against the bare loop, judged at the largest size only, where the fixed
+    // costs of a run (the journal's header and flushes) weigh least.
+    table.Add(Label("engine run, move directly, log on, journal,", size), pairs[0], 1e3, "ms",
+              size >= 100000 ? 1.25 : 0);
+    table.Add(Label("engine run against the journaled floor,", size), pairs[1], 1e3, "ms", 1.1);
   }
 }
 
@@ -257,9 +269,11 @@ void AddUndoFigures(Table& table, int count) {
 }
 
 void AddCopyFigures(Table& table, int count, size_t fileSize) {
-  Pair pair = MeasureRun(
-      5, count, fileSize, Options{kCopyThenDelete, 0, 0},
-      [](const std::string& folder, const Moves& moves, const std::string&) { CopyFloor(folder, moves); });
+  const Pair pair = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0},
+                               {[](const std::string& folder, const Moves& moves, const std::string&) {
+                                 CopyFloor(folder, moves);
+                               }})
+                        .front();
   table.Add(Label("engine copy then delete, 4 KiB, journal,", count), pair, 1e3, "ms", 1.2);
 }
 

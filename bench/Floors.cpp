@@ -43,6 +43,25 @@ void RunFloor(const std::string& folder, const Moves& moves, const std::string& 
   ::close(dirFd);
 }
 
+void JournaledRunFloor(const std::string& folder, const Moves& moves, const std::string& logPath) {
+  const std::string runs = logPath.substr(0, logPath.rfind('/')) + "/floor-runs";
+  ::mkdir(runs.c_str(), 0700);
+  // An identity as wide as a real one: device, inode, size, modification time.
+  constexpr char kIdentity[] = " 2049 123456789012 4096 1797344300 123456789\n";
+  std::string plan;
+  plan.reserve(moves.size() * 64);
+  for (const auto& [name, index] : moves) plan.append(name).append(" ").append(index).append(kIdentity);
+  const int runsFd = ::open(runs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::openat(runsFd, "plan", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (runsFd < 0 || fd < 0 || ::write(fd, plan.data(), plan.size()) != static_cast<ssize_t>(plan.size()) ||
+      ::fsync(fd) != 0 || ::fsync(runsFd) != 0) {
+    throw std::runtime_error("plan " + runs);
+  }
+  ::close(fd);
+  ::close(runsFd);
+  RunFloor(folder, moves, logPath);
+}
+
 void UndoFloor(const std::string& folder, const Moves& moves) {
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::set<std::string> indexFolders;

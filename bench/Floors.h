@@ -18,6 +18,12 @@ using Moves = std::vector<std::pair<std::string, std::string>>;
 // log line appended with open, write, close.
 void RunFloor(const std::string& folder, const Moves& moves, const std::string& logPath);
 
+// What any tool that can take back a killed run must pay besides: before the
+// first move, the list of moves (a line per file: its name, index folder and
+// identity) written in one go beside the log and flushed once, with its
+// folder; then RunFloor.
+void JournaledRunFloor(const std::string& folder, const Moves& moves, const std::string& logPath);
+
 // Per file: renameat2 with RENAME_NOREPLACE from its index folder back into
 // the folder; then rmdir of each index folder.
 void UndoFloor(const std::string& folder, const Moves& moves);

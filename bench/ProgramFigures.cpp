@@ -25,6 +25,10 @@ namespace zentabi::bench {
 
 namespace {
 
+// A run from Start against the bare loop that also writes the plan ahead and
+// flushes it once, as any run that can be taken back after a kill must.
+constexpr double kJournaledTarget = 1.15;
+
 std::string Label(const char* what, int size) {
   return std::string(what) + " " + std::to_string(size) + " files";
 }
@@ -154,7 +158,7 @@ void AddProgramRunFigures(Table& table, int size, int repeats, double target) {
   bool oursRan = false;
   double longestGapMs = 0, barStillMs = 0, labelStillMs = 0, behindMs = 0;
   std::vector<double> uiShares;
-  Pair pair = MeasurePair(
+  const std::vector<Pair> pairs = MeasurePairs(
       repeats, [&] { listed.Make(driver, size); },
       [&] {
         RunSampler sampler;
@@ -170,7 +174,8 @@ void AddProgramRunFigures(Table& table, int size, int repeats, double target) {
             sampler.LongestLabelStillMs() < 0 ? 1e9 : std::max(labelStillMs, sampler.LongestLabelStillMs());
         behindMs = sampler.LongestBehindMs() < 0 ? 1e9 : std::max(behindMs, sampler.LongestBehindMs());
       },
-      [&] { RunFloor(listed.folder->Path(), listed.moves, LogPathFor(listed.logs->Path())); },
+      {[&] { RunFloor(listed.folder->Path(), listed.moves, LogPathFor(listed.logs->Path())); },
+       [&] { JournaledRunFloor(listed.folder->Path(), listed.moves, LogPathFor(listed.logs->Path())); }},
       [&] {
         if (oursRan) Check(driver.RowsWithResult("OK") == size && g_nFailures == 0, "every row ends OK");
         oursRan = false;
@@ -178,8 +183,10 @@ void AddProgramRunFigures(Table& table, int size, int repeats, double target) {
       });
   // The target is set for 100,000 files: on a short run, the window's 100 ms
   // ticks before the worker starts and after it ends weigh too much.
-  table.Add(Label("program run from Start to window end,", size), pair, 1e3, "ms",
+  table.Add(Label("program run from Start to window end,", size), pairs[0], 1e3, "ms",
             size >= 100000 ? target : 0);
+  table.Add(Label("program run against the journaled floor,", size), pairs[1], 1e3, "ms",
+            size >= 100000 ? kJournaledTarget : 0);
   table.AddValue(Label("program run: longest UI stall, 10 ms samples (worst),", size), longestGapMs, "ms",
                  Table::Limit::kAtMost, 50);
   // Standing still also holds the worker's own waits, such as the disk's
