@@ -4,12 +4,6 @@
 
 namespace zentabi {
 
-struct timespec FileClockNow() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
 struct timespec WallClockNow() {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -7,8 +7,4 @@ namespace zentabi {
 
 // The wall-clock time runs, undos and trashed files are stamped with.
 struct timespec WallClockNow();
-// The coarser clock file systems stamp their changes with: a change made
-// after this call is stamped no earlier than it returns.
-struct timespec FileClockNow();
-
 }  // namespace zentabi

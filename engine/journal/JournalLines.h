@@ -13,7 +13,7 @@ namespace zentabi::journal {
 // for they are written in one go.
 std::string OpeningLines(const JournalHeader& header);
 std::string RecordLine(const JournalRecord& record);
-std::string FolderLine(const std::string& name, const struct timespec& notBefore);
+std::string MadeLine(const MadeFolder& made);
 std::string CancelLine(int64_t sequence);
 std::string RunEndLine(JournalEnd end);
 std::string UndoBeginLine(const struct timespec& started);

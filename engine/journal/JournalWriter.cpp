@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "files/FileClocks.h"
 #include "journal/JournalLines.h"
 
 namespace zentabi {
@@ -76,8 +75,8 @@ FsStatus JournalWriter::Record(JournalRecord& record) {
   return Append(journal::RecordLine(record));
 }
 
-FsStatus JournalWriter::Folder(const std::string& name) {
-  return Append(journal::FolderLine(name, FileClockNow()));
+FsStatus JournalWriter::Made(const MadeFolder& made) {
+  return Append(journal::MadeLine(made));
 }
 
 FsStatus JournalWriter::Cancel(int64_t sequence) {

@@ -39,8 +39,8 @@ class JournalWriter {
   // Appends a run's record (its sequence is set here and returned) before
   // its file moves.
   FsStatus Record(JournalRecord& record);
-  // The run is about to make an index folder, if it is not there yet.
-  FsStatus Folder(const std::string& name);
+  // The run made an index folder; before anything goes into it.
+  FsStatus Made(const MadeFolder& made);
   // The record's move did not happen after all.
   FsStatus Cancel(int64_t sequence);
   // Undo's lines: an undo begins; a record came back; the undo ended.

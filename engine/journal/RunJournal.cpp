@@ -5,7 +5,7 @@
 //   record <seq> <name> <index folder> <created 0|1> <index folder inode>
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
-//   folder <index folder> <not before: sec nsec> #<crc>
+//   made <index folder> <dev> <ino> #<crc>
 //   cancel <seq> #<crc>
 //   end finished|aborted #<crc>
 //   undo <start sec> <start nsec> #<crc>
@@ -13,6 +13,13 @@
 //   stays <seq> <errno> #<crc>
 //   abandoned <errno> #<crc>
 //   undo-end finished|aborted #<crc>
+//
+// "made": the run made this index folder, written once it stands and before
+// anything goes into it; undo removes it again once it is empty and still
+// that folder. A run killed in between leaves it empty behind, which is the
+// safe side: undo never removes a folder the run did not make. Journals of
+// earlier versions hold "folder <index folder> <sec> <nsec>" lines instead,
+// said before the run tried to make the folder; they are read and not used.
 //
 // "stays": undo tried the record and its file cannot come back, for the
 // reason the errno gives; "abandoned": undo could not reach the run's folder
@@ -249,12 +256,18 @@ class EntryReader {
       m_out.records.push_back(std::move(record));
       return true;
     }
+    if (kind == "made") {
+      MadeFolder made;
+      made.name = in.Text();
+      made.device = in.Number<dev_t>();
+      made.inode = in.Number<ino_t>();
+      m_out.made.push_back(std::move(made));
+      return in.Ok() && in.AtEnd();
+    }
     if (kind == "folder") {
-      FolderIntent intent;
-      intent.name = in.Text();
-      intent.notBefore.tv_sec = in.Number<time_t>();
-      intent.notBefore.tv_nsec = in.Number<long>();
-      m_out.folders.push_back(std::move(intent));
+      in.Text();
+      in.Number<time_t>();
+      in.Number<long>();
       return in.Ok() && in.AtEnd();
     }
     if (kind == "cancel") {
@@ -418,8 +431,8 @@ std::string RecordLine(const JournalRecord& record) {
   return line.Sealed();
 }
 
-std::string FolderLine(const std::string& name, const struct timespec& notBefore) {
-  return Line("folder").Text(name).Number(notBefore.tv_sec).Number(notBefore.tv_nsec).Sealed();
+std::string MadeLine(const MadeFolder& made) {
+  return Line("made").Text(made.name).Number(made.device).Number(made.inode).Sealed();
 }
 
 std::string CancelLine(int64_t sequence) {

@@ -55,18 +55,18 @@ struct JournalRecord {
 
 enum class JournalEnd : uint8_t { kNone, kFinished, kAborted };  // kNone: never ended (killed)
 
-// A journal as read back.
-// An index folder the run was about to make, written before it tried: a run
-// killed after making it, before any record, leaves this alone to say so.
-struct FolderIntent {
+// An index folder the run made, as it stood once made.
+struct MadeFolder {
   std::string name;
-  struct timespec notBefore {};  // the file systems' clock just before: a folder made then changed no sooner
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
+// A journal as read back.
 struct JournalContents {
   JournalHeader header;
   std::vector<JournalRecord> records;  // records that took effect, in the order written
-  std::vector<FolderIntent> folders;   // index folders the run may have made
+  std::vector<MadeFolder> made;        // index folders the run made
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
   // Sequences undo tried and could not put back, with the errno it told.

@@ -11,11 +11,6 @@ IndexFolders::IndexFolders(const FileServices& services, ProgressView& view, Run
     : m_services(services), m_view(view), m_recorder(recorder), m_folder(folder) {}
 
 FsStatus IndexFolders::Make(const std::string& name) {
-  // Said before trying: a run killed once the folder is made, before its
-  // first record, leaves undo a way to know of it.
-  if (m_recorder.IsOn() && name != m_heldName && m_intended.insert(name).second) {
-    m_recorder.Folder(name);
-  }
   const FsStatus created = m_services.CreateFolder(m_folder, name);
   if (created.Ok()) {
     m_createdSinceFlush = true;
@@ -38,7 +33,13 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
   m_heldName = name;
   m_heldInode = 0;
   struct stat folder {};
-  if (m_recorder.IsOn() && m_services.LookAtFolder(m_held, folder).Ok()) m_heldInode = folder.st_ino;
+  if (m_recorder.IsOn() && m_services.LookAtFolder(m_held, folder).Ok()) {
+    m_heldInode = folder.st_ino;
+    // Nothing is in it yet: a run killed before this line leaves it empty.
+    if (m_created.contains(name) && m_told.insert(name).second) {
+      m_recorder.Made(MadeFolder{name, folder.st_dev, folder.st_ino});
+    }
+  }
   return opened;
 }
 

@@ -1,8 +1,9 @@
-// The index folders of one run: each told to the journal before it is made,
-// made as designed (a notice on any error but "already exists", once per
-// folder: a folder where nothing can be made would otherwise hold the user
-// at one box per file), opened without following links, and held open while
-// its rows come, for rows of one index folder come together. Worker thread.
+// The index folders of one run: each made as designed (a notice on any error
+// but "already exists", once per folder: a folder where nothing can be made
+// would otherwise hold the user at one box per file), opened without
+// following links, told to the journal when this run made it, before
+// anything goes into it, and held open while its rows come, for rows of one
+// index folder come together. Worker thread.
 #pragma once
 
 #include <sys/types.h>
@@ -52,8 +53,8 @@ class IndexFolders {
   ino_t m_heldInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_created;
-  // Index folders the journal was told this run may make.
-  std::unordered_set<std::string> m_intended;
+  // Of those, the ones the journal was told of.
+  std::unordered_set<std::string> m_told;
   // Index folders whose failed creation the user has been told of.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.

@@ -52,8 +52,8 @@ int64_t RunRecorder::Record(JournalRecord& record) {
   return record.sequence;
 }
 
-void RunRecorder::Folder(const std::string& name) {
-  if (IsOn()) Check(m_writer.Folder(name));
+void RunRecorder::Made(const MadeFolder& made) {
+  if (IsOn()) Check(m_writer.Made(made));
 }
 
 void RunRecorder::Cancel(int64_t sequence) {

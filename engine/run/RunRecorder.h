@@ -32,8 +32,8 @@ class RunRecorder {
   // Before the record's file moves; returns its sequence, or -1 when nothing
   // was written.
   int64_t Record(JournalRecord& record);
-  // Before the run tries to make an index folder.
-  void Folder(const std::string& name);
+  // The run made an index folder; before anything goes into it.
+  void Made(const MadeFolder& made);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
   void Finish(JournalEnd end);

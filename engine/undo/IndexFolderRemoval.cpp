@@ -5,8 +5,7 @@
 
 #include <map>
 #include <string>
-#include <string_view>
-#include <unordered_set>
+#include <utility>
 
 #include "run/Contained.h"
 
@@ -14,21 +13,16 @@ namespace zentabi {
 
 namespace {
 
-// A folder the run was about to make and no record speaks of: the run was
-// killed after making it. It goes when it is empty and changed no sooner
-// than the run was about to make it, which one that was there before is
-// not; on doubt (a coarser clock on its file system) it stays.
-void RemoveFolderMadeBeforeAnyRecord(const FileServices& services, const FolderHandle& folder,
-                                     const FolderIntent& intent) {
-  if (!IsEntryName(intent.name)) return;
+// Removes name while it is the folder of that device and inode and empty.
+void RemoveIfMadeAndEmpty(const FileServices& services, const FolderHandle& folder, const std::string& name,
+                          dev_t device, ino_t inode) {
   Contained(
       [&] {
         struct stat st {};
-        if (!services.LookAt(folder, intent.name, st).Ok() || !S_ISDIR(st.st_mode)) return;
-        const bool changedSince = st.st_ctim.tv_sec != intent.notBefore.tv_sec
-                                      ? st.st_ctim.tv_sec > intent.notBefore.tv_sec
-                                      : st.st_ctim.tv_nsec >= intent.notBefore.tv_nsec;
-        if (changedSince) services.System().UnlinkAt(folder.Fd(), intent.name, AT_REMOVEDIR);
+        if (!services.LookAt(folder, name, st).Ok() || !S_ISDIR(st.st_mode)) return;
+        if (st.st_ino != inode || st.st_dev != device) return;
+        // Not empty or gone meanwhile: it stays, or is gone already.
+        services.System().UnlinkAt(folder.Fd(), name, AT_REMOVEDIR);
       },
       Dropped);
 }
@@ -38,30 +32,20 @@ void RemoveFolderMadeBeforeAnyRecord(const FileServices& services, const FolderH
 void RemoveMadeIndexFolders(const FileServices& services, const FolderHandle& folder,
                             const JournalContents& journal) {
   if (!folder.IsOpen()) return;
-  std::map<std::string, const JournalRecord*> created;
-  std::unordered_set<std::string_view> recorded;  // index folders some record speaks of
+  // The made lines, and the records of journals written before them.
+  std::map<std::string, std::pair<dev_t, ino_t>> made;
+  for (const MadeFolder& folderMade : journal.made) {
+    if (IsEntryName(folderMade.name))
+      made.emplace(folderMade.name, std::pair{folderMade.device, folderMade.inode});
+  }
   for (const JournalRecord& record : journal.records) {
-    recorded.insert(record.indexFolder);
     if (record.createdIndexFolder && record.indexFolderInode != 0 && IsEntryName(record.indexFolder)) {
-      created.emplace(record.indexFolder, &record);
+      made.emplace(record.indexFolder, std::pair{record.placed.device, record.indexFolderInode});
     }
   }
-  for (const FolderIntent& intent : journal.folders) {
-    if (!recorded.contains(intent.name)) RemoveFolderMadeBeforeAnyRecord(services, folder, intent);
-  }
-  for (const auto& entry : created) {
+  for (const auto& entry : made) {
     // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
-    const std::string& name = entry.first;
-    const JournalRecord* record = entry.second;
-    Contained(
-        [&] {
-          struct stat st {};
-          if (!services.LookAt(folder, name, st).Ok() || !S_ISDIR(st.st_mode)) return;
-          if (st.st_ino != record->indexFolderInode || st.st_dev != record->placed.device) return;
-          // Not empty or gone meanwhile: it stays, or is gone already.
-          services.System().UnlinkAt(folder.Fd(), name, AT_REMOVEDIR);
-        },
-        Dropped);
+    RemoveIfMadeAndEmpty(services, folder, entry.first, entry.second.first, entry.second.second);
   }
 }
 

@@ -1,6 +1,7 @@
 // The last step of an undo: the index folders its run made go, each while it
-// is still the folder the run made and holds nothing. A folder that existed
-// before the run stays. Worker thread.
+// is still the folder the run made and holds nothing. Only a folder the
+// journal says the run made goes: one that existed before the run stays,
+// however it changed meanwhile. Worker thread.
 #pragma once
 
 #include "files/FileServices.h"

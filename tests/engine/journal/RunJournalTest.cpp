@@ -180,7 +180,8 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
     ::close(folder);
     uint64_t seed = 0;
     for (const std::string& name : names) {
-      ASSERT_TRUE(writer.Folder(name).Ok());
+      ASSERT_TRUE(
+          writer.Made(MadeFolder{name, static_cast<dev_t>(seed + 7), static_cast<ino_t>(seed + 70)}).Ok());
       JournalRecord record = RecordFor(name, ++seed);
       if (seed == 2) record.kept = KeptFile{"/trash/files", name, "", Identity(50), true};
       if (seed == 3)
@@ -208,9 +209,36 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
   EXPECT_EQ(contents.undoCount, 0);
   ASSERT_EQ(contents.records.size(), written.size());
   for (size_t i = 0; i < written.size(); ++i) ExpectSameRecord(contents.records[i], written[i]);
-  ASSERT_EQ(contents.folders.size(), names.size());
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(contents.folders[i].name, names[i]);
+  ASSERT_EQ(contents.made.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(contents.made[i].name, names[i]);
+    EXPECT_EQ(contents.made[i].device, static_cast<dev_t>(i + 7));
+    EXPECT_EQ(contents.made[i].inode, static_cast<ino_t>(i + 70));
+  }
   EXPECT_TRUE(contents.Undoable());
+}
+
+// Earlier versions said each index folder before the run tried to make it;
+// such a line is no damage, and no sign the run made the folder.
+TEST(RunJournalTest, AnEarlierVersionsFolderLineIsReadAndNotTakenForAFolderMade) {
+  TempDir dir;
+  const std::string path = dir / "run.journal";
+  {
+    const FileServices services;
+    JournalWriter writer(services);
+    const int folder = OpenFolder(dir.Path());
+    ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor("/chosen")).Ok());
+    ::close(folder);
+    JournalRecord record = RecordFor("a.txt", 1);
+    ASSERT_TRUE(writer.Record(record).Ok());
+    ASSERT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
+  }
+  dir.WriteFile("run.journal", dir.ReadFile("run.journal") + "folder A 1797344300 5 #b1357cde\n", 0600);
+
+  JournalContents contents;
+  ASSERT_EQ(Read(path, contents), JournalProblem::kNone);
+  EXPECT_EQ(contents.records.size(), 1u);
+  EXPECT_TRUE(contents.made.empty());
 }
 
 TEST(RunJournalTest, UndoLinesMarkRecordsUntilNoneRemain) {

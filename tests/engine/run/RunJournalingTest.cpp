@@ -2,6 +2,8 @@
 // for one that did not, the index folders it made, the folder as the kernel
 // resolves it; a run that moved nothing leaves the run before it to undo; a
 // journal that cannot be written is told once and stops nothing.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,10 +57,13 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
                                                ? std::vector<std::string>{"apple.txt", "banana.txt"}
                                                : std::vector<std::string>{"banana.txt"};
     EXPECT_EQ(names, moved);
-    // Each index folder is told once, before the run tries to make it.
-    std::vector<std::string> folders;
-    for (const FolderIntent& intent : journal.folders) folders.push_back(intent.name);
-    EXPECT_EQ(folders, (std::vector<std::string>{"A", "B"}));
+    // Only the index folder the run made is told of, once, as it stands; A was there before.
+    ASSERT_EQ(journal.made.size(), 1u);
+    EXPECT_EQ(journal.made[0].name, "B");
+    struct stat made {};
+    ASSERT_EQ(::lstat((fixture.In() + "/B").c_str(), &made), 0);
+    EXPECT_EQ(journal.made[0].device, made.st_dev);
+    EXPECT_EQ(journal.made[0].inode, made.st_ino);
   }
 }
 

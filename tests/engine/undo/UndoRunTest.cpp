@@ -102,6 +102,9 @@ struct RunCase {
   Ending ending;
   const char* killAt = nullptr;  // killed at the rename into this name (the folder made, for
                                  // kKilledAtAFolder); null: at the third rename
+  // A folder the run made and was killed before it told the journal: undo
+  // leaves it, empty, as it never removes what the run may not have made.
+  const char* leftEmpty = nullptr;
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out) {
@@ -179,6 +182,11 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
     const std::string& path = entry.first;
     return IsTemporaryCopyName(path.substr(path.rfind('/') + 1));
   });
+  if (const char* leftEmpty = GetParam().leftEmpty) {
+    ASSERT_EQ(now.count(leftEmpty), 1u) << leftEmpty;
+    EXPECT_EQ(now[leftEmpty], testing::FolderEntryOf());
+    now.erase(leftEmpty);
+  }
   EXPECT_EQ(now, before);
   EXPECT_TRUE(fixture.TrashEmpty());
   if (!GetParam().options.CopyThenDelete()) {
@@ -211,8 +219,8 @@ const RunCase kRunCases[] = {
     // The old file kept in the trash, the copy not yet in its place.
     {"CopyKilledBeforeItReplacesAFile", kCopy, Ending::kKilledBeforeRename, "a.txt"},
     // Index folders the run had just made, or found there, before any record of theirs.
-    {"MoveKilledOnceItMadeAFolder", kMove, Ending::kKilledAtAFolder, "X"},
-    {"CopyKilledOnceItMadeAFolder", kCopy, Ending::kKilledAtAFolder, "X"},
+    {"MoveKilledOnceItMadeAFolder", kMove, Ending::kKilledAtAFolder, "X", "X"},
+    {"CopyKilledOnceItMadeAFolder", kCopy, Ending::kKilledAtAFolder, "X", "X"},
     {"MoveKilledAtAFolderThatWasThere", kMove, Ending::kKilledAtAFolder, "B"},
 };
 
@@ -343,6 +351,30 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   EXPECT_EQ(ReadFolderTree(fixture.outer / "moved"), moved);
   EXPECT_FALSE(fixture.outer.Exists("in"));
   EXPECT_TRUE(fixture.Candidate().path.empty()) << "every row was told why it cannot come back";
+}
+
+// An index folder that was there before the run stays, however the run
+// touched it: here a copy into it that failed for lack of room, its
+// temporary file come and gone, which changed the folder after the run began.
+TEST(UndoFoldersTest, AnIndexFolderThatWasThereBeforeStaysWhateverTheRunDidInIt) {
+  UndoFixture fixture;
+  fixture.outer.MakeFolder("in/A");
+  fixture.outer.WriteFile("in/a.txt", "a");
+  fixture.outer.WriteFile("in/b.txt", "b");
+  const FolderTree before = ReadFolderTree(fixture.In());
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kCopyFileRange, 1, ENOSPC);  // a.txt's, into A
+  MemoryPlanList list;
+  ASSERT_EQ(fixture.Scan(list), 2);
+  const SortRunOutcome outcome = fixture.Sort(kCopy, list, FileServices(faulty));
+  ASSERT_EQ(outcome.failures, 1);
+  ASSERT_EQ(outcome.moved, 1);
+  ASSERT_EQ(list.failures[0].error, ENOSPC);
+
+  MemoryPlanList undoList;
+  MemoryProgressView view;
+  EXPECT_EQ(fixture.Undo(undoList, view).failures, 0);
+  EXPECT_EQ(ReadFolderTree(fixture.In()), before);
 }
 
 std::vector<std::string> RemainingNames(const UndoCandidate& candidate) {
