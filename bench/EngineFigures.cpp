@@ -234,6 +234,7 @@ void AddUndoFigures(Table& table, int count) {
   VectorPlanList list;
   Moves moves;
   UndoCandidate candidate;
+  std::vector<double> summaries;
   Pair pair = MeasurePair(
       Repeats(count),
       [&] {
@@ -246,6 +247,11 @@ void AddUndoFigures(Table& table, int count) {
         const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, 0, 0});
         if (RunSort(input, list, view, services, codePage).moved != count)
           throw std::runtime_error("undo setup");
+        // What the menu reads at start-up and after every run.
+        summaries.push_back(Seconds([&] {
+          if (JournalStore(services, *input.journalFolder).FindUndoableSummary().remaining != count)
+            throw std::runtime_error("undo summary");
+        }));
         // Reading the journal comes before the user is asked, not in the undo.
         candidate = JournalStore(services, *input.journalFolder).FindUndoable();
         if (candidate.problem != JournalProblem::kNone) throw std::runtime_error("undo journal");
@@ -266,6 +272,8 @@ void AddUndoFigures(Table& table, int count) {
         logFolder.reset();
       });
   table.Add(Label("engine undo, move directly,", count), pair, 1e3, "ms", 1.3);
+  table.AddValue(Label("undo command ready: the newest journal summarized (median),", count),
+                 Median(summaries) * 1e3, "ms", Table::Limit::kAtMost, 50);
 }
 
 void AddCopyFigures(Table& table, int count, size_t fileSize) {

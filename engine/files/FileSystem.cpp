@@ -24,6 +24,8 @@ const char* FsCallName(FsCall call) {
       return "unlinkat";
     case FsCall::kRead:
       return "read";
+    case FsCall::kReadAt:
+      return "pread";
     case FsCall::kWrite:
       return "write";
     case FsCall::kCopyFileRange:

@@ -30,6 +30,7 @@ enum class FsCall : int {
   kLinkAt,
   kUnlinkAt,
   kRead,
+  kReadAt,  // pread: at an offset, the file's own position untouched
   kWrite,
   kCopyFileRange,
   kFsync,
@@ -75,6 +76,7 @@ class FileSystem {
   virtual int UnlinkAt(int dirFd, const std::string& path, int flags) = 0;
   // Returns the byte count or -errno.
   virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+  virtual ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) = 0;
   virtual ssize_t Write(int fd, const void* buffer, size_t size) = 0;
   virtual ssize_t CopyFileRange(int fromFd, int toFd, size_t size) = 0;
   virtual int Fsync(int fd) = 0;

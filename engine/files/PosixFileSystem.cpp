@@ -56,6 +56,10 @@ class KernelFileSystem final : public FileSystem {
     return Retried([&] { return ::read(fd, buffer, size); });
   }
 
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override {
+    return Retried([&] { return ::pread(fd, buffer, size, offset); });
+  }
+
   ssize_t Write(int fd, const void* buffer, size_t size) override {
     return Retried([&] { return ::write(fd, buffer, size); });
   }

@@ -21,5 +21,6 @@ std::string UndoneLine(int64_t sequence);
 std::string StaysLine(int64_t sequence, int error);
 std::string AbandonedLine(int error);
 std::string UndoEndLine(JournalEnd end);
+std::string SummaryLine(int64_t remaining, int64_t kept);
 
 }  // namespace zentabi::journal

@@ -72,6 +72,8 @@ FsStatus JournalWriter::Reopen(int fd) {
 
 FsStatus JournalWriter::Record(JournalRecord& record) {
   record.sequence = m_nextSequence++;
+  ++m_left;
+  if (record.kept) m_keptLeft.insert(record.sequence);
   return Append(journal::RecordLine(record));
 }
 
@@ -80,6 +82,8 @@ FsStatus JournalWriter::Made(const MadeFolder& made) {
 }
 
 FsStatus JournalWriter::Cancel(int64_t sequence) {
+  --m_left;
+  m_keptLeft.erase(sequence);
   return Append(journal::CancelLine(sequence));
 }
 
@@ -107,6 +111,10 @@ FsStatus JournalWriter::Abandoned(int error) {
   return Append(journal::AbandonedLine(error));
 }
 
+FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept) {
+  return Append(journal::SummaryLine(remaining, kept));
+}
+
 FsStatus JournalWriter::EndUndo(JournalEnd end) {
   if (end == JournalEnd::kNone) return FsStatus{};
   return Append(journal::UndoEndLine(end));
@@ -114,8 +122,11 @@ FsStatus JournalWriter::EndUndo(JournalEnd end) {
 
 FsStatus JournalWriter::Finish(JournalEnd end) {
   if (m_fd < 0) return FsStatus{};
-  FsStatus status =
-      end == JournalEnd::kNone ? FsStatus::FromResult(WritePending()) : Append(journal::RunEndLine(end));
+  // A run's end says what it left to undo, last, in the same write.
+  FsStatus status = end == JournalEnd::kNone
+                        ? FsStatus::FromResult(WritePending())
+                        : Append(journal::RunEndLine(end) +
+                                 journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size())));
   const int closed = Close();
   if (status.Ok()) status = FsStatus::FromResult(closed);
   return status;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,8 +56,11 @@ class JournalWriter {
   // what is left of the run stays where it is.
   FsStatus Abandoned(int error);
   FsStatus EndUndo(JournalEnd end);
-  // The run's end record (none for kNone), then a last flush; closes. Later
-  // calls write nothing.
+  // What is left to undo, as the last line: undo's, once every line of
+  // its own was written.
+  FsStatus Summary(int64_t remaining, int64_t kept);
+  // The run's end record and its summary (neither for kNone), then a last
+  // flush; closes. Later calls write nothing.
   FsStatus Finish(JournalEnd end);
 
   // Every call but Begin and Reopen writes nothing and returns success on a
@@ -88,6 +92,9 @@ class JournalWriter {
   const FileServices& m_services;
   int m_fd = -1;
   int64_t m_nextSequence = 0;
+  // A run's records not cancelled, and of those the ones with a kept file.
+  int64_t m_left = 0;
+  std::unordered_set<int64_t> m_keptLeft;
   bool m_finished = false;
   bool m_resume = false;  // the first line after Reopen starts with LF, LF
   std::string m_pending;  // bytes not yet written, whole lines

@@ -13,6 +13,7 @@
 //   stays <seq> <errno> #<crc>
 //   abandoned <errno> #<crc>
 //   undo-end finished|aborted #<crc>
+//   summary <records left> <of them, with a kept file> #<crc>
 //
 // "made": the run made this index folder, written once it stands and before
 // anything goes into it; undo removes it again once it is empty and still
@@ -20,6 +21,11 @@
 // safe side: undo never removes a folder the run did not make. Journals of
 // earlier versions hold "folder <index folder> <sec> <nsec>" lines instead,
 // said before the run tried to make the folder; they are read and not used.
+//
+// "summary": written last by a run that ended and by an undo whose every line
+// was written: what is left to undo then, so that the menu reads the
+// journal's two ends and not its middle. A journal whose last line is
+// anything else is counted through.
 //
 // "stays": undo tried the record and its file cannot come back, for the
 // reason the errno gives; "abandoned": undo could not reach the run's folder
@@ -305,6 +311,11 @@ class EntryReader {
       m_out.abandoned = in.Number<int>();
       return in.Ok() && in.AtEnd() && m_out.abandoned > 0;
     }
+    if (kind == "summary") {
+      in.Number<int64_t>();
+      in.Number<int64_t>();
+      return in.Ok() && in.AtEnd();
+    }
     if (kind == "undo-end") {
       in.End();
       return in.Ok() && in.AtEnd();
@@ -459,6 +470,10 @@ std::string AbandonedLine(int error) {
   return Line("abandoned").Number(error).Sealed();
 }
 
+std::string SummaryLine(int64_t remaining, int64_t kept) {
+  return Line("summary").Number(remaining).Number(kept).Sealed();
+}
+
 std::string UndoEndLine(JournalEnd end) {
   return Line("undo-end").Text(EndWord(end)).Sealed();
 }
@@ -481,40 +496,105 @@ bool JournalContents::Undoable() const {
 
 namespace {
 
-// Opens the user's own journal at path and hands its bytes to take, chunk by
-// chunk.
-template <typename Take>
-JournalProblem ReadChunks(const FileServices& services, const std::string& path, int& error, Take take) {
+// Opens the user's own journal at path for reading: fd and its stat, or the
+// problem (error says why).
+JournalProblem OpenOwnJournal(FileSystem& fs, const std::string& path, int& fd, struct stat& st, int& error) {
   error = 0;
-  FileSystem& fs = services.System();
   // O_NONBLOCK: a FIFO put in a journal's place must not hang the reader.
-  const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd == -ELOOP) return JournalProblem::kForeign;
   if (fd < 0) {
     error = -fd;
     return JournalProblem::kUnreadable;
   }
-  struct stat st;
-  int result = fs.Fstat(fd, st);
-  const bool own = result < 0 || (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
-  if (result == 0 && own) {
-    std::vector<char> buffer(65536);
-    for (;;) {
-      const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
-      if (got <= 0) {
-        result = static_cast<int>(got);
-        break;
-      }
-      take(std::string_view(buffer.data(), static_cast<size_t>(got)), st.st_size);
+  const int looked = fs.Fstat(fd, st);
+  if (looked < 0) {
+    fs.Close(fd);
+    error = -looked;
+    return JournalProblem::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    fs.Close(fd);
+    return JournalProblem::kForeign;
+  }
+  return JournalProblem::kNone;
+}
+
+// Opens the user's own journal at path and hands its bytes to take, chunk by
+// chunk.
+template <typename Take>
+JournalProblem ReadChunks(const FileServices& services, const std::string& path, int& error, Take take) {
+  FileSystem& fs = services.System();
+  int fd = -1;
+  struct stat st {};
+  if (JournalProblem opened = OpenOwnJournal(fs, path, fd, st, error); opened != JournalProblem::kNone) {
+    return opened;
+  }
+  int result = 0;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
+    if (got <= 0) {
+      result = static_cast<int>(got);
+      break;
     }
+    take(std::string_view(buffer.data(), static_cast<size_t>(got)), st.st_size);
   }
   fs.Close(fd);
-  if (!own) return JournalProblem::kForeign;
   if (result < 0) {
     error = -result;
     return JournalProblem::kUnreadable;
   }
   return JournalProblem::kNone;
+}
+
+// How much of each end of a journal the menu reads: the header's lines at
+// the start, the summary at the end, each far shorter.
+constexpr size_t kEndBytes = 65536;
+
+// Reads up to size bytes at offset whole; false when the file is shorter.
+bool ReadWhole(FileSystem& fs, int fd, std::string& out, size_t size, off_t offset, int& error) {
+  out.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = fs.ReadAt(fd, out.data() + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) error = static_cast<int>(-got);
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// The two ends of a journal: its opening lines and, when its last line is a
+// summary whose checksum holds, what that summary says is left. False when
+// the ends do not say (no summary last: a run or undo that never ended, an
+// earlier version's journal), and the journal must be counted through.
+bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string& opening, JournalSummary& out,
+                     int& error) {
+  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t head = std::min(size, kEndBytes);
+  if (!ReadWhole(fs, fd, opening, head, 0, error)) return false;
+  size_t openingEnd = 0;
+  for (int line = 0; line < 2; ++line) {
+    openingEnd = opening.find('\n', openingEnd);
+    if (openingEnd == std::string::npos) return false;
+    ++openingEnd;
+  }
+  opening.resize(openingEnd);
+  const size_t tailSize = std::min(size, kEndBytes);
+  std::string tail;
+  if (!ReadWhole(fs, fd, tail, tailSize, static_cast<off_t>(size - tailSize), error)) return false;
+  if (tail.empty() || tail.back() != '\n') return false;
+  const size_t start = tail.rfind('\n', tail.size() - 2);
+  if (start == std::string::npos && tailSize != size) return false;
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  const std::string_view last = std::string_view(tail).substr(from, tail.size() - 1 - from);
+  std::vector<std::string> fields;
+  if (!SplitLine(last, fields) || fields.empty() || fields[0] != "summary") return false;
+  Fields in(fields, 1);
+  out.remaining = in.Number<int64_t>();
+  out.kept = in.Number<int64_t>();
+  return in.Ok() && in.AtEnd() && out.remaining >= 0 && out.kept >= 0;
 }
 
 }  // namespace
@@ -536,6 +616,27 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error) {
   out = JournalSummary{};
+  {
+    FileSystem& fs = services.System();
+    int fd = -1;
+    struct stat st {};
+    if (JournalProblem opened = OpenOwnJournal(fs, path, fd, st, error); opened != JournalProblem::kNone) {
+      return opened;
+    }
+    std::string opening;
+    const bool summarized = SummaryAtTheEnd(fs, fd, st, opening, out, error);
+    fs.Close(fd);
+    if (summarized) {
+      JournalContents header;
+      const JournalProblem problem = ParseJournal(opening, header);
+      if (problem != JournalProblem::kNone) return problem;
+      out.header = header.header;
+      return JournalProblem::kNone;
+    }
+    // Counted through below.
+    out = JournalSummary{};
+    error = 0;
+  }
   std::string opening;  // the lines up to the header's, whole
   std::string line;     // the line being read, once past them
   int openingLines = 0;

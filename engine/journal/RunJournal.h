@@ -94,12 +94,15 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
                            int& error);
 
 // What the main window's menu needs of a journal, read without keeping its
-// records: the header, and how many records are not yet cancelled, undone or given up,
-// counted by the lines' kinds and not checked (ReadJournal checks, before
-// undo takes anything back).
+// records: the header, and how many records are not yet cancelled, undone or
+// given up. Its two ends say so when its last line is a summary (a run that
+// ended, an undo whose every line was written): a few kilobytes, whatever
+// its size. Else the records are counted through by the lines' kinds, not
+// checked (ReadJournal checks, before undo takes anything back).
 struct JournalSummary {
   JournalHeader header;
   int64_t remaining = 0;
+  int64_t kept = -1;  // of those, the ones with a kept file; -1 when counted through
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ class UndoRunner {
 
   UndoOutcome Run() {
     const std::vector<const JournalRecord*> records = m_input.journal.Remaining();
+    m_left = static_cast<int64_t>(records.size());
+    for (const JournalRecord* record : records) {
+      if (record->kept) m_keptLeft.insert(record->sequence);
+    }
     if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_header.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
@@ -67,6 +72,10 @@ class UndoRunner {
       Contained(
           [&] {
             CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
+            // Only a journal that holds every line of this undo may say what is left.
+            if (m_summaryHolds && !m_outcome.journalFailed) {
+              CheckJournal(m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size())));
+            }
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish(JournalEnd::kNone));
           },
@@ -112,10 +121,24 @@ class UndoRunner {
     if (!m_cameBack.empty()) {
       std::vector<int64_t> batch;
       batch.swap(m_cameBack);
-      if (m_services.FlushFolder(m_folder).Ok() && m_journal.IsOpen()) CheckJournal(m_journal.Undone(batch));
+      if (m_services.FlushFolder(m_folder).Ok() && m_journal.IsOpen()) {
+        CheckJournal(m_journal.Undone(batch));
+        for (int64_t sequence : batch) Told(sequence);
+      } else {
+        m_summaryHolds = false;
+      }
     }
-    if (!m_stays.empty() && m_journal.IsOpen()) CheckJournal(m_journal.Stays(m_stays));
+    if (!m_stays.empty() && m_journal.IsOpen()) {
+      CheckJournal(m_journal.Stays(m_stays));
+      for (const auto& stays : m_stays) Told(stays.first);
+    }
     m_stays.clear();
+  }
+
+  // The journal holds that the record is done with.
+  void Told(int64_t sequence) {
+    --m_left;
+    m_keptLeft.erase(sequence);
   }
 
   // Telling a row counts it first; what cannot be shown or logged after that
@@ -164,6 +187,11 @@ class UndoRunner {
   std::vector<int64_t> m_cameBack;
   // Rows tried that cannot come back (CannotComeBack), with why.
   std::vector<std::pair<int64_t, int>> m_stays;
+  // What the journal will say is left once this undo's lines are in, and of
+  // it the records with a kept file; whether it may say so.
+  int64_t m_left = 0;
+  std::unordered_set<int64_t> m_keptLeft;
+  bool m_summaryHolds = true;
 };
 
 }  // namespace
@@ -192,6 +220,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
   if (status.Ok()) status = writer.Abandoned(error);
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
+  if (status.Ok()) status = writer.Summary(0, 0);
   const FsStatus finished = writer.Finish(JournalEnd::kNone);
   return status.Ok() ? finished : status;
 }

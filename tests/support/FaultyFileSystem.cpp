@@ -152,6 +152,10 @@ ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
   return Pass(FsCall::kRead, kNoPath, [&] { return m_inner.Read(fd, buffer, size); });
 }
 
+ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  return Pass(FsCall::kReadAt, kNoPath, [&] { return m_inner.ReadAt(fd, buffer, size, offset); });
+}
+
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, size_t size) {
   return Pass(FsCall::kWrite, kNoPath, [&] { return m_inner.Write(fd, buffer, size); });
 }

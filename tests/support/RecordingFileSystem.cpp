@@ -122,6 +122,11 @@ ssize_t RecordingFileSystem::Read(int fd, void* buffer, size_t size) {
   return FaultyFileSystem::Read(fd, buffer, size);
 }
 
+ssize_t RecordingFileSystem::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  Record(FsCall::kReadAt, Of(fd));
+  return FaultyFileSystem::ReadAt(fd, buffer, size, offset);
+}
+
 ssize_t RecordingFileSystem::Write(int fd, const void* buffer, size_t size) {
   Record(FsCall::kWrite, Of(fd));
   return FaultyFileSystem::Write(fd, buffer, size);

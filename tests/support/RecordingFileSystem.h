@@ -40,6 +40,7 @@ class RecordingFileSystem : public FaultyFileSystem {
   int LinkAt(int fromDir, const std::string& from, int toDir, const std::string& to, int flags) override;
   int UnlinkAt(int dirFd, const std::string& path, int flags) override;
   ssize_t Read(int fd, void* buffer, size_t size) override;
+  ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
   ssize_t Write(int fd, const void* buffer, size_t size) override;
   ssize_t CopyFileRange(int fromFd, int toFd, size_t size) override;
   int Fsync(int fd) override;
