@@ -1,6 +1,7 @@
 // Writes a run journal (RunJournal.h: what it holds): a run's header,
-// records, folder lines and end; undo's lines appended to a journal already
-// written. The worker thread only; its flusher is its own.
+// records, the index folders it made, its end and summary; undo's lines
+// appended to a journal already written. The worker thread only; its flusher
+// is its own.
 #pragma once
 
 #include <sys/types.h>
