@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "files/FileServices.h"
 
@@ -41,6 +43,9 @@ class ReplacingCopy {
   // stops the copy with -ECANCELED, its temporary file then goes like any
   // other failed copy's.
   void StopWhenSet(const std::atomic<int16_t>* abort) { m_abort = abort; }
+  // Hears each temporary name just before it is made, so that a record of
+  // it can outlive a kill before the copy is done with it.
+  void TellTemporaryNames(std::function<void(const std::string& name)> tell) { m_tell = std::move(tell); }
 
  private:
   int CopyFile(struct stat& source, FileIdentity& copy);
@@ -62,6 +67,7 @@ class ReplacingCopy {
   int m_tempFd = -1;
   std::string m_tempName;  // non-empty while the temporary name exists
   const std::atomic<int16_t>* m_abort = nullptr;
+  std::function<void(const std::string& name)> m_tell;
 };
 
 }  // namespace zentabi

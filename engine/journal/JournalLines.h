@@ -14,6 +14,7 @@ namespace zentabi::journal {
 std::string OpeningLines(const JournalHeader& header);
 std::string RecordLine(const JournalRecord& record);
 std::string MadeLine(const MadeFolder& made);
+std::string TemporaryLine(const TemporaryCopy& temporary);
 std::string CancelLine(int64_t sequence);
 std::string RunEndLine(JournalEnd end);
 std::string UndoBeginLine(const struct timespec& started);

@@ -81,6 +81,10 @@ FsStatus JournalWriter::Made(const MadeFolder& made) {
   return Append(journal::MadeLine(made));
 }
 
+FsStatus JournalWriter::Temporary(const TemporaryCopy& temporary) {
+  return Append(journal::TemporaryLine(temporary));
+}
+
 FsStatus JournalWriter::Cancel(int64_t sequence) {
   --m_left;
   m_keptLeft.erase(sequence);

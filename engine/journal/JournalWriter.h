@@ -43,6 +43,8 @@ class JournalWriter {
   FsStatus Record(JournalRecord& record);
   // The run made an index folder; before anything goes into it.
   FsStatus Made(const MadeFolder& made);
+  // A copy is about to make its temporary file.
+  FsStatus Temporary(const TemporaryCopy& temporary);
   // The record's move did not happen after all.
   FsStatus Cancel(int64_t sequence);
   // Undo's lines: an undo begins; a record came back; the undo ended.

@@ -6,6 +6,7 @@
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
 //   made <index folder> <dev> <ino> #<crc>
+//   temp <index folder> <dev> <ino> <name> #<crc>
 //   cancel <seq> #<crc>
 //   end finished|aborted #<crc>
 //   undo <start sec> <start nsec> #<crc>
@@ -26,6 +27,9 @@
 // was written: what is left to undo then, so that the menu reads the
 // journal's two ends and not its middle. A journal whose last line is
 // anything else is counted through.
+//
+// "temp": a copy's temporary file, said just before it is made in the index
+// folder (its dev and ino), so that undo removes what a killed copy left.
 //
 // "stays": undo tried the record and its file cannot come back, for the
 // reason the errno gives; "abandoned": undo could not reach the run's folder
@@ -270,6 +274,15 @@ class EntryReader {
       m_out.made.push_back(std::move(made));
       return in.Ok() && in.AtEnd();
     }
+    if (kind == "temp") {
+      TemporaryCopy temporary;
+      temporary.indexFolder = in.Text();
+      temporary.device = in.Number<dev_t>();
+      temporary.inode = in.Number<ino_t>();
+      temporary.name = in.Text();
+      m_out.temporaries.push_back(std::move(temporary));
+      return in.Ok() && in.AtEnd();
+    }
     if (kind == "folder") {
       in.Text();
       in.Number<time_t>();
@@ -440,6 +453,15 @@ std::string RecordLine(const JournalRecord& record) {
         .Number(record.kept->moved ? 1 : 0);
   }
   return line.Sealed();
+}
+
+std::string TemporaryLine(const TemporaryCopy& temporary) {
+  return Line("temp")
+      .Text(temporary.indexFolder)
+      .Number(temporary.device)
+      .Number(temporary.inode)
+      .Text(temporary.name)
+      .Sealed();
 }
 
 std::string MadeLine(const MadeFolder& made) {

@@ -62,11 +62,20 @@ struct MadeFolder {
   ino_t inode = 0;
 };
 
+// A temporary copy the run was about to make in an index folder (dev, ino).
+struct TemporaryCopy {
+  std::string indexFolder;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
-  std::vector<JournalRecord> records;  // records that took effect, in the order written
-  std::vector<MadeFolder> made;        // index folders the run made
+  std::vector<JournalRecord> records;      // records that took effect, in the order written
+  std::vector<MadeFolder> made;            // index folders the run made
+  std::vector<TemporaryCopy> temporaries;  // temporary copies the run made or was about to
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
   // Sequences undo tried and could not put back, with the errno it told.

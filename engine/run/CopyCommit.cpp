@@ -33,6 +33,12 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied) {
   const FolderHandle& target = m_indexFolders.Held();
   ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
   copy.StopWhenSet(m_abort);
+  if (m_recorder.IsOn() && m_indexFolders.HeldInode() != 0) {
+    copy.TellTemporaryNames([&](const std::string& name) {
+      m_recorder.Temporary(TemporaryCopy{m_indexFolders.HeldName(), m_indexFolders.HeldDevice(),
+                                         m_indexFolders.HeldInode(), name});
+    });
+  }
   FileIdentity placed;
   if (int prepared = copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
 

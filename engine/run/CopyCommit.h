@@ -1,7 +1,9 @@
 // One row's copy into its index folder, in the order that loses nothing: the
-// copy made and flushed under a temporary name; the file it will replace
-// kept (in the trash); the journal told of both; only then does the copy
-// take the name. The folder's flush is left to WaitingDeletes. Worker thread.
+// copy made and flushed under a temporary name (told to the journal just
+// before it is made, so that undo removes one a kill left); the file it will
+// replace kept (in the trash); the journal told of both; only then does the
+// copy take the name. The folder's flush is left to WaitingDeletes. Worker
+// thread.
 #pragma once
 
 #include <atomic>

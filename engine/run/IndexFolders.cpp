@@ -31,9 +31,11 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
     return created.Ok() || created.error == EEXIST ? opened : created;
   }
   m_heldName = name;
+  m_heldDevice = 0;
   m_heldInode = 0;
   struct stat folder {};
   if (m_recorder.IsOn() && m_services.LookAtFolder(m_held, folder).Ok()) {
+    m_heldDevice = folder.st_dev;
     m_heldInode = folder.st_ino;
     // Nothing is in it yet: a run killed before this line leaves it empty.
     if (m_created.contains(name) && m_told.insert(name).second) {

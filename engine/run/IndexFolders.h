@@ -34,6 +34,9 @@ class IndexFolders {
   FsStatus Open(const std::string& name, FsStatus created);
   const FolderHandle& Held() const { return m_held; }
   const std::string& HeldName() const { return m_heldName; }
+  // The held folder as it stood when opened; 0 when the journal is off.
+  dev_t HeldDevice() const { return m_heldDevice; }
+  ino_t HeldInode() const { return m_heldInode; }
 
   // Makes the names of the held folder lasting, and the chosen folder's
   // too when this run created an index folder since: a copy in a folder
@@ -50,6 +53,7 @@ class IndexFolders {
   const FolderHandle& m_folder;
   FolderHandle m_held;
   std::string m_heldName;
+  dev_t m_heldDevice = 0;
   ino_t m_heldInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_created;

@@ -56,6 +56,10 @@ void RunRecorder::Made(const MadeFolder& made) {
   if (IsOn()) Check(m_writer.Made(made));
 }
 
+void RunRecorder::Temporary(const TemporaryCopy& temporary) {
+  if (IsOn()) Check(m_writer.Temporary(temporary));
+}
+
 void RunRecorder::Cancel(int64_t sequence) {
   if (!IsOn() || sequence < 0) return;
   Check(m_writer.Cancel(sequence));

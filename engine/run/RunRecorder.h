@@ -34,6 +34,8 @@ class RunRecorder {
   int64_t Record(JournalRecord& record);
   // The run made an index folder; before anything goes into it.
   void Made(const MadeFolder& made);
+  // Before a copy makes its temporary file.
+  void Temporary(const TemporaryCopy& temporary);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
   void Finish(JournalEnd end);

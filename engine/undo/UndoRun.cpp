@@ -14,6 +14,7 @@
 #include "run/RunEnd.h"
 #include "run/Texts.h"
 #include "undo/IndexFolderRemoval.h"
+#include "undo/TemporaryCopyRemoval.h"
 #include "undo/UndoRow.h"
 
 namespace zentabi {
@@ -67,6 +68,7 @@ class UndoRunner {
     }
     Contained([&] { FinishBatch(); }, Dropped);
     m_rows.LetGo();
+    Contained([&] { RemoveTemporaryCopies(m_services, m_folder, m_input.journal); }, Dropped);
     Contained([&] { RemoveMadeIndexFolders(m_services, m_folder, m_input.journal); }, Dropped);
     if (m_journal.IsOpen()) {
       Contained(

@@ -175,13 +175,9 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   EXPECT_EQ(list.Column(2), std::vector<std::string>(list.Count(), "OK"));
   EXPECT_EQ(view.positions.size(), static_cast<size_t>(list.Count()));
   EXPECT_TRUE(view.messages.empty());
-  // A copy killed before its rename leaves its temporary file, which nothing
-  // removes on a guess.
+  // A copy killed before its rename left its temporary file, which the
+  // journal named: it is gone too.
   FolderTree now = ReadFolderTree(fixture.In());
-  std::erase_if(now, [](const auto& entry) {
-    const std::string& path = entry.first;
-    return IsTemporaryCopyName(path.substr(path.rfind('/') + 1));
-  });
   if (const char* leftEmpty = GetParam().leftEmpty) {
     ASSERT_EQ(now.count(leftEmpty), 1u) << leftEmpty;
     EXPECT_EQ(now[leftEmpty], testing::FolderEntryOf());

@@ -1,0 +1,17 @@
+// Before an undo removes the index folders its run made: the temporary
+// copies the run's journal names and that are still there (a copy killed
+// before it was done with its file) go. Only names of the temporary copies'
+// pattern, only files and links, and only in the index folder the journal
+// names (device and inode). Worker thread.
+#pragma once
+
+#include "files/FileServices.h"
+#include "journal/RunJournal.h"
+
+namespace zentabi {
+
+// folder: the run's chosen folder, open (nothing is done when it is not).
+void RemoveTemporaryCopies(const FileServices& services, const FolderHandle& folder,
+                           const JournalContents& journal);
+
+}  // namespace zentabi
