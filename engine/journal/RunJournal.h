@@ -30,7 +30,9 @@
 
 namespace zentabi {
 
-constexpr int kJournalVersion = 1;
+// 2: index folders said once made ("made"), temporary copies, rows that
+// stay, summaries. Version 1 journals are read as well.
+constexpr int kJournalVersion = 2;
 
 struct JournalHeader {
   int version = kJournalVersion;

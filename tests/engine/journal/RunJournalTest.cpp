@@ -218,8 +218,9 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
   EXPECT_TRUE(contents.Undoable());
 }
 
-// Earlier versions said each index folder before the run tried to make it;
-// such a line is no damage, and no sign the run made the folder.
+// Journals of version 1 are read still. They said each index folder before
+// the run tried to make it; such a line is no damage, and no sign the run
+// made the folder.
 TEST(RunJournalTest, AnEarlierVersionsFolderLineIsReadAndNotTakenForAFolderMade) {
   TempDir dir;
   const std::string path = dir / "run.journal";
@@ -233,10 +234,15 @@ TEST(RunJournalTest, AnEarlierVersionsFolderLineIsReadAndNotTakenForAFolderMade)
     ASSERT_TRUE(writer.Record(record).Ok());
     ASSERT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
   }
-  dir.WriteFile("run.journal", dir.ReadFile("run.journal") + "folder A 1797344300 5 #b1357cde\n", 0600);
+  const std::string written = dir.ReadFile("run.journal");
+  dir.WriteFile("run.journal",
+                "zentabi-journal 1 #1ee4a5a2\n" + written.substr(written.find('\n') + 1) +
+                    "folder A 1797344300 5 #b1357cde\n",
+                0600);
 
   JournalContents contents;
   ASSERT_EQ(Read(path, contents), JournalProblem::kNone);
+  EXPECT_EQ(contents.header.version, 1);
   EXPECT_EQ(contents.records.size(), 1u);
   EXPECT_TRUE(contents.made.empty());
 }
@@ -319,7 +325,10 @@ TEST(RunJournalTest, BrokenOrForeignContentIsRefused) {
       {"OtherMagic", [](std::string bytes) { return "other-journal 1" + bytes.substr(17); },
        JournalProblem::kForeign},
       {"NotAJournalAtAll", [](std::string) { return std::string("hello\n"); }, JournalProblem::kForeign},
-      {"NewerVersion", [](std::string) { return "zentabi-journal 2 #00000000\nwhatever\n"; },
+      {"NewerVersion",
+       [](std::string) {
+         return "zentabi-journal " + std::to_string(kJournalVersion + 1) + " #00000000\nwhatever\n";
+       },
        JournalProblem::kNewer},
   };
   for (const Case& test : cases) {
