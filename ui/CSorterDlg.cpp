@@ -119,6 +119,7 @@ void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
 void CSorterDlg::OnScanDone(PreparedScan& scan) {
   EndReadingNotice();
   m_fileList.ReplaceAllItems(scan.rows);
+  m_identities.swap(scan.identities);
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
   GetDlgItem(IDOK)->EnableWindow(m_startBeforeScan || scan.startEnabled);
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
@@ -289,6 +290,7 @@ void CSorterDlg::OnAbout() {
 
 void CSorterDlg::RemoveAllRows() {
   m_fileList.DeleteAllItems();
+  m_identities.clear();
 }
 
 int32_t CSorterDlg::AppendRow(const std::string& fileName) {
@@ -305,6 +307,19 @@ void CSorterDlg::EnableStart() {
 
 std::string CSorterDlg::ReadCell(int32_t row, int column) {
   return m_fileList.GetItemText(row, column);
+}
+
+bool CSorterDlg::ReadIdentity(int32_t row, zentabi::FileIdentity& out) {
+  if (row < 0 || static_cast<size_t>(row) >= m_identities.size()) return false;
+  out = m_identities[static_cast<size_t>(row)];
+  return out.inode != 0;
+}
+
+bool CSorterDlg::ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
+                                zentabi::FileIdentity& identity) {
+  name = m_fileList.GetItemText(row, zentabi::kColumnName);
+  indexFolder = m_fileList.GetItemText(row, zentabi::kColumnIndexFolder);
+  return CSorterDlg::ReadIdentity(row, identity);
 }
 
 void CSorterDlg::SetResult(int32_t row, const std::string& text) {

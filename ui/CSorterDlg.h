@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CDialog.h"
 #include "CListCtrl.h"
@@ -59,6 +60,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
   void SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) override;
+  bool ReadIdentity(int32_t row, zentabi::FileIdentity& out) override;
+  bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
+                      zentabi::FileIdentity& identity) override;
 
  protected:
   bool OnInitDialog() override;
@@ -86,6 +90,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void EndReadingNotice();
 
   CListCtrl m_fileList;
+  // What the scan saw of each listed file, by row; set on the UI thread only
+  // while no run reads it.
+  std::vector<zentabi::FileIdentity> m_identities;
   QIcon m_hIcon;
   // The folder text as last taken up, and the bytes it stood for.
   std::string m_folderBytes;

@@ -31,6 +31,7 @@ PreparedScan::PreparedScan(int columns) {
 
 void PreparedScan::RemoveAllRows() {
   rows.Clear();
+  identities.clear();
 }
 
 int32_t PreparedScan::AppendRow(const std::string& fileName) {
@@ -47,6 +48,12 @@ void PreparedScan::EnableStart() {
 
 void PreparedScan::SetPlanFlags(int32_t row, uint8_t flags) {
   rows.SetRowData(row, WithScanFlags(rows.RowData(row), flags));
+}
+
+void PreparedScan::SetIdentity(int32_t row, const zentabi::FileIdentity& identity) {
+  if (row < 0) return;
+  if (static_cast<size_t>(row) >= identities.size()) identities.resize(static_cast<size_t>(row) + 1);
+  identities[static_cast<size_t>(row)] = identity;
 }
 
 std::string PreparedScan::ReadCell(int32_t row, int column) {

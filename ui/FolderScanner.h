@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ListRowStore.h"
 #include "files/FileServices.h"
@@ -33,11 +34,13 @@ class PreparedScan : public zentabi::PlanList {
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
   void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void SetIdentity(int32_t row, const zentabi::FileIdentity& identity) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
 
   kit::ListRowStore rows;
-  int32_t count = 0;  // what the scan returned
+  std::vector<zentabi::FileIdentity> identities;  // by row; inode 0 where the scan saw none
+  int32_t count = 0;                              // what the scan returned
   bool startEnabled = false;
 };
 

@@ -33,12 +33,6 @@ QString RunTime(const struct timespec& started) {
   return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QString::fromUtf8(kTimeFormat));
 }
 
-int KeptCount(const std::vector<const zentabi::JournalRecord*>& records) {
-  int count = 0;
-  for (const zentabi::JournalRecord* record : records) count += record->kept.has_value() ? 1 : 0;
-  return count;
-}
-
 QString ProblemText(JournalProblem problem, int error) {
   switch (problem) {
     case JournalProblem::kDamaged:
@@ -68,14 +62,14 @@ QString UndoCommandTip(const zentabi::UndoCandidate& candidate) {
 }
 
 QString UndoQuestion(const JournalContents& journal) {
-  const std::vector<const zentabi::JournalRecord*> remaining = journal.Remaining();
+  const std::vector<int64_t> remaining = journal.Remaining();
   QString text = QStringLiteral("次の整理を元に戻しますか？\n");
   text += QStringLiteral("フォルダ：%1\n").arg(FolderShown(journal.header));
   text += QStringLiteral("元に戻すファイル：%1 件\n").arg(remaining.size());
   text += QStringLiteral("整理した日時：%1").arg(RunTime(journal.header.started));
   if (journal.runEnd == zentabi::JournalEnd::kAborted) text += QStringLiteral("（中断した整理）");
   if (journal.runEnd == zentabi::JournalEnd::kNone) text += QStringLiteral("（途中で終わった整理）");
-  text += QStringLiteral("\nごみ箱などから戻す、置き換えられたファイル：%1 件").arg(KeptCount(remaining));
+  text += QStringLiteral("\nごみ箱などから戻す、置き換えられたファイル：%1 件").arg(journal.RemainingKept());
   return text;
 }
 

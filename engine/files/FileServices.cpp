@@ -118,7 +118,8 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     if (looked == -ENOENT) continue;
     const uint32_t attributes =
         NameAttributes(entry.name) | (looked < 0 ? TypeAttributes(entry.type) : ModeAttributes(st.st_mode));
-    out.push_back(FolderEntry{std::move(entry.name), attributes});
+    out.push_back(
+        FolderEntry{std::move(entry.name), attributes, looked < 0 ? FileIdentity{} : IdentityOf(st)});
   }
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return NameLess(a.name, b.name); });

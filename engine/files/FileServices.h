@@ -27,18 +27,20 @@ struct FsStatus {
   static FsStatus FromResult(long result) { return FsStatus{result < 0 ? static_cast<int>(-result) : 0}; }
 };
 
-struct FolderEntry {
-  std::string name;
-  uint32_t attributes = 0;
-};
-
 // What a copy saw of its source, so that the source is deleted only if it is
-// still that file.
+// still that file; what the scan saw of a row, so that undo takes back only
+// that file. An inode of 0 is no file's: it matches nothing.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified {};
+};
+
+struct FolderEntry {
+  std::string name;
+  uint32_t attributes = 0;
+  FileIdentity identity;  // as the entry was looked at; inode 0 when it could not be
 };
 
 // What a file is, as a stat of it says.

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "journal/RunJournal.h"
 
@@ -13,6 +14,9 @@ namespace zentabi::journal {
 // for they are written in one go.
 std::string OpeningLines(const JournalHeader& header);
 std::string RecordLine(const JournalRecord& record);
+std::string PlanLine(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+std::string FailedLine(int64_t row, int error);
+std::string ReachedLine(int64_t rows);
 std::string MadeLine(const MadeFolder& made);
 std::string TemporaryLine(const TemporaryCopy& temporary);
 std::string CancelLine(int64_t sequence);

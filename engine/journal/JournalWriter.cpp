@@ -56,6 +56,49 @@ FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header)
   return FsStatus::FromResult(result);
 }
 
+FsStatus JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
+  FileSystem& fs = m_services.System();
+  if (m_fd >= 0 || m_finished) {
+    if (fd >= 0) fs.Close(fd);
+    return FsStatus{EINVAL};
+  }
+  if (fd < 0) return FsStatus{EBADF};
+  m_fd = fd;
+  m_ahead = true;
+  m_size = 0;
+  m_pending = journal::OpeningLines(header);
+  return FsStatus{};
+}
+
+FsStatus JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
+                             const FileIdentity& identity) {
+  if (m_fd < 0 || !m_ahead) return FsStatus{};
+  m_pending += journal::PlanLine(name, indexFolder, identity);
+  // Written a few hundred kilobytes at a time: one pass, few calls, little memory.
+  constexpr size_t kPlanChunk = size_t{1} << 20;
+  if (m_pending.size() < kPlanChunk) return FsStatus{};
+  return FsStatus::FromResult(WritePending());
+}
+
+FsStatus JournalWriter::Seal(int folderFd) {
+  if (m_fd < 0 || !m_ahead) return FsStatus{};
+  FileSystem& fs = m_services.System();
+  // The plan must be lasting before the first file moves: the file's data
+  // and its name in the folder both.
+  int result = WritePending();
+  if (result == 0) result = fs.Fsync(m_fd);
+  if (result == 0) result = fs.Fsync(folderFd);
+  return FsStatus::FromResult(result);
+}
+
+FsStatus JournalWriter::Failed(int64_t row, int error) {
+  return Append(journal::FailedLine(row, error));
+}
+
+FsStatus JournalWriter::Reached(int64_t rows) {
+  return Append(journal::ReachedLine(rows));
+}
+
 FsStatus JournalWriter::Reopen(int fd) {
   FileSystem& fs = m_services.System();
   if (m_fd >= 0 || m_finished) {
@@ -145,6 +188,10 @@ FsStatus JournalWriter::Append(const std::string& line) {
     m_resume = false;
   }
   if (m_broken != 0) return FsStatus{m_broken};
+  if (m_ahead) {
+    m_pending += line;
+    return FsStatus::FromResult(WritePending());
+  }
   int written = 0;
   if (!PutMapped(line)) {
     m_pending += line;
@@ -287,7 +334,8 @@ int JournalWriter::Close() {
   const bool mapped = m_map != nullptr;
   Unmap();
   const int cut = mapped ? CutAtLastLine() : 0;
-  int result = fs.Fsync(m_fd);
+  // After a plan written ahead, what is left only reports: undo reads the disk.
+  int result = m_ahead ? 0 : fs.Fsync(m_fd);
   if (result == 0) result = cut;
   const int closed = fs.Close(m_fd);
   if (result == 0) result = closed;

@@ -1,7 +1,7 @@
-// Writes a run journal (RunJournal.h: what it holds): a run's header,
-// records, the index folders it made, its end and summary; undo's lines
-// appended to a journal already written. The worker thread only; its flusher
-// is its own.
+// Writes a run journal (RunJournal.h: what it holds): a run's header, its
+// plan written ahead or its records, the index folders it made, its end and
+// summary; undo's lines appended to a journal already written. The worker
+// thread only; the flusher of a journal with records is its own.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -35,6 +36,21 @@ class JournalWriter {
   // header, flushes the file and its folder (open at folderFd, borrowed for
   // this call), and starts the flusher.
   FsStatus Begin(int fd, int folderFd, const JournalHeader& header);
+  // A direct-move run's journal: takes the new, empty journal open at fd
+  // (owned from here on) and the header; Plan() then adds the rows, and
+  // Seal() writes what is left of them and flushes the file and its folder
+  // (open at folderFd, borrowed) once, before the first file moves. No
+  // flusher and no mapping: the lines after the plan are appended and never
+  // flushed.
+  FsStatus BeginAhead(int fd, const JournalHeader& header);
+  FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  FsStatus Seal(int folderFd);
+  // A planned row that moved, counted for the summary (nothing written).
+  void Moved() { ++m_left; }
+  // A planned row whose move did not happen.
+  FsStatus Failed(int64_t row, int error);
+  // How many planned rows the run came to, before Finish.
+  FsStatus Reached(int64_t rows);
   // Takes a journal already written (open at fd for appending, owned from
   // here on) to append undo's lines, and starts the flusher.
   FsStatus Reopen(int fd);
@@ -100,6 +116,7 @@ class JournalWriter {
   std::unordered_set<int64_t> m_keptLeft;
   bool m_finished = false;
   bool m_resume = false;  // the first line after Reopen starts with LF, LF
+  bool m_ahead = false;   // a plan written ahead: no flusher, no mapping, no flush after Seal
   std::string m_pending;  // bytes not yet written, whole lines
   char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
   size_t m_mapLength = 0;

@@ -5,6 +5,9 @@
 //   record <seq> <name> <index folder> <created 0|1> <index folder inode>
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
+//   plan <name> <index folder> <dev> <ino> <size> <mtime-sec> <mtime-nsec> #<crc>
+//   failed <row> <errno> #<crc>
+//   reached <rows> #<crc>
 //   made <index folder> <dev> <ino> #<crc>
 //   temp <index folder> <dev> <ino> <name> #<crc>
 //   cancel <seq> #<crc>
@@ -22,6 +25,14 @@
 // safe side: undo never removes a folder the run did not make. Journals of
 // earlier versions hold "folder <index folder> <sec> <nsec>" lines instead,
 // said before the run tried to make the folder; they are read and not used.
+//
+// "plan": a direct-move run's rows, one line each in the run's order (the
+// row's number is its place among them), all written and flushed before the
+// first file moves: the file as the scan saw it. "failed": the run says a
+// planned row's move did not happen. "reached": how many rows the run came
+// to before it ended (an abort leaves the rest untouched). A journal holds
+// plan lines or record lines, never both; "undone" and "stays" then name a
+// planned row.
 //
 // "summary": written last by a run that ended and by an undo whose every line
 // was written: what is left to undo then, so that the menu reads the
@@ -241,7 +252,27 @@ class EntryReader {
   bool Read(const std::vector<std::string>& fields) {
     const std::string& kind = fields[0];
     Fields in(fields, 1);
+    if (kind == "plan") {
+      const std::string name = in.Text();
+      const std::string indexFolder = in.Text();
+      const FileIdentity identity = in.Identity();
+      if (!in.Ok() || !in.AtEnd() || !m_out.records.empty()) return false;
+      m_out.planned.Add(name, indexFolder, identity);
+      return true;
+    }
+    if (kind == "failed") {
+      const auto row = in.Number<int64_t>();
+      in.Number<int>();
+      if (!in.Ok() || !in.AtEnd() || !IsPlannedRow(row)) return false;
+      m_out.planned.SetState(static_cast<size_t>(row), PlannedRows::State::kFailed);
+      return true;
+    }
+    if (kind == "reached") {
+      m_out.reached = in.Number<int64_t>();
+      return in.Ok() && in.AtEnd() && m_out.reached >= 0;
+    }
     if (kind == "record") {
+      if (!m_out.planned.Empty()) return false;
       JournalRecord record;
       record.sequence = in.Number<int64_t>();
       record.name = in.Text();
@@ -309,14 +340,26 @@ class EntryReader {
     }
     if (kind == "undone") {
       const auto sequence = in.Number<int64_t>();
-      if (!in.Ok() || !in.AtEnd() || !m_index.contains(sequence)) return false;
+      if (!in.Ok() || !in.AtEnd()) return false;
+      if (!m_out.planned.Empty()) {
+        if (!IsPlannedRow(sequence)) return false;
+        m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kUndone);
+        return true;
+      }
+      if (!m_index.contains(sequence)) return false;
       m_out.undone.insert(sequence);
       return true;
     }
     if (kind == "stays") {
       const auto sequence = in.Number<int64_t>();
       const int error = in.Number<int>();
-      if (!in.Ok() || !in.AtEnd() || !m_index.contains(sequence)) return false;
+      if (!in.Ok() || !in.AtEnd()) return false;
+      if (!m_out.planned.Empty()) {
+        if (!IsPlannedRow(sequence)) return false;
+        m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kStays);
+      } else if (!m_index.contains(sequence)) {
+        return false;
+      }
       m_out.stayed[sequence] = error;
       return true;
     }
@@ -334,6 +377,10 @@ class EntryReader {
       return in.Ok() && in.AtEnd();
     }
     return false;
+  }
+
+  bool IsPlannedRow(int64_t row) const {
+    return row >= 0 && static_cast<uint64_t>(row) < m_out.planned.Size();
   }
 
   // Drops the cancelled records, keeping the order of the rest.
@@ -455,6 +502,18 @@ std::string RecordLine(const JournalRecord& record) {
   return line.Sealed();
 }
 
+std::string PlanLine(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
+  return Line("plan").Text(name).Text(indexFolder).Identity(identity).Sealed();
+}
+
+std::string FailedLine(int64_t row, int error) {
+  return Line("failed").Number(row).Number(error).Sealed();
+}
+
+std::string ReachedLine(int64_t rows) {
+  return Line("reached").Number(rows).Sealed();
+}
+
 std::string TemporaryLine(const TemporaryCopy& temporary) {
   return Line("temp")
       .Text(temporary.indexFolder)
@@ -502,14 +561,51 @@ std::string UndoEndLine(JournalEnd end) {
 
 }  // namespace journal
 
-std::vector<const JournalRecord*> JournalContents::Remaining() const {
-  std::vector<const JournalRecord*> remaining;
+std::vector<int64_t> JournalContents::Remaining() const {
+  std::vector<int64_t> remaining;
   if (abandoned != 0) return remaining;
+  if (!planned.Empty()) {
+    const size_t came = reached < 0 ? planned.Size() : std::min(planned.Size(), static_cast<size_t>(reached));
+    for (size_t row = came; row-- > 0;) {
+      if (planned.StateOf(row) == PlannedRows::State::kPlanned)
+        remaining.push_back(static_cast<int64_t>(row));
+    }
+    return remaining;
+  }
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
     if (!undone.contains(record->sequence) && !stayed.contains(record->sequence))
-      remaining.push_back(&*record);
+      remaining.push_back(record->sequence);
   }
   return remaining;
+}
+
+JournalRecord JournalContents::RecordAt(int64_t sequence) const {
+  if (!planned.Empty()) {
+    JournalRecord record;
+    if (sequence < 0 || static_cast<uint64_t>(sequence) >= planned.Size()) return record;
+    const auto row = static_cast<size_t>(sequence);
+    record.sequence = sequence;
+    record.name = planned.Name(row);
+    record.indexFolder = planned.IndexFolder(row);
+    record.placed = planned.Identity(row);
+    record.source = record.placed;
+    return record;
+  }
+  // Written in the order of their sequences; cancelled ones left out.
+  const auto found =
+      std::lower_bound(records.begin(), records.end(), sequence,
+                       [](const JournalRecord& record, int64_t s) { return record.sequence < s; });
+  if (found == records.end() || found->sequence != sequence) return JournalRecord{};
+  return *found;
+}
+
+int64_t JournalContents::RemainingKept() const {
+  if (!planned.Empty() || abandoned != 0) return 0;
+  int64_t kept = 0;
+  for (const JournalRecord& record : records) {
+    if (record.kept && !undone.contains(record.sequence) && !stayed.contains(record.sequence)) ++kept;
+  }
+  return kept;
 }
 
 bool JournalContents::Undoable() const {
@@ -665,10 +761,21 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   int64_t records = 0;
   int64_t gone = 0;
   bool abandoned = false;
+  int64_t reached = -1;
   const auto count = [&](std::string_view whole) {
-    if (whole.starts_with("record ")) ++records;
-    if (whole.starts_with("cancel ") || whole.starts_with("undone ") || whole.starts_with("stays ")) ++gone;
+    if (whole.starts_with("record ") || whole.starts_with("plan ")) ++records;
+    if (whole.starts_with("cancel ") || whole.starts_with("undone ") || whole.starts_with("stays ") ||
+        whole.starts_with("failed ")) {
+      ++gone;
+    }
     if (whole.starts_with("abandoned ")) abandoned = true;
+    // Rows the run never came to: "reached" is written once, at the end.
+    if (whole.starts_with("reached ")) {
+      int64_t rows = -1;
+      const std::string_view digits = whole.substr(8, whole.find(' ', 8) - 8);
+      std::from_chars(digits.data(), digits.data() + digits.size(), rows);
+      if (rows >= 0) reached = rows;
+    }
   };
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t) {
     for (size_t at = 0; at < chunk.size();) {
@@ -700,6 +807,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   const JournalProblem problem = ParseJournal(opening, header);
   if (problem != JournalProblem::kNone) return problem;
   out.header = header.header;
+  if (reached >= 0) records = std::min(records, reached);
   out.remaining = abandoned ? 0 : std::max<int64_t>(records - gone, 0);
   return JournalProblem::kNone;
 }

@@ -1,15 +1,25 @@
-// The run journal: what one run did, kept so that it can be taken back. A
-// header flushed before the first file moves, then one record per row,
-// written (not flushed) before its file moves, so that a run killed at any
-// moment leaves a record of every file that moved. A run's records go into a
-// shared mapping of the file, room for them reserved ahead: the kernel keeps
-// them as a write would, without a system call per record; the reserved room
-// left unused reads as zero bytes until the journal ends. a record whose move then
-// failed is cancelled by a later line. A flusher thread makes the records
-// lasting at least every 64 records and every 100 ms, so the run never waits
-// for the disk. Undo appends its own lines (which records came back); a line
-// is never rewritten. Every line carries its own checksum: a line that does
-// not match is damage, except the last one when a crash cut it short.
+// The run journal: what one run did, kept so that it can be taken back.
+//
+// A direct-move run writes its whole plan ahead: the header and one line per
+// row (its name, index folder, and the file as the scan saw it), in one pass,
+// made lasting once together with the runs folder before the first file
+// moves. While the files move the journal is not touched per file; lines that
+// only report (a row that failed, an index folder made, the end) are
+// appended and never flushed. Undo reads what happened from the disk: a row
+// comes back when its index folder holds that file under its name.
+//
+// Copy then delete writes a record per row as it goes, for the copy's
+// identity and where a replaced file went are known only then: written (not
+// flushed) before its file moves, into a shared mapping of the file with
+// room reserved ahead, so that the kernel keeps it as a write would without
+// a system call per record; the reserved room left unused reads as zero
+// bytes until the journal ends. A record whose move then failed is cancelled
+// by a later line. A flusher thread makes the records lasting at least every
+// 64 records and every 100 ms.
+//
+// Undo appends its own lines (which rows came back); a line is never
+// rewritten. Every line carries its own checksum: a line that does not match
+// is damage, except the last one when a crash cut it short.
 //
 // Here: what a journal holds, and reading it back (any thread). Writing it:
 // JournalWriter.h.
@@ -26,13 +36,15 @@
 #include <vector>
 
 #include "files/FileServices.h"
+#include "journal/PlannedRows.h"
 #include "keep/KeptFile.h"
 
 namespace zentabi {
 
 // 2: index folders said once made ("made"), temporary copies, rows that
-// stay, summaries. Version 1 journals are read as well.
-constexpr int kJournalVersion = 2;
+// stay, summaries. 3: a direct-move run's plan written ahead. Journals of
+// versions 1 and 2 are read as well.
+constexpr int kJournalVersion = 3;
 
 struct JournalHeader {
   int version = kJournalVersion;
@@ -76,6 +88,8 @@ struct TemporaryCopy {
 struct JournalContents {
   JournalHeader header;
   std::vector<JournalRecord> records;      // records that took effect, in the order written
+  PlannedRows planned;                     // a plan written ahead (then no records); row = sequence
+  int64_t reached = -1;                    // planned rows the run came to before it ended; -1: not said
   std::vector<MadeFolder> made;            // index folders the run made
   std::vector<TemporaryCopy> temporaries;  // temporary copies the run made or was about to
   JournalEnd runEnd = JournalEnd::kNone;
@@ -85,8 +99,15 @@ struct JournalContents {
   int abandoned = 0;      // the errno of a folder undo could not reach: nothing is left
   int32_t undoCount = 0;  // undos begun on this journal
 
-  // Records undo has not yet put back nor given up on, newest first.
-  std::vector<const JournalRecord*> Remaining() const;
+  // The sequences of the rows undo has not yet put back nor given up on,
+  // newest first: records not cancelled, or planned rows the run came to
+  // and did not say failed.
+  std::vector<int64_t> Remaining() const;
+  // The record of a sequence Remaining() gave, as undo takes it back: a
+  // planned row is a file moved as the scan saw it.
+  JournalRecord RecordAt(int64_t sequence) const;
+  // Of Remaining(), the rows with a kept file.
+  int64_t RemainingKept() const;
   bool Undoable() const;
 };
 

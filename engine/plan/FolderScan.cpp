@@ -47,6 +47,7 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);
+    if (entry.identity.inode != 0) list.SetIdentity(row, entry.identity);
     ++listed;
     if (MayBeFlagged(entries, entry, indexFolder))
       rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});

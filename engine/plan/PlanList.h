@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/FileServices.h"
+
 namespace zentabi {
 
 constexpr int kColumnName = 0;
@@ -62,9 +64,30 @@ class PlanList {
     (void)flags;
   }
 
+  // The row's file as the scan saw it. A list that keeps none leaves the run
+  // to look at each file before the first one moves.
+  virtual void SetIdentity(int32_t row, const FileIdentity& identity) {
+    (void)row;
+    (void)identity;
+  }
+
   // Run side: synchronous, each returns after it has taken effect.
   virtual std::string ReadCell(int32_t row, int column) = 0;
   virtual void SetResult(int32_t row, const std::string& text) = 0;
+  // What SetIdentity kept of the row; false when nothing.
+  virtual bool ReadIdentity(int32_t row, FileIdentity& out) {
+    (void)row;
+    (void)out;
+    return false;
+  }
+  // A row as the run's plan takes it before the first file moves: its name,
+  // its index folder, and ReadIdentity's answer. Not the run reaching the row.
+  virtual bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
+                              FileIdentity& identity) {
+    name = ReadCell(row, kColumnName);
+    indexFolder = ReadCell(row, kColumnIndexFolder);
+    return ReadIdentity(row, identity);
+  }
   // A failed row: its Result cell and why. A list that keeps no reasons
   // shows the text alone.
   virtual void SetFailure(int32_t row, const std::string& text, RowFailure failure) {

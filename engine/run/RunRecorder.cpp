@@ -11,7 +11,7 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
     : m_services(services), m_view(view), m_codePage(codePage), m_writer(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
-                        int32_t method, int32_t rowCount, const struct timespec& started) {
+                        int32_t method, int32_t rowCount, const struct timespec& started, bool ahead) {
   if (!runsFolder) return;
   m_path = *runsFolder;
   if (m_path.empty()) {
@@ -30,17 +30,30 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   m_header.rowCount = rowCount;
 
   const JournalStore store(m_services, *runsFolder);
-  FolderHandle runs;
-  FsStatus status = store.Open(runs);
-  if (status.Ok()) status = store.Prune(runs);
+  FsStatus status = store.Open(m_runs);
+  if (status.Ok()) status = store.Prune(m_runs);
   std::string path;
   int fd = -1;
-  if (status.Ok()) status = store.Create(runs, path, fd);
+  if (status.Ok()) status = store.Create(m_runs, path, fd);
   if (status.Ok()) {
     m_path = path;
-    status = m_writer.Begin(fd, runs.Fd(), m_header);
+    status = ahead ? m_writer.BeginAhead(fd, m_header) : m_writer.Begin(fd, m_runs.Fd(), m_header);
   }
+  if (!ahead) m_runs.Reset();
   Check(status);
+}
+
+void RunRecorder::Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
+  if (IsOn()) Check(m_writer.Plan(name, indexFolder, identity));
+}
+
+void RunRecorder::Seal() {
+  if (IsOn() && m_runs.IsOpen()) Check(m_writer.Seal(m_runs.Fd()));
+  m_runs.Reset();
+}
+
+void RunRecorder::Failed(int32_t row, int error) {
+  if (IsOn()) Check(m_writer.Failed(row, error));
 }
 
 int64_t RunRecorder::Record(JournalRecord& record) {
@@ -65,8 +78,9 @@ void RunRecorder::Cancel(int64_t sequence) {
   Check(m_writer.Cancel(sequence));
 }
 
-void RunRecorder::Finish(JournalEnd end) {
+void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
   if (!IsOn()) return;
+  if (rowsCome >= 0) Check(m_writer.Reached(rowsCome));
   Check(m_writer.Finish(end));
 }
 

@@ -1,13 +1,16 @@
 // The run's side of its journal: makes the journal in the runs folder (the
-// oldest ones pruned, the header lasting before any file moves), writes a
-// record before each file moves and cancels it when the move does not
-// happen, and ends it. A journal that cannot be written never stops the run:
-// the user hears of it once, through the progress view. Worker thread.
+// oldest ones pruned). A direct move writes its plan ahead, lasting before
+// any file moves, and then only says which rows failed; copy then delete
+// writes a record before each file moves and cancels it when the move does
+// not happen. Then it ends the journal. A journal that cannot be written
+// never stops the run: the user hears of it once, through the progress view.
+// Worker thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/FileServices.h"
 #include "journal/JournalWriter.h"
@@ -22,8 +25,15 @@ class RunRecorder {
 
   // Begins the journal of a run over the open folder; without a runs folder
   // (unset) there is none and every call below does nothing.
+  // With ahead, the rows follow through Plan() and Seal().
   void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
-             int32_t rowCount, const struct timespec& started);
+             int32_t rowCount, const struct timespec& started, bool ahead = false);
+  void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  // The plan is lasting: files may move.
+  void Seal();
+  // A planned row moved; a planned row did not (error).
+  void Moved() { m_writer.Moved(); }
+  void Failed(int32_t row, int error);
 
   bool IsOn() const { return m_writer.IsOpen(); }
   // The chosen folder as the journal's header holds it; empty when off.
@@ -38,7 +48,8 @@ class RunRecorder {
   void Temporary(const TemporaryCopy& temporary);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
-  void Finish(JournalEnd end);
+  // rowsCome: how many rows the run came to (a plan's rest never moved).
+  void Finish(JournalEnd end, int32_t rowsCome = -1);
 
   bool Failed() const { return m_failed; }
 
@@ -50,7 +61,8 @@ class RunRecorder {
   const CodePage& m_codePage;
   JournalWriter m_writer;
   JournalHeader m_header;
-  std::string m_path;  // the journal, or its folder until it exists
+  std::string m_path;   // the journal, or its folder until it exists
+  FolderHandle m_runs;  // open until the plan is sealed
   bool m_failed = false;
 };
 

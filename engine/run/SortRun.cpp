@@ -1,9 +1,11 @@
 #include "run/SortRun.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "files/FileClocks.h"
 #include "log/RunLog.h"
@@ -51,15 +53,22 @@ class SortRunner {
     // Nothing can move out of a folder that did not open: no journal to keep.
     if (m_folder.IsOpen()) StartJournal();
 
+    int32_t rowsCome = 0;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
       if (Aborted()) continue;
+      rowsCome = number + 1;
       RunRow row;
       row.number = number;
       Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     m_deletes.Finish();
     const bool aborted = Aborted();
-    Contained([&] { m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished); }, Dropped);
+    Contained(
+        [&] {
+          m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished,
+                            m_input.options.CopyThenDelete() ? -1 : rowsCome);
+        },
+        Dropped);
 
     SortRunOutcome outcome;
     outcome.failures = m_teller.Failures();
@@ -102,27 +111,52 @@ class SortRunner {
 
   void StartJournal() {
     const struct timespec started = WallClockNow();
+    const bool ahead = !m_input.options.CopyThenDelete();
     Contained(
         [&] {
           m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod, m_input.fileCount,
-                           started);
+                           started, ahead);
+          if (ahead) WritePlan();
         },
         Dropped);
     if (m_input.options.CopyThenDelete()) m_copies.StartKeeping(m_input.keepPlaces, started);
   }
 
+  // Every row as the scan saw its file, lasting before the first one moves.
+  // A list that kept nothing of the scan leaves each file to be looked at
+  // here; one that cannot be is planned as no file, which undo never takes.
+  void WritePlan() {
+    if (!m_recorder.IsOn()) return;
+    m_plannedNoFile.assign(static_cast<size_t>(m_input.fileCount), false);
+    std::string name;
+    std::string indexFolder;
+    for (int32_t number = 0; number < m_input.fileCount; ++number) {
+      FileIdentity identity;
+      if (!m_list.ReadPlannedRow(number, name, indexFolder, identity)) {
+        struct stat st {};
+        identity = m_services.LookAt(m_folder, name, st).Ok() ? IdentityOf(st) : FileIdentity{};
+      }
+      m_recorder.Plan(name, indexFolder, identity);
+      if (identity.inode == 0) m_plannedNoFile[static_cast<size_t>(number)] = true;
+    }
+    m_recorder.Seal();
+  }
+
   // A row whose step threw has not been told yet (telling never throws); it
   // fails as its method fails, after the waiting rows before it.
+  // Whether its file moved is not known: the journal is not told, and undo
+  // looks.
   void RowThrew(const RunRow& row, FsStatus status) {
-    RowFailed(row, status, m_input.options.CopyThenDelete() ? FailedStep::kCopy : FailedStep::kMove);
+    RowFailed(row, status, m_input.options.CopyThenDelete() ? FailedStep::kCopy : FailedStep::kMove, false);
   }
 
   // Fails a row before its file is touched, as its method fails.
-  void RowFailed(const RunRow& row, FsStatus status, FailedStep step) {
+  void RowFailed(const RunRow& row, FsStatus status, FailedStep step, bool untouched = true) {
     m_deletes.Finish();
     if (m_input.options.CopyThenDelete()) {
       m_teller.CopyFailed(row, status, step);
     } else {
+      if (untouched) m_recorder.Failed(row.number, status.error);
       m_teller.MoveFailed(row, status, step);
     }
   }
@@ -157,23 +191,30 @@ class SortRunner {
     m_deletes.Add(row, copied);
   }
 
+  // The plan already holds the row: the move costs the journal nothing.
   void MoveDirectly(const RunRow& row) {
-    // Written before the move: a run killed between the two leaves a record
-    // of a file that did not move, which undo finds at its name; the other
-    // way round a moved file would have none.
-    int64_t sequence = -1;
-    struct stat source {};
-    if (m_recorder.IsOn() && m_services.LookAt(m_folder, row.name, source).Ok()) {
-      JournalRecord record = m_indexFolders.RecordOf(row, IdentityOf(source), IdentityOf(source));
-      sequence = m_recorder.Record(record);
-    }
     const FsStatus status = m_services.MoveNoReplace(m_folder, row.name, m_indexFolders.Held());
     if (!status.Ok()) {
-      m_recorder.Cancel(sequence);
+      // Said failed only while its name still holds it: a move whose answer
+      // was lost after it took effect stays for undo to find.
+      if (!MayHaveMoved(row)) m_recorder.Failed(row.number, status.error);
       m_teller.MoveFailed(row, status);
       return;
     }
+    m_recorder.Moved();
     m_teller.Succeeded(row);
+  }
+
+  // After a move said it failed: whether the file may have moved all the same.
+  bool MayHaveMoved(const RunRow& row) {
+    if (!m_recorder.IsOn()) return false;
+    // Planned as no file, it is nothing undo could take.
+    const auto number = static_cast<size_t>(row.number);
+    if (number < m_plannedNoFile.size() && m_plannedNoFile[number]) return false;
+    struct stat st {};
+    FileIdentity planned;
+    return !m_services.LookAt(m_folder, row.name, st).Ok() ||
+           (m_list.ReadIdentity(row.number, planned) && !IsSameFile(st, planned));
   }
 
   const SortRunInput& m_input;
@@ -188,6 +229,7 @@ class SortRunner {
   IndexFolders m_indexFolders;
   WaitingDeletes m_deletes;
   CopyCommit m_copies;
+  std::vector<bool> m_plannedNoFile;  // by row: planned with no file to take back
 };
 
 }  // namespace

@@ -46,10 +46,15 @@ class UndoRunner {
         m_rows(services, m_header, m_folder) {}
 
   UndoOutcome Run() {
-    const std::vector<const JournalRecord*> records = m_input.journal.Remaining();
-    m_left = static_cast<int64_t>(records.size());
-    for (const JournalRecord* record : records) {
-      if (record->kept) m_keptLeft.insert(record->sequence);
+    const JournalContents& journal = m_input.journal;
+    const std::vector<int64_t> sequences = journal.Remaining();
+    m_left = static_cast<int64_t>(sequences.size());
+    if (journal.abandoned == 0) {
+      for (const JournalRecord& record : journal.records) {
+        if (record.kept && !journal.undone.contains(record.sequence) &&
+            !journal.stayed.contains(record.sequence))
+          m_keptLeft.insert(record.sequence);
+      }
     }
     if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_header.folder, m_folder); },
@@ -57,12 +62,14 @@ class UndoRunner {
     Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
 
     bool aborted = false;
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t i = 0; i < sequences.size(); ++i) {
       if (m_input.abort && m_input.abort->load() != 0) {
         aborted = true;
         break;
       }
-      const Row row{static_cast<int32_t>(i), records[i]};
+      // A planned row becomes a record only when its turn comes.
+      const JournalRecord record = journal.RecordAt(sequences[i]);
+      const Row row{static_cast<int32_t>(i), &record};
       Contained([&] { TakeBack(row); },
                 [&](int error) { Failed(row, FsStatus{error}, FailedStep::kPutBack); });
     }
@@ -201,9 +208,17 @@ class UndoRunner {
 int32_t ListUndoRows(const JournalContents& journal, PlanList& list) {
   list.RemoveAllRows();
   int32_t count = 0;
-  for (const JournalRecord* record : journal.Remaining()) {
-    const int32_t row = list.AppendRow(record->name);
-    list.SetIndexFolder(row, record->indexFolder);
+  const bool planned = !journal.planned.Empty();
+  for (int64_t sequence : journal.Remaining()) {
+    if (planned) {
+      const auto at = static_cast<size_t>(sequence);
+      const int32_t row = list.AppendRow(std::string(journal.planned.Name(at)));
+      list.SetIndexFolder(row, journal.planned.IndexFolder(at));
+    } else {
+      const JournalRecord record = journal.RecordAt(sequence);
+      const int32_t row = list.AppendRow(record.name);
+      list.SetIndexFolder(row, record.indexFolder);
+    }
     ++count;
   }
   return count;

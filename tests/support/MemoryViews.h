@@ -20,6 +20,7 @@ class MemoryPlanList : public PlanList {
     rows.clear();
     failures.clear();
     flags.clear();
+    identities.clear();
   }
   int32_t AppendRow(const std::string& fileName) override {
     rows.push_back({fileName, "", ""});
@@ -28,11 +29,25 @@ class MemoryPlanList : public PlanList {
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override { rows.at(row)[1] = indexFolder; }
   void EnableStart() override { startEnabled = true; }
   void SetPlanFlags(int32_t row, uint8_t planFlags) override { flags[row] = planFlags; }
+  void SetIdentity(int32_t row, const FileIdentity& identity) override { identities[row] = identity; }
+  bool ReadIdentity(int32_t row, FileIdentity& out) override {
+    const auto found = identities.find(row);
+    if (found == identities.end()) return false;
+    out = found->second;
+    return true;
+  }
   std::string ReadCell(int32_t row, int column) override {
     if (onRead) onRead(row, column);
     return rows.at(row).at(column);
   }
   void SetResult(int32_t row, const std::string& text) override { rows.at(row)[2] = text; }
+  // Not a read onRead sees: the run has not reached the row.
+  bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
+                      FileIdentity& identity) override {
+    name = rows.at(row)[0];
+    indexFolder = rows.at(row)[1];
+    return ReadIdentity(row, identity);
+  }
   void SetFailure(int32_t row, const std::string& text, RowFailure failure) override {
     SetResult(row, text);
     failures[row] = failure;
@@ -54,6 +69,8 @@ class MemoryPlanList : public PlanList {
   std::map<int32_t, RowFailure> failures;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
   std::map<int32_t, uint8_t> flags;
+  // The scan's identities by row number; rows built by hand have none.
+  std::map<int32_t, FileIdentity> identities;
   bool startEnabled = false;
   // Sees each cell read by the run before it is read; may throw.
   std::function<void(int32_t row, int column)> onRead;

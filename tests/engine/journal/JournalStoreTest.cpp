@@ -235,7 +235,7 @@ TEST_F(JournalStoreTest, UndoOffersTheRunMadeLastWhateverTheClockSaid) {
   const UndoCandidate candidate = m_store.FindUndoable();
   EXPECT_EQ(candidate.path, last);
   ASSERT_EQ(candidate.contents.Remaining().size(), 1u);
-  EXPECT_EQ(candidate.contents.Remaining()[0]->name, "now");
+  EXPECT_EQ(candidate.contents.RecordAt(candidate.contents.Remaining()[0]).name, "now");
   EXPECT_EQ(m_store.FindUndoableSummary().path, last);
 }
 
@@ -265,7 +265,7 @@ TEST_F(JournalStoreTest, UndoTakesTheNewestJournalWithRecordsLeft) {
   EXPECT_EQ(candidate.path, partlyUndone);
   EXPECT_EQ(candidate.problem, JournalProblem::kNone);
   ASSERT_EQ(candidate.contents.Remaining().size(), 2u);
-  EXPECT_EQ(candidate.contents.Remaining()[0]->name, "c");
+  EXPECT_EQ(candidate.contents.RecordAt(candidate.contents.Remaining()[0]).name, "c");
 
   // A newer journal that cannot be used is still the one undo looks at.
   const std::string damaged = WriteJournal(1797344303, {"f", "g"});

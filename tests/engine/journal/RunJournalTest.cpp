@@ -265,7 +265,7 @@ TEST(RunJournalTest, UndoLinesMarkRecordsUntilNoneRemain) {
   EXPECT_EQ(contents.undoCount, 1);
   EXPECT_EQ(contents.undone, (std::unordered_set<int64_t>{2}));
   std::vector<std::string> remaining;
-  for (const JournalRecord* record : contents.Remaining()) remaining.push_back(record->name);
+  for (int64_t sequence : contents.Remaining()) remaining.push_back(contents.RecordAt(sequence).name);
   EXPECT_EQ(remaining, (std::vector<std::string>{"beta", "alpha"}));
   EXPECT_TRUE(contents.Undoable());
 

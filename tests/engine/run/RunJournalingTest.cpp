@@ -1,7 +1,6 @@
-// What a run tells its journal: a record for each file that moved and none
-// for one that did not, the index folders it made, the folder as the kernel
-// resolves it; a run that moved nothing leaves the run before it to undo; a
-// journal that cannot be written is told once and stops nothing.
+// What a run tells its journal: each file that moved and none that did not, the index folders it made, the
+// folder as the kernel resolves it; a run that moved nothing leaves the run before it to undo; a journal that
+// cannot be written is told once and stops nothing.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -47,12 +46,18 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
     EXPECT_EQ(journal.header.rowCount, 2);
     EXPECT_EQ(journal.runEnd, JournalEnd::kFinished);
     std::vector<std::string> names;
-    for (const JournalRecord& record : journal.records) {
+    const std::vector<int64_t> remaining = journal.Remaining();
+    for (auto sequence = remaining.rbegin(); sequence != remaining.rend(); ++sequence) {
+      const JournalRecord record = journal.RecordAt(*sequence);
       names.push_back(record.name);
-      // A move cannot replace: apple's row failed and its record was cancelled.
-      EXPECT_EQ(record.createdIndexFolder, record.indexFolder == "B") << record.name;
+      // A move cannot replace: apple's row failed, and the journal says so.
+      if (options.CopyThenDelete()) {
+        EXPECT_EQ(record.createdIndexFolder, record.indexFolder == "B") << record.name;
+      }
       EXPECT_EQ(record.kept.has_value(), record.name == "apple.txt") << record.name;
     }
+    // A move's plan holds every row, as the scan saw its file.
+    EXPECT_EQ(journal.planned.Size(), options.CopyThenDelete() ? 0u : 2u);
     const std::vector<std::string> moved = options.CopyThenDelete()
                                                ? std::vector<std::string>{"apple.txt", "banana.txt"}
                                                : std::vector<std::string>{"banana.txt"};
@@ -84,8 +89,8 @@ TEST(RunJournalingTest, ARunThatMovedNothingLeavesTheRunBeforeItToUndo) {
   const UndoCandidate candidate = fixture.Candidate();
   ASSERT_EQ(candidate.problem, JournalProblem::kNone);
   EXPECT_EQ(candidate.path, journals.back());
-  ASSERT_EQ(candidate.contents.records.size(), 1u);
-  EXPECT_EQ(candidate.contents.records[0].name, "apple.txt");
+  ASSERT_EQ(candidate.contents.Remaining().size(), 1u);
+  EXPECT_EQ(candidate.contents.RecordAt(candidate.contents.Remaining()[0]).name, "apple.txt");
 }
 
 // What the menu reads of the journals, without their records, names the

@@ -40,9 +40,8 @@ void ExpectSummaryAgrees(const std::string& path, bool fromTheEnds, const char* 
   JournalContents contents;
   int error = 0;
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
-  const std::vector<const JournalRecord*> remaining = contents.Remaining();
-  int64_t kept = 0;
-  for (const JournalRecord* record : remaining) kept += record->kept ? 1 : 0;
+  const std::vector<int64_t> remaining = contents.Remaining();
+  const int64_t kept = contents.RemainingKept();
 
   FaultyFileSystem counting;
   JournalSummary summary;

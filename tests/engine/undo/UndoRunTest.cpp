@@ -321,7 +321,7 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
     ASSERT_EQ(ReadJournal(FileServices(), journals[0], journal, error), JournalProblem::kNone);
     EXPECT_TRUE(journal.Remaining().empty());
     ASSERT_EQ(journal.stayed.size(), 1u);
-    EXPECT_EQ(journal.records[journal.stayed.begin()->first].name, "a2");
+    EXPECT_EQ(journal.RecordAt(journal.stayed.begin()->first).name, "a2");
     EXPECT_EQ(journal.stayed.begin()->second, refusal.error);
   }
 }
@@ -375,7 +375,8 @@ TEST(UndoFoldersTest, AnIndexFolderThatWasThereBeforeStaysWhateverTheRunDidInIt)
 
 std::vector<std::string> RemainingNames(const UndoCandidate& candidate) {
   std::vector<std::string> names;
-  for (const JournalRecord* record : candidate.contents.Remaining()) names.push_back(record->name);
+  for (int64_t sequence : candidate.contents.Remaining())
+    names.push_back(candidate.contents.RecordAt(sequence).name);
   return names;
 }
 

@@ -1,0 +1,28 @@
+#include "journal/PlannedRows.h"
+
+namespace zentabi {
+
+void PlannedRows::Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
+  Row row;
+  row.nameAt = m_names.size();
+  row.nameSize = static_cast<uint32_t>(name.size());
+  m_names.append(name);
+  auto [found, added] = m_folderNumbers.try_emplace(std::string(indexFolder), 0);
+  if (added) {
+    found->second = static_cast<uint32_t>(m_folders.size());
+    m_folders.emplace_back(indexFolder);
+  }
+  row.folder = found->second;
+  row.identity = identity;
+  m_rows.push_back(row);
+}
+
+std::string_view PlannedRows::Name(size_t row) const {
+  return std::string_view(m_names).substr(m_rows[row].nameAt, m_rows[row].nameSize);
+}
+
+const std::string& PlannedRows::IndexFolder(size_t row) const {
+  return m_folders[m_rows[row].folder];
+}
+
+}  // namespace zentabi

@@ -1,0 +1,51 @@
+// The rows a direct-move run wrote into its journal before the first file
+// moved, as read back: a million of them in tens of megabytes, each row's
+// name in one shared buffer and its index folder one of a few.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "files/FileServices.h"
+
+namespace zentabi {
+
+class PlannedRows {
+ public:
+  enum class State : uint8_t {
+    kPlanned,  // may have moved: undo looks
+    kFailed,   // the run said its move did not happen
+    kUndone,   // undo put it back
+    kStays,    // undo tried, and told why it cannot come back
+  };
+
+  void Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+
+  size_t Size() const { return m_rows.size(); }
+  bool Empty() const { return m_rows.empty(); }
+  std::string_view Name(size_t row) const;
+  const std::string& IndexFolder(size_t row) const;
+  const FileIdentity& Identity(size_t row) const { return m_rows[row].identity; }
+  State StateOf(size_t row) const { return m_rows[row].state; }
+  void SetState(size_t row, State state) { m_rows[row].state = state; }
+
+ private:
+  struct Row {
+    uint64_t nameAt = 0;
+    uint32_t nameSize = 0;
+    uint32_t folder = 0;  // in m_folders
+    FileIdentity identity;
+    State state = State::kPlanned;
+  };
+
+  std::string m_names;
+  std::vector<std::string> m_folders;
+  std::unordered_map<std::string, uint32_t> m_folderNumbers;
+  std::vector<Row> m_rows;
+};
+
+}  // namespace zentabi
