@@ -5,7 +5,8 @@
 // destination was harmed, and one a copy replaced lies whole in the trash or
 // the run's backup folder; nothing else was left anywhere but the run's
 // journal, and the Result cells, the counts and the log say what the disk
-// shows.
+// shows. Then undo, without faults, brings every file back, unless the run
+// told that its journal could not be written.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +28,14 @@
 #include "MemoryViews.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "journal/JournalStore.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "plan/FolderScan.h"
 #include "run/SortRun.h"
 #include "run/Texts.h"
+#include "undo/UndoRun.h"
 
 namespace zentabi {
 namespace {
@@ -142,6 +145,7 @@ void PrintTo(const Variant& variant, std::ostream* out) {
 struct SweepFigures {
   long runs = 0;
   long callsFailed = 0;
+  long undone = 0;  // runs then undone and checked again
 };
 
 // Thousands of runs flush every copy and folder they make; on a tmpfs a flush
@@ -175,7 +179,7 @@ class OwnTmpfsTempDirs {
 // given, the file system's own, the run's backup folder in "in".
 bool IsKeptPath(const std::string& path) {
   const std::string top = path.substr(0, path.find('/'));
-  return top == "trash" || top == "topdir-trash" || path.starts_with("in/.replaced");
+  return top == "Trash" || top == "topdir-trash" || path.starts_with("in/.replaced");
 }
 
 class FaultSweepTest : public ::testing::TestWithParam<Variant> {
@@ -208,7 +212,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     const size_t descriptors = OpenDescriptorCount();
     SortRunInput input{folderText, list.Count(), variant.options, logPath, nullptr};
     input.journalFolder = outer / "state/runs";
-    input.keepPlaces = KeepPlaces{outer / "trash", ::geteuid(), ".replaced"};
+    input.keepPlaces = KeepPlaces{outer / "Trash", ::geteuid(), ".replaced"};
 
     const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);
 
@@ -223,8 +227,52 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     EXPECT_EQ(view.opened,
               variant.options.OpenLogAtEnd() ? std::vector<std::string>{logPath} : std::vector<std::string>{})
         << what;
+    // A journal that could not be written was told; else undo takes it all back.
+    if (!outcome.journalFailed) ExpectUndoBringsAllBack(outer, topdirTrash, what);
     ++m_figures.runs;
     return counted(faulty);
+  }
+
+  // Undo without faults: every file whole at its old name, once; every old
+  // destination as it was; nothing else but empty folders and kept places.
+  void ExpectUndoBringsAllBack(const TempDir& outer, const std::string& topdirTrash,
+                               const std::string& what) {
+    // The file system's own trash goes back where the run's journal says it is.
+    const bool topdir = outer.Exists("topdir-trash");
+    if (topdir) {
+      ASSERT_EQ(::rename((outer / "topdir-trash").c_str(), topdirTrash.c_str()), 0) << what;
+    }
+    const auto utf8 = MakeCodePageUtf8();
+    const FileServices kernel;
+    const JournalStore store(kernel, outer / "state/runs");
+    const UndoCandidate candidate = store.FindUndoable();
+    if (!candidate.path.empty()) {
+      ASSERT_EQ(candidate.problem, JournalProblem::kNone) << what;
+      MemoryPlanList undoList;
+      MemoryProgressView undoView;
+      ListUndoRows(candidate.contents, undoList);
+      const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+      RunUndo(input, store, undoList, undoView, kernel, *utf8);
+    }
+    if (topdir) {
+      ASSERT_EQ(::rename(topdirTrash.c_str(), (outer / "topdir-trash").c_str()), 0) << what;
+    }
+    ++m_figures.undone;
+    FolderTree left = ReadFolderTree(outer.Path());
+    std::erase_if(left, [](const auto& item) { return item.first.starts_with("state"); });
+    for (const Original& original : Originals()) {
+      EXPECT_EQ(left["in/" + original.name], original.entry) << what << ": after undo, " << original.name;
+      left.erase("in/" + original.name);
+    }
+    for (const auto& [path, entry] : OldEntries()) {
+      EXPECT_EQ(left[path], entry) << what << ": after undo, " << path;
+      left.erase(path);
+    }
+    for (const auto& [path, entry] : left) {
+      const bool kept =
+          IsKeptPath(path) && (entry.kind == TreeEntry::kFolder || path.ends_with(".trashinfo"));
+      EXPECT_TRUE(entry.kind == TreeEntry::kFolder || kept) << what << ": after undo, left behind: " << path;
+    }
   }
 
   void ExpectNothingLost(const TempDir& outer, const MemoryPlanList& list, const MemoryProgressView& view,
@@ -388,8 +436,8 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
   }
 
   void TearDown() override {
-    std::printf("[ sweep    ] %s: %ld runs, %ld calls failed\n", GetParam().name, m_figures.runs,
-                m_figures.callsFailed);
+    std::printf("[ sweep    ] %s: %ld runs, %ld calls failed, %ld undone\n", GetParam().name, m_figures.runs,
+                m_figures.callsFailed, m_figures.undone);
   }
 
   OwnTmpfsTempDirs m_tmpfs;
