@@ -36,6 +36,7 @@ class VectorPlanList : public PlanList {
   void RemoveAllRows() override {
     m_rows.clear();
     m_flags.clear();
+    m_identities.clear();
   }
   int32_t AppendRow(const std::string& fileName) override {
     m_rows.push_back({fileName, {}, {}});
@@ -46,6 +47,16 @@ class VectorPlanList : public PlanList {
   std::string ReadCell(int32_t row, int column) override { return m_rows[row][column]; }
   void SetResult(int32_t row, const std::string& text) override { m_rows[row][2] = text; }
   void SetPlanFlags(int32_t row, uint8_t flags) override { m_flags.emplace_back(row, flags); }
+  // Kept as the main window keeps them.
+  void SetIdentity(int32_t row, const FileIdentity& identity) override {
+    if (static_cast<size_t>(row) >= m_identities.size()) m_identities.resize(static_cast<size_t>(row) + 1);
+    m_identities[static_cast<size_t>(row)] = identity;
+  }
+  bool ReadIdentity(int32_t row, FileIdentity& out) override {
+    if (static_cast<size_t>(row) >= m_identities.size()) return false;
+    out = m_identities[static_cast<size_t>(row)];
+    return out.inode != 0;
+  }
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   size_t FlaggedRows() const { return m_flags.size(); }
   Moves AsMoves() const {
@@ -57,6 +68,7 @@ class VectorPlanList : public PlanList {
  private:
   std::vector<std::array<std::string, 3>> m_rows;
   std::vector<std::pair<int32_t, uint8_t>> m_flags;
+  std::vector<FileIdentity> m_identities;
 };
 
 class QuietProgressView : public ProgressView {

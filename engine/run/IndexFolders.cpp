@@ -34,11 +34,13 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
   m_heldDevice = 0;
   m_heldInode = 0;
   struct stat folder {};
-  if (m_recorder.IsOn() && m_services.LookAtFolder(m_held, folder).Ok()) {
+  const bool untold = m_created.contains(name) && !m_told.contains(name);
+  if (m_recorder.IsOn() && (m_recordFolders || untold) && m_services.LookAtFolder(m_held, folder).Ok()) {
     m_heldDevice = folder.st_dev;
     m_heldInode = folder.st_ino;
     // Nothing is in it yet: a run killed before this line leaves it empty.
-    if (m_created.contains(name) && m_told.insert(name).second) {
+    if (untold) {
+      m_told.insert(name);
       m_recorder.Made(MadeFolder{name, folder.st_dev, folder.st_ino});
     }
   }

@@ -25,6 +25,10 @@ class IndexFolders {
   IndexFolders(const FileServices& services, ProgressView& view, RunRecorder& recorder,
                const FolderHandle& folder);
 
+  // Whether the journal's records name each held folder as it stood (copy
+  // then delete); else only the folders this run made are looked at.
+  void RecordFolders(bool record) { m_recordFolders = record; }
+
   // Makes the index folder name unless it is there; EEXIST says it was.
   FsStatus Make(const std::string& name);
   // Whether name is the index folder held open now.
@@ -34,7 +38,8 @@ class IndexFolders {
   FsStatus Open(const std::string& name, FsStatus created);
   const FolderHandle& Held() const { return m_held; }
   const std::string& HeldName() const { return m_heldName; }
-  // The held folder as it stood when opened; 0 when the journal is off.
+  // The held folder as it stood when opened; 0 when the journal is off or
+  // keeps no records of folders the run did not make.
   dev_t HeldDevice() const { return m_heldDevice; }
   ino_t HeldInode() const { return m_heldInode; }
 
@@ -63,6 +68,7 @@ class IndexFolders {
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;
+  bool m_recordFolders = true;
 };
 
 }  // namespace zentabi

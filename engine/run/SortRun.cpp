@@ -112,6 +112,8 @@ class SortRunner {
   void StartJournal() {
     const struct timespec started = WallClockNow();
     const bool ahead = !m_input.options.CopyThenDelete();
+    // A plan written ahead names no folder the run did not make.
+    m_indexFolders.RecordFolders(!ahead);
     Contained(
         [&] {
           m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod, m_input.fileCount,
