@@ -259,7 +259,7 @@ void CSorterDlg::OnUndo() {
         QString::fromUtf8(kConfirmCaption), MB_OK);
     // Told once that its folder is gone: the run no longer stands before the older ones.
     if (zentabi::CannotComeBack(folderError)) {
-      zentabi::AbandonUndo(m_services, store, candidate.path, folderError);
+      zentabi::AbandonUndo(m_services, store, candidate.path, folderError, candidate.contents.runEnd);
       RefreshUndoCommand();
     }
     return;

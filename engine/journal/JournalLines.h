@@ -26,6 +26,6 @@ std::string UndoneLine(int64_t sequence);
 std::string StaysLine(int64_t sequence, int error);
 std::string AbandonedLine(int error);
 std::string UndoEndLine(JournalEnd end);
-std::string SummaryLine(int64_t remaining, int64_t kept);
+std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd);
 
 }  // namespace zentabi::journal

@@ -258,6 +258,7 @@ UndoCandidate JournalStore::FindUndoable() const {
     candidate.contents = JournalContents{};
     const JournalProblem problem = ReadJournal(m_services, path, candidate.contents, candidate.error);
     candidate.remaining = static_cast<int64_t>(candidate.contents.Remaining().size());
+    candidate.kept = candidate.contents.RemainingKept();
     return problem;
   });
 }
@@ -268,7 +269,9 @@ UndoCandidate JournalStore::FindUndoableSummary() const {
     const JournalProblem problem = SummarizeJournal(m_services, path, summary, candidate.error);
     candidate.contents = JournalContents{};
     candidate.contents.header = summary.header;
+    candidate.contents.runEnd = summary.runEnd;
     candidate.remaining = summary.remaining;
+    candidate.kept = summary.kept;
     return problem;
   });
 }

@@ -34,8 +34,9 @@ struct UndoCandidate {
   std::string path;  // empty: nothing to undo
   JournalProblem problem = JournalProblem::kNone;
   int error = 0;
-  JournalContents contents;  // read whole when problem is kNone (only its header when summarized)
-  int64_t remaining = 0;     // records not yet undone
+  JournalContents contents;  // read whole when problem is kNone (only its header and run end when summarized)
+  int64_t remaining = 0;     // rows not yet undone
+  int64_t kept = 0;          // of those, the ones with a kept file
 };
 
 class JournalStore {

@@ -158,8 +158,8 @@ FsStatus JournalWriter::Abandoned(int error) {
   return Append(journal::AbandonedLine(error));
 }
 
-FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept) {
-  return Append(journal::SummaryLine(remaining, kept));
+FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd) {
+  return Append(journal::SummaryLine(remaining, kept, runEnd));
 }
 
 FsStatus JournalWriter::EndUndo(JournalEnd end) {
@@ -173,7 +173,7 @@ FsStatus JournalWriter::Finish(JournalEnd end) {
   FsStatus status = end == JournalEnd::kNone
                         ? FsStatus::FromResult(WritePending())
                         : Append(journal::RunEndLine(end) +
-                                 journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size())));
+                                 journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
   const int closed = Close();
   if (status.Ok()) status = FsStatus::FromResult(closed);
   return status;

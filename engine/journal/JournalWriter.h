@@ -75,9 +75,9 @@ class JournalWriter {
   // what is left of the run stays where it is.
   FsStatus Abandoned(int error);
   FsStatus EndUndo(JournalEnd end);
-  // What is left to undo, as the last line: undo's, once every line of
-  // its own was written.
-  FsStatus Summary(int64_t remaining, int64_t kept);
+  // What is left to undo, and how the run ended, as the last line: undo's,
+  // once every line of its own was written.
+  FsStatus Summary(int64_t remaining, int64_t kept, JournalEnd runEnd);
   // The run's end record and its summary (neither for kNone), then a last
   // flush; closes. Later calls write nothing.
   FsStatus Finish(JournalEnd end);

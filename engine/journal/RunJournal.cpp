@@ -17,7 +17,7 @@
 //   stays <seq> <errno> #<crc>
 //   abandoned <errno> #<crc>
 //   undo-end finished|aborted #<crc>
-//   summary <records left> <of them, with a kept file> #<crc>
+//   summary <rows left> <of them, with a kept file> <the run's end: finished|aborted|none> #<crc>
 //
 // "made": the run made this index folder, written once it stands and before
 // anything goes into it; undo removes it again once it is empty and still
@@ -35,9 +35,10 @@
 // planned row.
 //
 // "summary": written last by a run that ended and by an undo whose every line
-// was written: what is left to undo then, so that the menu reads the
-// journal's two ends and not its middle. A journal whose last line is
-// anything else is counted through.
+// was written: what is left to undo then, and how the run ended, so that the
+// menu and undo's question read the journal's two ends and not its middle.
+// A journal whose last line is anything else, or a summary of version 2
+// (without the run's end), is counted through.
 //
 // "temp": a copy's temporary file, said just before it is made in the index
 // folder (its dev and ino), so that undo removes what a killed copy left.
@@ -370,6 +371,7 @@ class EntryReader {
     if (kind == "summary") {
       in.Number<int64_t>();
       in.Number<int64_t>();
+      if (!in.AtEnd()) in.Text();
       return in.Ok() && in.AtEnd();
     }
     if (kind == "undo-end") {
@@ -551,8 +553,12 @@ std::string AbandonedLine(int error) {
   return Line("abandoned").Number(error).Sealed();
 }
 
-std::string SummaryLine(int64_t remaining, int64_t kept) {
-  return Line("summary").Number(remaining).Number(kept).Sealed();
+std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd) {
+  return Line("summary")
+      .Number(remaining)
+      .Number(kept)
+      .Text(runEnd == JournalEnd::kNone ? "none" : EndWord(runEnd))
+      .Sealed();
 }
 
 std::string UndoEndLine(JournalEnd end) {
@@ -712,7 +718,13 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
   Fields in(fields, 1);
   out.remaining = in.Number<int64_t>();
   out.kept = in.Number<int64_t>();
-  return in.Ok() && in.AtEnd() && out.remaining >= 0 && out.kept >= 0;
+  if (in.AtEnd()) return false;  // version 2: the run's end is not said
+  const std::string end = in.Text();
+  out.runEnd = end == "finished"  ? JournalEnd::kFinished
+               : end == "aborted" ? JournalEnd::kAborted
+                                  : JournalEnd::kNone;
+  return in.Ok() && in.AtEnd() && out.remaining >= 0 && out.kept >= 0 &&
+         (end == "finished" || end == "aborted" || end == "none");
 }
 
 }  // namespace
@@ -762,12 +774,23 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   int64_t gone = 0;
   bool abandoned = false;
   int64_t reached = -1;
+  std::unordered_set<std::string> kept;  // sequences of records with a kept file, while left
+  const auto sequenceOf = [](std::string_view whole) {
+    const size_t from = whole.find(' ') + 1;
+    return std::string(whole.substr(from, whole.find(' ', from) - from));
+  };
   const auto count = [&](std::string_view whole) {
     if (whole.starts_with("record ") || whole.starts_with("plan ")) ++records;
+    // A record names its kept file in nine fields more than its own sixteen.
+    if (whole.starts_with("record ") && std::count(whole.begin(), whole.end(), ' ') > 20)
+      kept.insert(sequenceOf(whole));
     if (whole.starts_with("cancel ") || whole.starts_with("undone ") || whole.starts_with("stays ") ||
         whole.starts_with("failed ")) {
       ++gone;
+      if (!whole.starts_with("failed ")) kept.erase(sequenceOf(whole));
     }
+    if (whole.starts_with("end finished ")) out.runEnd = JournalEnd::kFinished;
+    if (whole.starts_with("end aborted ")) out.runEnd = JournalEnd::kAborted;
     if (whole.starts_with("abandoned ")) abandoned = true;
     // Rows the run never came to: "reached" is written once, at the end.
     if (whole.starts_with("reached ")) {
@@ -809,6 +832,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   out.header = header.header;
   if (reached >= 0) records = std::min(records, reached);
   out.remaining = abandoned ? 0 : std::max<int64_t>(records - gone, 0);
+  out.kept = abandoned ? 0 : static_cast<int64_t>(kept.size());
   return JournalProblem::kNone;
 }
 

@@ -134,7 +134,8 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
 struct JournalSummary {
   JournalHeader header;
   int64_t remaining = 0;
-  int64_t kept = -1;  // of those, the ones with a kept file; -1 when counted through
+  int64_t kept = 0;  // of those, the ones with a kept file
+  JournalEnd runEnd = JournalEnd::kNone;
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error);

@@ -83,7 +83,8 @@ class UndoRunner {
             CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
             // Only a journal that holds every line of this undo may say what is left.
             if (m_summaryHolds && !m_outcome.journalFailed) {
-              CheckJournal(m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size())));
+              CheckJournal(
+                  m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size()), m_input.journal.runEnd));
             }
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish(JournalEnd::kNone));
@@ -229,7 +230,7 @@ bool CannotComeBack(int error) {
 }
 
 FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                     int error) {
+                     int error, JournalEnd runEnd) {
   JournalWriter writer(services);
   int fd = -1;
   FsStatus status = store.OpenForAppend(journalPath, fd);
@@ -237,7 +238,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
   if (status.Ok()) status = writer.Abandoned(error);
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
-  if (status.Ok()) status = writer.Summary(0, 0);
+  if (status.Ok()) status = writer.Summary(0, 0, runEnd);
   const FsStatus finished = writer.Finish(JournalEnd::kNone);
   return status.Ok() ? finished : status;
 }

@@ -59,8 +59,9 @@ bool CannotComeBack(int error);
 // The undo of the journal at journalPath was refused, its folder not to be
 // opened (error), and the user told so: the journal says so, and undo then
 // offers older runs. Writes the journal; any thread.
+// runEnd: how the run ended, as its summary or full read said.
 FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                     int error);
+                     int error, JournalEnd runEnd);
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
                     const FileServices& services, const CodePage& codePage);

@@ -49,12 +49,13 @@ void ExpectSummaryAgrees(const std::string& path, bool fromTheEnds, const char* 
   EXPECT_EQ(summary.remaining, static_cast<int64_t>(remaining.size()));
   EXPECT_EQ(summary.header.folder, contents.header.folder);
   EXPECT_EQ(summary.header.started.tv_sec, contents.header.started.tv_sec);
+  // Undo's question says both, and how the run ended, either way.
+  EXPECT_EQ(summary.kept, kept);
+  EXPECT_EQ(summary.runEnd, contents.runEnd);
   if (fromTheEnds) {
-    EXPECT_EQ(summary.kept, kept);
     EXPECT_EQ(counting.Calls(FsCall::kRead), 0);
     EXPECT_LE(counting.Calls(FsCall::kReadAt), 2);
   } else {
-    EXPECT_EQ(summary.kept, -1);
     EXPECT_GT(counting.Calls(FsCall::kRead), 0);
   }
 }
@@ -100,7 +101,9 @@ TEST(JournalSummaryTest, ARefusedRunGivenUpSaysNothingIsLeft) {
   ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
   const std::string path = NewestJournal(fixture);
   const FileServices kernel;
-  ASSERT_TRUE(AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, ENOENT).Ok());
+  ASSERT_TRUE(
+      AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, ENOENT, JournalEnd::kFinished)
+          .Ok());
   ExpectSummaryAgrees(path, true, "given up");
 }
 

@@ -431,7 +431,7 @@ TEST(UndoNeverStuckTest, ARunThatCannotComeBackWholeNoLongerHoldsTheOlderOne) {
     ASSERT_TRUE(CannotComeBack(folderError));
     const FileServices kernel;
     const JournalStore store(kernel, fixture.RunsFolder());
-    ASSERT_TRUE(AbandonUndo(kernel, store, newer.path, folderError).Ok());
+    ASSERT_TRUE(AbandonUndo(kernel, store, newer.path, folderError, newer.contents.runEnd).Ok());
 
     const UndoCandidate next = fixture.Candidate();
     EXPECT_EQ(next.path, older);
