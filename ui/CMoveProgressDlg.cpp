@@ -13,6 +13,7 @@
 #include "SortRunLauncher.h"
 #include "UndoLauncher.h"
 #include "WindowGlobals.h"
+#include "journal/JournalStore.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ void CMoveProgressDlg::RunSort() {
 
 void CMoveProgressDlg::RunUndo() {
   ProgressWindowView view(*this, m_currentFile, m_progress);
-  g_nFailures = RunUndoFromGlobals(*m_undo, *g_pMainDlg, view);
+  g_nFailures = RunUndoFromGlobals(m_undo->path, *g_pMainDlg, view,
+                                   [this](int32_t count) { m_progress.SetRange32(1, count); });
 }
 
 void CMoveProgressDlg::RunWork() {

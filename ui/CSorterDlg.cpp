@@ -245,7 +245,8 @@ void CSorterDlg::RefreshUndoCommand() {
 
 void CSorterDlg::OnUndo() {
   const zentabi::JournalStore store(m_services, zentabi::JournalFolderFromEnvironment());
-  const zentabi::UndoCandidate candidate = store.FindUndoable();
+  // Asked from the journal's two ends; the undo's worker reads it whole.
+  const zentabi::UndoCandidate candidate = store.FindUndoableSummary();
   if (candidate.path.empty()) {
     RefreshUndoCommand();
     return;
@@ -264,17 +265,23 @@ void CSorterDlg::OnUndo() {
     }
     return;
   }
-  if (MessageBox(UndoQuestion(candidate.contents), QString::fromUtf8(kConfirmCaption),
-                 MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+  if (MessageBox(UndoQuestion(candidate), QString::fromUtf8(kConfirmCaption), MB_YESNO | MB_DEFBUTTON2) !=
+      IDYES) {
     return;
   }
-  // The list shows the undo as it shows a run's plan; no scan may end over it.
+  // The list will show the undo as it shows a run's plan; no scan may end over it.
   CancelScan();
-  g_nFileCount = zentabi::ListUndoRows(candidate.contents, *this);
-  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+  g_nFileCount = static_cast<int32_t>(candidate.remaining);  // the bar's range until the rows are read
   RunUndoProgress(candidate);
   GetDlgItem(IDOK)->EnableWindow(false);
   RefreshUndoCommand();
+}
+
+void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
+  m_fileList.ReplaceAllItems(rows.rows);
+  m_identities.clear();
+  g_nFileCount = count;
+  SetDlgItemText(IDC_FILE_COUNT, QString::number(count));
 }
 
 void CSorterDlg::OnSettings() {

@@ -45,6 +45,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   bool IsScanning() const;
   // Where scans look from the next one on; tests slow it down.
   void SetScanFileSystem(zentabi::FileSystem& fs);
+  // Shows the rows of an undo, listed on its worker, in one step (the rows
+  // shown before go to rows); count is their number. UI thread.
+  void ShowUndoRows(PreparedScan& rows, int32_t count);
   // Puts a folder's bytes into the folder text as the picker does: the
   // command line's folder once the window is up (SetStartFolder), or a drop.
   void PutFolder(const std::string& folder);

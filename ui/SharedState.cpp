@@ -11,6 +11,8 @@ int32_t g_nFailures = 0;
 
 namespace zentabi {
 
-Options CurrentOptions() { return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog}; }
+Options CurrentOptions() {
+  return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog};
+}
 
 }  // namespace zentabi

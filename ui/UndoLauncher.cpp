@@ -1,22 +1,47 @@
 #include "UndoLauncher.h"
 
+#include "CSorterDlg.h"
+#include "FolderScanner.h"
 #include "SharedState.h"
+#include "UiThread.h"
+#include "UndoTexts.h"
 #include "files/FileServices.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "undo/UndoRun.h"
 
-int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
-                           zentabi::ProgressView& view) {
-  return RunUndoFromGlobals(candidate, plan, view, zentabi::FileServices());
+int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                           const std::function<void(int32_t)>& counted) {
+  return RunUndoFromGlobals(journalPath, main, view, zentabi::FileServices(), counted);
 }
 
-int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
+int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, CSorterDlg& main,
                            zentabi::ProgressView& view, const zentabi::FileServices& services) {
-  const zentabi::UndoInput input{candidate.path, candidate.contents, zentabi::CurrentOptions(),
-                                 zentabi::LogPathFor(g_szStartDir), &g_bAbort};
+  return RunUndoFromGlobals(candidate.path, main, view, services, {});
+}
 
+int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                           const zentabi::FileServices& services,
+                           const std::function<void(int32_t)>& counted) {
+  zentabi::JournalContents journal;
+  int error = 0;
+  const zentabi::JournalProblem problem = zentabi::ReadJournal(services, journalPath, journal, error);
+  if (problem != zentabi::JournalProblem::kNone) {
+    view.ShowMessage(UndoRefusal(journalPath, problem, error, 0, journal).toStdString());
+    return 0;
+  }
+  // Listed here, shown in one step: a million rows never hold the UI thread.
+  PreparedScan rows(zentabi::kColumnResult + 1);
+  const int32_t count = zentabi::ListUndoRows(journal, rows);
+  kit::RunOnUiThread([&] {
+    main.ShowUndoRows(rows, count);
+    if (counted) counted(count);
+  });
+  rows.RemoveAllRows();  // the rows shown before, freed here
+
+  const zentabi::UndoInput input{journalPath, journal, zentabi::CurrentOptions(),
+                                 zentabi::LogPathFor(g_szStartDir), &g_bAbort};
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
-  return zentabi::RunUndo(input, store, plan, view, services, zentabi::ActiveCodePage()).failures;
+  return zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage()).failures;
 }

@@ -1,23 +1,32 @@
-// Starts the undo of a journal the way the windows ask for it: the journal as
-// read when the user was asked, the log options and the log beside the
-// start-up directory from the process-wide state (SharedState.h), the abort
-// flag, the journals' store from the environment, over the given plan and
-// view, on the real file system in the active code page. The progress
-// window's worker calls it. Blocks until the undo has ended; returns how many
-// rows failed.
+// Starts the undo of a journal the way the windows ask for it, on the
+// progress window's worker: reads the journal whole there (the question was
+// asked from its summary), shows its rows in the main window in one step,
+// then undoes them with the log options and the log beside the start-up
+// directory from the process-wide state (SharedState.h), the abort flag and
+// the journals' store from the environment, on the real file system in the
+// active code page. A journal that proves unusable is refused in words and
+// nothing moves. Blocks until the undo has ended; returns how many rows
+// failed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+class CSorterDlg;
 
 namespace zentabi {
 class FileServices;
-class PlanList;
 class ProgressView;
 struct UndoCandidate;
 }  // namespace zentabi
 
-int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
-                           zentabi::ProgressView& view);
+// counted, if any, runs on the UI thread with the number of rows once they are shown.
+int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                           const std::function<void(int32_t)>& counted = {});
 // The same over the given services (a fault-injecting file system in tests).
-int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, zentabi::PlanList& plan,
+int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, CSorterDlg& main,
                            zentabi::ProgressView& view, const zentabi::FileServices& services);
+int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                           const zentabi::FileServices& services,
+                           const std::function<void(int32_t)>& counted);

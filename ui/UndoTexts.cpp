@@ -61,16 +61,25 @@ QString UndoCommandTip(const zentabi::UndoCandidate& candidate) {
       .arg(candidate.remaining);
 }
 
-QString UndoQuestion(const JournalContents& journal) {
-  const std::vector<int64_t> remaining = journal.Remaining();
+QString UndoQuestion(const zentabi::UndoCandidate& candidate) {
+  const JournalContents& journal = candidate.contents;
   QString text = QStringLiteral("次の整理を元に戻しますか？\n");
   text += QStringLiteral("フォルダ：%1\n").arg(FolderShown(journal.header));
-  text += QStringLiteral("元に戻すファイル：%1 件\n").arg(remaining.size());
+  text += QStringLiteral("元に戻すファイル：%1 件\n").arg(candidate.remaining);
   text += QStringLiteral("整理した日時：%1").arg(RunTime(journal.header.started));
   if (journal.runEnd == zentabi::JournalEnd::kAborted) text += QStringLiteral("（中断した整理）");
   if (journal.runEnd == zentabi::JournalEnd::kNone) text += QStringLiteral("（途中で終わった整理）");
-  text += QStringLiteral("\nごみ箱などから戻す、置き換えられたファイル：%1 件").arg(journal.RemainingKept());
+  text += QStringLiteral("\nごみ箱などから戻す、置き換えられたファイル：%1 件").arg(candidate.kept);
   return text;
+}
+
+QString UndoQuestion(const JournalContents& journal) {
+  zentabi::UndoCandidate candidate;
+  candidate.contents.header = journal.header;
+  candidate.contents.runEnd = journal.runEnd;
+  candidate.remaining = static_cast<int64_t>(journal.Remaining().size());
+  candidate.kept = journal.RemainingKept();
+  return UndoQuestion(candidate);
 }
 
 QString UndoRefusal(const std::string& path, JournalProblem problem, int error, int folderError,

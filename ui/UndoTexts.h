@@ -1,5 +1,5 @@
 // What the undo command says: the tip of its menu command, the question
-// before an undo, and why a journal is refused. UI thread.
+// before an undo, and why a journal is refused. Texts only: any thread.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,8 @@ QString UndoCommandTip(const zentabi::UndoCandidate& candidate);
 
 // The question before the undo of this journal: its folder, the files that
 // come back, the time of the run, and the replaced files that come back too.
+// From the candidate as summarized, or from a journal read whole.
+QString UndoQuestion(const zentabi::UndoCandidate& candidate);
 QString UndoQuestion(const zentabi::JournalContents& journal);
 
 // Why the journal at path cannot be undone, naming it, and that nothing was

@@ -405,6 +405,36 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/alpha.txt"), QByteArray("alpha.txt"));
   }
 
+  // Asked from the journal's two ends; damage in its middle is found by the
+  // undo's worker, which refuses it in words before anything moves.
+  void aJournalDamagedInItsMiddleIsRefusedBehindTheProgressWindow() {
+    RunFromTheWindow();
+    const QString journal = JournalPath();
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("\nplan ") + 7;  // the first row's name
+    QVERIFY(at > 7);
+    bytes[at] = bytes[at] == 'x' ? 'y' : 'x';
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    Command()->trigger();
+
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(2));
+    QCOMPARE(shown[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2));
+    QCOMPARE(shown[1].type, unsigned(MB_OK));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("記録が壊れています。")), qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("ファイルは何も変更していません。")),
+             qPrintable(shown[1].text));
+    ExpectSorted();
+    QCOMPARE(Cell(0, 2).data().toString(), QStringLiteral("OK"));
+  }
+
   void aJournalItCannotUseIsRefusedAndNothingMoves_data() {
     QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("why");

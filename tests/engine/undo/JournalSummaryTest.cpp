@@ -107,6 +107,25 @@ TEST(JournalSummaryTest, ARefusedRunGivenUpSaysNothingIsLeft) {
   ExpectSummaryAgrees(path, true, "given up");
 }
 
+// Asked again after an undo the user stopped, undo offers what is left.
+TEST(JournalSummaryTest, AnUndoStoppedHalfwayLeavesTheRestToOffer) {
+  UndoFixture fixture;
+  for (const char* name : {"a", "b", "c", "d"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  ASSERT_EQ(fixture.ScanAndSort(kMove).moved, 4);
+  std::atomic<int16_t> abort{0};
+  MemoryPlanList list;
+  MemoryProgressView view;
+  int labels = 0;
+  view.onLabel = [&](const std::string&) {
+    if (++labels == 2) abort = 1;
+  };
+  EXPECT_EQ(fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort).back, 2);
+  const UndoCandidate summary = JournalStore(FileServices(), fixture.RunsFolder()).FindUndoableSummary();
+  EXPECT_EQ(summary.remaining, 2);
+  EXPECT_EQ(summary.contents.runEnd, JournalEnd::kFinished);
+  ExpectSummaryAgrees(NewestJournal(fixture), true, "undo stopped");
+}
+
 // Killed in a child, so that nothing of the run's end is written.
 TEST(JournalSummaryTest, ARunKilledBeforeItsSummaryIsCountedThrough) {
   UndoFixture fixture;
