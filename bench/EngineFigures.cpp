@@ -264,16 +264,19 @@ void AddUndoFigures(Table& table, int count) {
           if (JournalStore(services, *input.journalFolder).FindUndoableSummary().remaining != count)
             throw std::runtime_error("undo summary");
         }));
-        // Reading the journal comes before the user is asked, not in the undo.
-        candidate = JournalStore(services, *input.journalFolder).FindUndoable();
-        if (candidate.problem != JournalProblem::kNone) throw std::runtime_error("undo journal");
+        // The question is asked from the summary; the undo reads the journal whole.
+        candidate = JournalStore(services, *input.journalFolder).FindUndoableSummary();
         ::sync();
       },
       [&] {
         QuietProgressView view;
-        UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+        JournalContents journal;
+        int error = 0;
+        if (ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)
+          throw std::runtime_error("undo journal");
+        UndoInput input{candidate.path, journal, Options{kMoveDirectly, 0, 0}, "", nullptr};
         VectorPlanList rows;
-        ListUndoRows(candidate.contents, rows);
+        ListUndoRows(journal, rows);
         const UndoOutcome outcome = RunUndo(input, JournalStore(services, logFolder->Path() + "/runs"), rows,
                                             view, services, codePage);
         if (outcome.back != count) throw std::runtime_error("undo left files behind");
@@ -283,7 +286,7 @@ void AddUndoFigures(Table& table, int count) {
         folder.reset();
         logFolder.reset();
       });
-  table.Add(Label("engine undo, move directly,", count), pair, 1e3, "ms", 1.3);
+  table.Add(Label("engine undo from Yes, journal read, move directly,", count), pair, 1e3, "ms", 1.25);
   table.AddValue(Label("undo command ready: the newest journal summarized (median),", count),
                  Median(summaries) * 1e3, "ms", Table::Limit::kAtMost, 50);
 }
