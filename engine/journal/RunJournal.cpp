@@ -436,38 +436,83 @@ bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
   return in.Ok() && in.AtEnd();
 }
 
-JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
+// Reads a journal's bytes as they come, line by line, holding no more of
+// them than one line: a journal of a million rows is never in memory whole.
+class JournalParser {
+ public:
+  explicit JournalParser(JournalContents& out) : m_out(out), m_entries(out) {}
+
+  void Take(std::string_view chunk) {
+    while (!chunk.empty() && m_problem == JournalProblem::kNone) {
+      const size_t end = chunk.find('\n');
+      if (end == std::string_view::npos) {
+        m_partial.append(chunk);
+        return;
+      }
+      if (m_partial.empty()) {
+        WholeLine(chunk.substr(0, end));
+      } else {
+        m_partial.append(chunk.substr(0, end));
+        WholeLine(m_partial);
+        m_partial.clear();
+      }
+      chunk.remove_prefix(end + 1);
+    }
+  }
+
   // A last line without its LF is a write cut short; so is an opening line
   // that never got its end (a run killed as it began).
-  const size_t complete = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-  if (complete == 0) {
-    const std::string_view start = text.substr(0, kMagic.size());
-    return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
-  }
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < complete;) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  if (JournalProblem opening = ReadOpening(lines[0], out); opening != JournalProblem::kNone) return opening;
-
-  EntryReader entries(out);
-  std::vector<std::string> fields;
-  bool haveHeader = false;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;  // where a writer took the journal up again
-    if (!SplitLine(lines[i], fields)) {
-      const bool cutBeforeResume = i + 1 < lines.size() && lines[i + 1].empty();
-      if (cutBeforeResume) continue;
-      return JournalProblem::kDamaged;
+  JournalProblem Finish() {
+    if (m_problem != JournalProblem::kNone) return m_problem;
+    if (!m_sawLine) {
+      const std::string_view start = std::string_view(m_partial).substr(0, kMagic.size());
+      return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
     }
-    const bool read = haveHeader ? entries.Read(fields) : ReadHeader(fields, out.header);
-    if (!read) return JournalProblem::kDamaged;
-    haveHeader = true;
+    if (m_cutPending) return JournalProblem::kDamaged;
+    m_entries.Finish();
+    return JournalProblem::kNone;
   }
-  entries.Finish();
-  return JournalProblem::kNone;
+
+ private:
+  void WholeLine(std::string_view line) {
+    if (!m_sawLine) {
+      m_sawLine = true;
+      m_problem = ReadOpening(line, m_out);
+      return;
+    }
+    // A line that failed its checksum is a line cut short only when an empty
+    // line, where a writer took the journal up again, follows it.
+    if (m_cutPending) {
+      m_cutPending = false;
+      if (!line.empty()) {
+        m_problem = JournalProblem::kDamaged;
+        return;
+      }
+    }
+    if (line.empty()) return;
+    if (!SplitLine(line, m_fields)) {
+      m_cutPending = true;
+      return;
+    }
+    const bool read = m_haveHeader ? m_entries.Read(m_fields) : ReadHeader(m_fields, m_out.header);
+    if (!read) m_problem = JournalProblem::kDamaged;
+    m_haveHeader = true;
+  }
+
+  JournalContents& m_out;
+  EntryReader m_entries;
+  std::vector<std::string> m_fields;
+  std::string m_partial;  // the bytes of a line whose LF has not come yet
+  bool m_sawLine = false;
+  bool m_haveHeader = false;
+  bool m_cutPending = false;
+  JournalProblem m_problem = JournalProblem::kNone;
+};
+
+JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
+  JournalParser parser(out);
+  parser.Take(text);
+  return parser.Finish();
 }
 
 }  // namespace
@@ -732,13 +777,10 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error) {
   out = JournalContents{};
-  std::string text;
-  const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
-    if (text.empty()) text.reserve(static_cast<size_t>(size));
-    text.append(chunk);
-  });
-  if (read != JournalProblem::kNone) return read;
-  const JournalProblem problem = ParseJournal(text, out);
+  JournalParser parser(out);
+  const JournalProblem read =
+      ReadChunks(services, path, error, [&](std::string_view chunk, off_t) { parser.Take(chunk); });
+  const JournalProblem problem = read != JournalProblem::kNone ? read : parser.Finish();
   if (problem != JournalProblem::kNone) out = JournalContents{};
   return problem;
 }
