@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     }
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);
+      AddUndoMemoryFigure(table, programSize);
       if (full) AddMemoryFigures(table, kMillion);
+      if (full) AddUndoMemoryFigure(table, kMillion);
     }
   } catch (const std::exception& error) {
     table.Print();

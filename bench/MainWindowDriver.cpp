@@ -94,6 +94,13 @@ void MainWindowDriver::RunFromStart(const std::string& logFolder) {
   if (kit::MessageBoxSeam::Shown().size() != 1) throw std::runtime_error("the run showed a message box");
 }
 
+void MainWindowDriver::UndoFromMenu() {
+  kit::MessageBoxSeam::Reset();
+  kit::MessageBoxSeam::SetNextAnswer(IDYES);
+  m_window->SendCommand(IDM_UNDO);  // returns once the progress window has ended
+  if (kit::MessageBoxSeam::Shown().size() != 1) throw std::runtime_error("the undo showed a message box");
+}
+
 int32_t MainWindowDriver::ShownRows() const {
   auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
   return view != nullptr && view->model() != nullptr ? view->model()->rowCount() : 0;

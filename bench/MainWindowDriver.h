@@ -54,6 +54,8 @@ class MainWindowDriver {
   // Presses Start and answers "はい"; returns when the progress window has
   // ended. Move directly, log on into logFolder, view log off.
   void RunFromStart(const std::string& logFolder);
+  // Chooses 元に戻す and answers "はい"; returns when the progress window has ended.
+  void UndoFromMenu();
 
   int32_t ShownRows() const;
   // The plan as (name, index folder) pairs, for the floor's loop.

@@ -33,7 +33,7 @@ struct ChildReport {
   long peakKib = -1;
 };
 
-ChildReport RunChild(const std::string& folderText) {
+ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
@@ -47,7 +47,8 @@ ChildReport RunChild(const std::string& folderText) {
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::string mode = kMemoryChildMode;
   std::string folder = folderText;
-  char* argv[] = {self, mode.data(), folder.data(), nullptr};
+  std::string log = logFolder;
+  char* argv[] = {self, mode.data(), folder.data(), log.empty() ? nullptr : log.data(), nullptr};
   pid_t child;
   const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -79,6 +80,10 @@ int RunMemoryChild(int argc, char** argv) {
   QApplication application(argc, argv);
   MainWindowDriver driver;
   driver.ShowFolder(argv[2]);
+  if (argc > 3) {
+    driver.RunFromStart(argv[3]);
+    driver.UndoFromMenu();
+  }
   // Read while the window still holds the rows.
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
   std::fflush(stdout);
@@ -113,6 +118,18 @@ void AddMemoryFigures(Table& table, int size) {
                  Table::Limit::kAtMost, 0);
   table.AddValue("memory per row beyond Qt's own", (withKib - withoutKib) * 1024 / size, "B",
                  Table::Limit::kAtMost, judged ? 200 : 0);
+}
+
+void AddUndoMemoryFigure(Table& table, int size) {
+  Progress("peak memory, run and undo of " + std::to_string(size) + " rows");
+  ScratchFolder folder("memory-undo");
+  folder.Fill(size);
+  ScratchFolder logFolder("memory-undo-log");
+  const ChildReport report = RunChild(folder.FolderText(), logFolder.Path());
+  if (report.rows != size) throw std::runtime_error("the undo child showed the wrong rows");
+  table.AddValue("peak memory, run then undo from the menu, " + std::to_string(size) + " rows",
+                 static_cast<double>(report.peakKib) / 1024, "MiB", Table::Limit::kAtMost,
+                 size >= 1000000 ? 250 : 0);
 }
 
 }  // namespace zentabi::bench

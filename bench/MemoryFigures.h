@@ -11,9 +11,14 @@ namespace zentabi::bench {
 
 inline constexpr char kMemoryChildMode[] = "--memory-child";
 
-// The child's body: argv[2] is the folder text. Prints "rows <n> peak-kib <k>".
+// The child's body: argv[2] is the folder text; with argv[3], a log folder,
+// it then runs the folder from Start and undoes the run from the menu.
+// Prints "rows <n> peak-kib <k>".
 int RunMemoryChild(int argc, char** argv);
 
 void AddMemoryFigures(Table& table, int size);
+// The peak of a run of size files and its undo, the journal read behind the
+// progress window.
+void AddUndoMemoryFigure(Table& table, int size);
 
 }  // namespace zentabi::bench

@@ -318,8 +318,10 @@ std::string CSorterDlg::ReadCell(int32_t row, int column) {
 
 bool CSorterDlg::ReadIdentity(int32_t row, zentabi::FileIdentity& out) {
   if (row < 0 || static_cast<size_t>(row) >= m_identities.size()) return false;
-  out = m_identities[static_cast<size_t>(row)];
-  return out.inode != 0;
+  const zentabi::ScanIdentity& identity = m_identities[static_cast<size_t>(row)];
+  if (identity.inode == 0) return false;
+  out = zentabi::IdentityOf(identity);
+  return true;
 }
 
 bool CSorterDlg::ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,

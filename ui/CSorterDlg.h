@@ -17,16 +17,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "CDialog.h"
 #include "CListCtrl.h"
 #include "FolderDropTarget.h"
+#include "FolderScanner.h"
 #include "files/FileServices.h"
 #include "plan/PlanList.h"
-
-class FolderScanner;
-class PreparedScan;
 
 namespace zentabi {
 struct UndoCandidate;
@@ -95,7 +92,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   CListCtrl m_fileList;
   // What the scan saw of each listed file, by row; set on the UI thread only
   // while no run reads it.
-  std::vector<zentabi::FileIdentity> m_identities;
+  RowIdentities m_identities;
   QIcon m_hIcon;
   // The folder text as last taken up, and the bytes it stood for.
   std::string m_folderBytes;

@@ -50,10 +50,16 @@ void PreparedScan::SetPlanFlags(int32_t row, uint8_t flags) {
   rows.SetRowData(row, WithScanFlags(rows.RowData(row), flags));
 }
 
+// Room for every row at once: a vector that doubles as it grows would hold
+// room for as many again.
+void PreparedScan::ExpectRows(int32_t count) {
+  if (count > 0) identities.reserve(static_cast<size_t>(count));
+}
+
 void PreparedScan::SetIdentity(int32_t row, const zentabi::FileIdentity& identity) {
   if (row < 0) return;
   if (static_cast<size_t>(row) >= identities.size()) identities.resize(static_cast<size_t>(row) + 1);
-  identities[static_cast<size_t>(row)] = identity;
+  identities[static_cast<size_t>(row)] = zentabi::ScanIdentityOf(identity);
 }
 
 std::string PreparedScan::ReadCell(int32_t row, int column) {

@@ -24,6 +24,9 @@ class CWorkerThread;
 // A row's data with the scan's flags marked on it (PlanMarks.h).
 uint32_t WithScanFlags(uint32_t data, uint8_t flags);
 
+// What the scan saw of each row's file, by row.
+using RowIdentities = std::vector<zentabi::ScanIdentity>;
+
 // The rows one scan prepared, in a list no window shows yet.
 class PreparedScan : public zentabi::PlanList {
  public:
@@ -34,13 +37,14 @@ class PreparedScan : public zentabi::PlanList {
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
   void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void ExpectRows(int32_t count) override;
   void SetIdentity(int32_t row, const zentabi::FileIdentity& identity) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
 
   kit::ListRowStore rows;
-  std::vector<zentabi::FileIdentity> identities;  // by row; inode 0 where the scan saw none
-  int32_t count = 0;                              // what the scan returned
+  RowIdentities identities;  // by row
+  int32_t count = 0;         // what the scan returned
   bool startEnabled = false;
 };
 

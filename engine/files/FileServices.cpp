@@ -1,6 +1,7 @@
 #include "files/FileServices.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,33 @@ FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+ScanIdentity ScanIdentityOf(const FileIdentity& identity) {
+  const auto major = static_cast<uint64_t>(::major(identity.device));
+  const auto minor = static_cast<uint64_t>(::minor(identity.device));
+  if (major >= (1u << 12) || minor >= (1u << 20)) return ScanIdentity{};
+  return ScanIdentity{
+      static_cast<uint64_t>(identity.inode), static_cast<int64_t>(identity.size),
+      static_cast<int64_t>(identity.modified.tv_sec) * 1'000'000'000 + identity.modified.tv_nsec,
+      static_cast<uint32_t>(major << 20 | minor)};
+}
+
+FileIdentity IdentityOf(const ScanIdentity& identity) {
+  FileIdentity full;
+  full.device = ::makedev(identity.device >> 20, identity.device & ((1u << 20) - 1));
+  full.inode = static_cast<ino_t>(identity.inode);
+  full.size = static_cast<off_t>(identity.size);
+  // Floored, so that a time before 1970 keeps its nanoseconds in range.
+  int64_t seconds = identity.modifiedNs / 1'000'000'000;
+  int64_t nanoseconds = identity.modifiedNs % 1'000'000'000;
+  if (nanoseconds < 0) {
+    nanoseconds += 1'000'000'000;
+    --seconds;
+  }
+  full.modified.tv_sec = static_cast<time_t>(seconds);
+  full.modified.tv_nsec = static_cast<long>(nanoseconds);
+  return full;
+}
+
 bool IsSameFile(const struct stat& st, const FileIdentity& identity) {
   return st.st_dev == identity.device && st.st_ino == identity.inode;
 }
@@ -118,8 +146,8 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     if (looked == -ENOENT) continue;
     const uint32_t attributes =
         NameAttributes(entry.name) | (looked < 0 ? TypeAttributes(entry.type) : ModeAttributes(st.st_mode));
-    out.push_back(
-        FolderEntry{std::move(entry.name), attributes, looked < 0 ? FileIdentity{} : IdentityOf(st)});
+    out.push_back(FolderEntry{std::move(entry.name),
+                              looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes});
   }
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return NameLess(a.name, b.name); });

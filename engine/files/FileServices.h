@@ -37,10 +37,25 @@ struct FileIdentity {
   struct timespec modified {};
 };
 
+// A file's identity as the scan keeps it for every row, in 28 bytes: a
+// million rows are listed with it. The device in the kernel's 32-bit form;
+// a device beyond it, or no look at the file, leaves inode 0 (no identity).
+#pragma pack(push, 4)
+struct ScanIdentity {
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  uint32_t device = 0;
+};
+#pragma pack(pop)
+
+ScanIdentity ScanIdentityOf(const FileIdentity& identity);
+FileIdentity IdentityOf(const ScanIdentity& identity);
+
 struct FolderEntry {
   std::string name;
+  ScanIdentity identity;  // as the entry was looked at
   uint32_t attributes = 0;
-  FileIdentity identity;  // as the entry was looked at; inode 0 when it could not be
 };
 
 // What a file is, as a stat of it says.

@@ -34,6 +34,7 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   if (!read) return 0;
 
   int32_t listed = 0;
+  list.ExpectRows(static_cast<int32_t>(entries.size()));
   std::vector<ScannedRow> rows;
   for (const FolderEntry& entry : entries) {
     if (Cancelled(cancel)) return Abandon(list);
@@ -47,7 +48,7 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);
-    if (entry.identity.inode != 0) list.SetIdentity(row, entry.identity);
+    if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
     ++listed;
     if (MayBeFlagged(entries, entry, indexFolder))
       rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});

@@ -64,6 +64,8 @@ class PlanList {
     (void)flags;
   }
 
+  // At most count rows will be appended before the next RemoveAllRows.
+  virtual void ExpectRows(int32_t count) { (void)count; }
   // The row's file as the scan saw it. A list that keeps none leaves the run
   // to look at each file before the first one moves.
   virtual void SetIdentity(int32_t row, const FileIdentity& identity) {

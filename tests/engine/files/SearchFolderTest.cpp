@@ -132,7 +132,7 @@ TEST_F(SearchFolderTest, FailsWhereTheFolderCannotBeOpenedOrRead) {
   for (const Case& c : cases) {
     m_faulty.Reset();
     if (c.failReadDir) m_faulty.FailNth(FsCall::kReadDir, 1, EIO);
-    std::vector<FolderEntry> entries{FolderEntry{"stale", 0, {}}};
+    std::vector<FolderEntry> entries{FolderEntry{"stale", {}, 0}};
     EXPECT_EQ(m_faultyServices.SearchFolder(c.folder, entries).error, c.error) << c.what;
     EXPECT_TRUE(entries.empty()) << c.what;
     EXPECT_EQ(m_faulty.Calls(FsCall::kClose), c.failReadDir ? 1 : 0) << c.what;
