@@ -52,8 +52,8 @@ void PreparedScan::SetPlanFlags(int32_t row, uint8_t flags) {
 
 // Room for every row at once: a vector that doubles as it grows would hold
 // room for as many again.
-void PreparedScan::ExpectRows(int32_t count) {
-  if (count > 0) identities.reserve(static_cast<size_t>(count));
+void PreparedScan::ExpectRows(int32_t rowCount) {
+  if (rowCount > 0) identities.reserve(static_cast<size_t>(rowCount));
 }
 
 void PreparedScan::SetIdentity(int32_t row, const zentabi::FileIdentity& identity) {

@@ -37,7 +37,7 @@ class PreparedScan : public zentabi::PlanList {
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
   void SetPlanFlags(int32_t row, uint8_t flags) override;
-  void ExpectRows(int32_t count) override;
+  void ExpectRows(int32_t rowCount) override;
   void SetIdentity(int32_t row, const zentabi::FileIdentity& identity) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
