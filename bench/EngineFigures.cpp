@@ -73,7 +73,12 @@ class VectorPlanList : public PlanList {
 
 class QuietProgressView : public ProgressView {
  public:
-  void SetCurrentFile(const std::string& name) override { m_label = name; }
+  void SetCurrentFile(const std::string& name) override {
+    if (m_label.empty()) firstRow = std::chrono::steady_clock::now();
+    m_label = name;
+  }
+  // When the first row began: the journal and its plan are written before.
+  std::chrono::steady_clock::time_point firstRow;
   void SetBarPosition(int32_t position) override { m_position = position; }
   void ShowMessage(const std::string&) override {}
   void OpenWithShell(const std::string&) override {}
@@ -193,8 +198,11 @@ SortRunInput RunInput(const ScratchFolder& folder, const ScratchFolder& logFolde
 using RunFloorCall = std::function<void(const std::string&, const Moves&, const std::string&)>;
 
 // One Pair for each floor.
+// Each repeat's share of the run spent before its first row (the journal
+// begun, the plan written and flushed) goes to beforeFirstRow when given.
 std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
-                             const std::vector<RunFloorCall>& floors) {
+                             const std::vector<RunFloorCall>& floors,
+                             std::vector<double>* beforeFirstRow = nullptr) {
   FileServices services;
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
@@ -215,7 +223,11 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
       },
       [&] {
         QuietProgressView view;
+        const auto start = std::chrono::steady_clock::now();
         RunSort(RunInput(*folder, *logFolder, list, options), list, view, services, codePage);
+        const std::chrono::duration<double> before = view.firstRow - start;
+        const std::chrono::duration<double> whole = std::chrono::steady_clock::now() - start;
+        if (beforeFirstRow != nullptr) beforeFirstRow->push_back(before / whole * 100);
       },
       floorCalls,
       [&] {
@@ -228,13 +240,16 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
 
 void AddRunFigures(Table& table, const std::vector<int>& sizes) {
   for (int size : sizes) {
-    const std::vector<Pair> pairs =
-        MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, {RunFloor, JournaledRunFloor});
+    std::vector<double> planShares;
+    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0},
+                                               {RunFloor, JournaledRunFloor}, &planShares);
     // Against the bare loop, judged at the largest size only, where the fixed
     // costs of a run (the journal's header and flushes) weigh least.
     table.Add(Label("engine run, move directly, log on, journal,", size), pairs[0], 1e3, "ms",
               size >= 100000 ? 1.25 : 0);
     table.Add(Label("engine run against the journaled floor,", size), pairs[1], 1e3, "ms", 1.1);
+    table.AddValue(Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
+                   Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,7 @@ ChildReport RunChild(const std::string& folderText, const std::string& logFolder
   const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
-  if (spawned != 0) throw std::runtime_error("posix_spawn");
+  if (spawned != 0) throw std::runtime_error("posix_spawn: " + std::string(std::strerror(spawned)));
 
   std::string output;
   char buffer[256];

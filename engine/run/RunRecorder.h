@@ -31,7 +31,7 @@ class RunRecorder {
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
   // The plan is lasting: files may move.
   void Seal();
-  // A planned row moved; a planned row did not (error).
+  // A planned row moved (or may have: undo looks); a planned row did not (error).
   void Moved() { m_writer.Moved(); }
   void Failed(int32_t row, int error);
 

@@ -158,7 +158,7 @@ class SortRunner {
     if (m_input.options.CopyThenDelete()) {
       m_teller.CopyFailed(row, status, step);
     } else {
-      if (untouched) m_recorder.Failed(row.number, status.error);
+      LeftToUndo(row, status, untouched);
       m_teller.MoveFailed(row, status, step);
     }
   }
@@ -199,12 +199,22 @@ class SortRunner {
     if (!status.Ok()) {
       // Said failed only while its name still holds it: a move whose answer
       // was lost after it took effect stays for undo to find.
-      if (!MayHaveMoved(row)) m_recorder.Failed(row.number, status.error);
+      LeftToUndo(row, status, !MayHaveMoved(row));
       m_teller.MoveFailed(row, status);
       return;
     }
     m_recorder.Moved();
     m_teller.Succeeded(row);
+  }
+
+  // A row that failed: the journal says so when its file surely did not
+  // move; else undo looks for it, and the summary counts it.
+  void LeftToUndo(const RunRow& row, FsStatus status, bool stayed) {
+    if (stayed) {
+      m_recorder.Failed(row.number, status.error);
+    } else {
+      m_recorder.Moved();
+    }
   }
 
   // After a move said it failed: whether the file may have moved all the same.

@@ -246,6 +246,11 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     const FileServices kernel;
     const JournalStore store(kernel, outer / "state/runs");
     const UndoCandidate candidate = store.FindUndoable();
+    // What the menu and the question read agrees with the whole journal.
+    const UndoCandidate summary = store.FindUndoableSummary();
+    EXPECT_EQ(summary.path, candidate.path) << what;
+    EXPECT_EQ(summary.remaining, candidate.remaining) << what;
+    EXPECT_EQ(summary.kept, candidate.kept) << what;
     if (!candidate.path.empty()) {
       ASSERT_EQ(candidate.problem, JournalProblem::kNone) << what;
       MemoryPlanList undoList;
