@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     if (Wanted("undo", "engine")) {
       Progress("engine undo");
       AddUndoFigures(table, sizes.back());
+      if (full) AddUndoFigures(table, kMillion);
     }
     if (Wanted("copy", "engine")) {
       Progress("engine copy then delete");

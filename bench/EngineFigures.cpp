@@ -89,7 +89,7 @@ class QuietProgressView : public ProgressView {
 };
 
 int Repeats(int size) {
-  return size >= 100000 ? 5 : size >= 10000 ? 7 : 9;
+  return size >= 1000000 ? 3 : size >= 100000 ? 5 : size >= 10000 ? 7 : 9;
 }
 
 std::string Label(const char* what, int size) {
@@ -248,8 +248,9 @@ void AddRunFigures(Table& table, const std::vector<int>& sizes) {
     table.Add(Label("engine run, move directly, log on, journal,", size), pairs[0], 1e3, "ms",
               size >= 100000 ? 1.25 : 0);
     table.Add(Label("engine run against the journaled floor,", size), pairs[1], 1e3, "ms", 1.1);
-    table.AddValue(Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
-                   Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
+    table.AddValue(
+        Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
+        Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
   }
 }
 

@@ -31,14 +31,17 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
     view.ShowMessage(UndoRefusal(journalPath, problem, error, 0, journal).toStdString());
     return 0;
   }
-  // Listed here, shown in one step: a million rows never hold the UI thread.
+  // The rows shown so far go first, freed here: a run's million rows and its
+  // undo's are never held together.
   PreparedScan rows(zentabi::kColumnResult + 1);
+  kit::RunOnUiThread([&] { main.ShowUndoRows(rows, 0); });
+  rows.RemoveAllRows();
+  // Listed here, shown in one step: a million rows never hold the UI thread.
   const int32_t count = zentabi::ListUndoRows(journal, rows);
   kit::RunOnUiThread([&] {
     main.ShowUndoRows(rows, count);
     if (counted) counted(count);
   });
-  rows.RemoveAllRows();  // the rows shown before, freed here
 
   const zentabi::UndoInput input{journalPath, journal, zentabi::CurrentOptions(),
                                  zentabi::LogPathFor(g_szStartDir), &g_bAbort};

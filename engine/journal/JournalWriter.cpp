@@ -143,9 +143,21 @@ FsStatus JournalWriter::Undone(int64_t sequence) {
 }
 
 FsStatus JournalWriter::Undone(const std::vector<int64_t>& sequences) {
+  // A megabyte at a time: a million rows' lines are never held at once.
+  constexpr size_t kChunk = size_t{1} << 20;
   std::string lines;
-  for (int64_t sequence : sequences) lines += journal::UndoneLine(sequence);
-  return lines.empty() ? FsStatus{} : Append(lines);
+  FsStatus status;
+  for (int64_t sequence : sequences) {
+    lines += journal::UndoneLine(sequence);
+    if (lines.size() >= kChunk) {
+      if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+      lines.clear();
+    }
+  }
+  if (!lines.empty()) {
+    if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+  }
+  return status;
 }
 
 FsStatus JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {

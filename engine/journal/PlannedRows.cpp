@@ -13,12 +13,17 @@ void PlannedRows::Add(std::string_view name, std::string_view indexFolder, const
     m_folders.emplace_back(indexFolder);
   }
   row.folder = found->second;
-  row.identity = identity;
+  row.identity = ScanIdentityOf(identity);
   m_rows.push_back(row);
 }
 
 std::string_view PlannedRows::Name(size_t row) const {
   return std::string_view(m_names).substr(m_rows[row].nameAt, m_rows[row].nameSize);
+}
+
+FileIdentity PlannedRows::Identity(size_t row) const {
+  const ScanIdentity& identity = m_rows[row].identity;
+  return identity.inode == 0 ? FileIdentity{} : IdentityOf(identity);
 }
 
 const std::string& PlannedRows::IndexFolder(size_t row) const {

@@ -1,6 +1,8 @@
 // The rows a direct-move run wrote into its journal before the first file
 // moved, as read back: a million of them in tens of megabytes, each row's
-// name in one shared buffer and its index folder one of a few.
+// name in one shared buffer, its index folder one of a few, its file's
+// identity as the scan keeps it (an identity that does not fit is no file's:
+// undo never takes it).
 #pragma once
 
 #include <cstddef>
@@ -29,18 +31,21 @@ class PlannedRows {
   bool Empty() const { return m_rows.empty(); }
   std::string_view Name(size_t row) const;
   const std::string& IndexFolder(size_t row) const;
-  const FileIdentity& Identity(size_t row) const { return m_rows[row].identity; }
+  FileIdentity Identity(size_t row) const;
   State StateOf(size_t row) const { return m_rows[row].state; }
   void SetState(size_t row, State state) { m_rows[row].state = state; }
 
  private:
+  // 48 bytes a row.
+#pragma pack(push, 4)
   struct Row {
     uint64_t nameAt = 0;
     uint32_t nameSize = 0;
     uint32_t folder = 0;  // in m_folders
-    FileIdentity identity;
+    ScanIdentity identity;
     State state = State::kPlanned;
   };
+#pragma pack(pop)
 
   std::string m_names;
   std::vector<std::string> m_folders;
