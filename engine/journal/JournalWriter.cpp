@@ -37,14 +37,19 @@ JournalWriter::~JournalWriter() {
   Close();
 }
 
-FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
-  FileSystem& fs = m_services.System();
+FsStatus JournalWriter::TakeFile(int fd) {
   if (m_fd >= 0 || m_finished) {
-    if (fd >= 0) fs.Close(fd);
+    if (fd >= 0) m_services.System().Close(fd);
     return FsStatus{EINVAL};
   }
   if (fd < 0) return FsStatus{EBADF};
   m_fd = fd;
+  return FsStatus{};
+}
+
+FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
+  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+  FileSystem& fs = m_services.System();
   m_pending = journal::OpeningLines(header);
   // The header must be lasting before the first file moves: the file's data
   // and its name in the folder both.
@@ -57,13 +62,7 @@ FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header)
 }
 
 FsStatus JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
-  FileSystem& fs = m_services.System();
-  if (m_fd >= 0 || m_finished) {
-    if (fd >= 0) fs.Close(fd);
-    return FsStatus{EINVAL};
-  }
-  if (fd < 0) return FsStatus{EBADF};
-  m_fd = fd;
+  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
   m_ahead = true;
   m_size = 0;
   m_pending = journal::OpeningLines(header);
@@ -100,13 +99,7 @@ FsStatus JournalWriter::Reached(int64_t rows) {
 }
 
 FsStatus JournalWriter::Reopen(int fd) {
-  FileSystem& fs = m_services.System();
-  if (m_fd >= 0 || m_finished) {
-    if (fd >= 0) fs.Close(fd);
-    return FsStatus{EINVAL};
-  }
-  if (fd < 0) return FsStatus{EBADF};
-  m_fd = fd;
+  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
   m_size = -1;  // learnt before the first write
   m_resume = true;
   StartFlusher();

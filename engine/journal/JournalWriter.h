@@ -90,6 +90,8 @@ class JournalWriter {
   bool IsOpen() const { return m_fd >= 0; }
 
  private:
+  // Takes fd (owned from here on) for a writer not yet open; else closes it.
+  FsStatus TakeFile(int fd);
   FsStatus Append(const std::string& line);
   // Writes m_pending; 0 or -errno.
   int WritePending();
