@@ -26,16 +26,20 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
                            const std::function<void(int32_t)>& counted) {
   zentabi::JournalContents journal;
   int error = 0;
-  const zentabi::JournalProblem problem = zentabi::ReadJournal(services, journalPath, journal, error);
+  // Checked through first, so that a journal refused leaves the list as it
+  // was; then the rows shown so far go, freed here, before the journal's are
+  // kept: a run's million rows and its undo's are never held together.
+  zentabi::JournalProblem problem = zentabi::CheckJournal(services, journalPath, error);
+  PreparedScan rows(zentabi::kColumnResult + 1);
+  if (problem == zentabi::JournalProblem::kNone) {
+    kit::RunOnUiThread([&] { main.ShowUndoRows(rows, 0); });
+    rows.RemoveAllRows();
+    problem = zentabi::ReadJournal(services, journalPath, journal, error);
+  }
   if (problem != zentabi::JournalProblem::kNone) {
     view.ShowMessage(UndoRefusal(journalPath, problem, error, 0, journal).toStdString());
     return 0;
   }
-  // The rows shown so far go first, freed here: a run's million rows and its
-  // undo's are never held together.
-  PreparedScan rows(zentabi::kColumnResult + 1);
-  kit::RunOnUiThread([&] { main.ShowUndoRows(rows, 0); });
-  rows.RemoveAllRows();
   // Listed here, shown in one step: a million rows never hold the UI thread.
   const int32_t count = zentabi::ListUndoRows(journal, rows);
   kit::RunOnUiThread([&] {

@@ -2,7 +2,18 @@
 
 namespace zentabi {
 
+void PlannedRows::Reserve(size_t rows) {
+  if (m_countOnly) return;
+  m_rows.reserve(rows);
+  // Most names are short; a longer one grows the buffer once or twice.
+  m_names.reserve(rows * 16);
+}
+
 void PlannedRows::Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
+  if (m_countOnly) {
+    ++m_counted;
+    return;
+  }
   Row row;
   row.nameAt = m_names.size();
   row.nameSize = static_cast<uint32_t>(name.size());

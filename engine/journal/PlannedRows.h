@@ -25,15 +25,23 @@ class PlannedRows {
     kStays,    // undo tried, and told why it cannot come back
   };
 
+  // Room for rows rows ahead (the run's row count): no growing copy.
+  void Reserve(size_t rows);
+  // Rows are then counted, not kept: a journal is checked whole without
+  // holding it.
+  void CountOnly() { m_countOnly = true; }
+
   void Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
 
-  size_t Size() const { return m_rows.size(); }
-  bool Empty() const { return m_rows.empty(); }
+  size_t Size() const { return m_countOnly ? m_counted : m_rows.size(); }
+  bool Empty() const { return Size() == 0; }
   std::string_view Name(size_t row) const;
   const std::string& IndexFolder(size_t row) const;
   FileIdentity Identity(size_t row) const;
   State StateOf(size_t row) const { return m_rows[row].state; }
-  void SetState(size_t row, State state) { m_rows[row].state = state; }
+  void SetState(size_t row, State state) {
+    if (!m_countOnly) m_rows[row].state = state;
+  }
 
  private:
   // 48 bytes a row.
@@ -51,6 +59,8 @@ class PlannedRows {
   std::vector<std::string> m_folders;
   std::unordered_map<std::string, uint32_t> m_folderNumbers;
   std::vector<Row> m_rows;
+  bool m_countOnly = false;
+  size_t m_counted = 0;
 };
 
 }  // namespace zentabi

@@ -258,6 +258,8 @@ class EntryReader {
       const std::string indexFolder = in.Text();
       const FileIdentity identity = in.Identity();
       if (!in.Ok() || !in.AtEnd() || !m_out.records.empty()) return false;
+      if (m_out.planned.Empty() && m_out.header.rowCount > 0)
+        m_out.planned.Reserve(static_cast<size_t>(m_out.header.rowCount));
       m_out.planned.Add(name, indexFolder, identity);
       return true;
     }
@@ -783,6 +785,15 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
   const JournalProblem problem = read != JournalProblem::kNone ? read : parser.Finish();
   if (problem != JournalProblem::kNone) out = JournalContents{};
   return problem;
+}
+
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error) {
+  JournalContents counted;
+  counted.planned.CountOnly();
+  JournalParser parser(counted);
+  const JournalProblem read =
+      ReadChunks(services, path, error, [&](std::string_view chunk, off_t) { parser.Take(chunk); });
+  return read != JournalProblem::kNone ? read : parser.Finish();
 }
 
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,

@@ -125,6 +125,10 @@ enum class JournalProblem : uint8_t {
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error);
 
+// Whether ReadJournal would take the journal at path, read through without
+// keeping its planned rows.
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error);
+
 // What the main window's menu needs of a journal, read without keeping its
 // records: the header, and how many records are not yet cancelled, undone or
 // given up. Its two ends say so when its last line is a summary (a run that
