@@ -101,8 +101,7 @@ bool CSorterDlg::OnInitDialog() {
 }
 
 void CSorterDlg::ScanFolder() {
-  // Scans replacing each other keep the state Start had before the first.
-  if (!m_scanner->IsRunning()) m_startBeforeScan = GetDlgItem(IDOK)->IsWindowEnabled();
+  // Until the newest scan ends and says whether it listed anything.
   GetDlgItem(IDOK)->EnableWindow(false);
   if (!m_scanner->IsRunning()) SetTimer(kReadingTimer, kReadingDelayMs, true);
   m_scanner->Start(g_strFolder, zentabi::LogPathFor(g_szStartDir), zentabi::ActiveCodePage());
@@ -121,7 +120,8 @@ void CSorterDlg::OnScanDone(PreparedScan& scan) {
   m_fileList.ReplaceAllItems(scan.rows);
   m_identities.swap(scan.identities);
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
-  GetDlgItem(IDOK)->EnableWindow(m_startBeforeScan || scan.startEnabled);
+  // The newest scan alone decides: a folder that lists nothing has nothing to start.
+  GetDlgItem(IDOK)->EnableWindow(scan.startEnabled && scan.count > 0);
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
 }
 
@@ -170,7 +170,7 @@ void CSorterDlg::OnChangeFolder() {
     return;
   }
   CancelScan();
-  m_fileList.DeleteAllItems();
+  RemoveAllRows();
   GetDlgItem(IDOK)->EnableWindow(false);
   SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
 }

@@ -101,6 +101,4 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   std::string m_startFolder;
   FolderDropTarget m_dropTarget{m_services, [this](const std::string& folder) { PutFolder(folder); }};
   std::unique_ptr<FolderScanner> m_scanner;
-  // Start's state before the scans under way disabled it.
-  bool m_startBeforeScan = false;
 };

@@ -50,8 +50,9 @@ class SortRunner {
     if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
-    // Nothing can move out of a folder that did not open: no journal to keep.
-    if (m_folder.IsOpen()) StartJournal();
+    // Nothing can move out of a folder that did not open, nor in a run of no
+    // rows: no journal to keep, and none of the older ones pruned for it.
+    if (m_folder.IsOpen() && m_input.fileCount > 0) StartJournal();
 
     int32_t rowsCome = 0;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {

@@ -204,13 +204,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(g_strFolder, m_folder.toStdString());
   }
 
-  void aFolderOfPlainSubfoldersListsNothingAndLeavesStart_data() {
+  void aFolderOfPlainSubfoldersListsNothingAndDisablesStart_data() {
     QTest::addColumn<bool>("scanFilesFirst");
     QTest::newRow("after a folder with files") << true;
     QTest::newRow("from the start") << false;
   }
 
-  void aFolderOfPlainSubfoldersListsNothingAndLeavesStart() {
+  void aFolderOfPlainSubfoldersListsNothingAndDisablesStart() {
     QFETCH(bool, scanFilesFirst);
     if (scanFilesFirst) m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
     WaitForScan(*m_dialog);
@@ -218,7 +218,8 @@ class MainWindowTest : public QObject {
     WaitForScan(*m_dialog);
     QVERIFY(ShownRows().empty());
     QCOMPARE(Count(), QStringLiteral("0"));
-    QCOMPARE(StartEnabled(), scanFilesFirst);
+    // Nothing listed, nothing to start, whatever was listed before.
+    QVERIFY(!StartEnabled());
   }
 
   void aMissingFolderListsNothing() {

@@ -296,7 +296,8 @@ class ScanWindowTest : public QObject {
       QVERIFY(!spot.rows.front().description.isEmpty());  // a.txt is taken in A
     QCOMPARE(Count(), QString::number(count));
     QCOMPARE(g_nFileCount, count);
-    QCOMPARE(StartEnabled(), startBefore || spot.startEnabled);
+    // The newest scan alone decides.
+    QCOMPARE(StartEnabled(), spot.startEnabled && count > 0);
   }
 };
 

@@ -83,14 +83,34 @@ TEST(RunJournalingTest, ARunThatMovedNothingLeavesTheRunBeforeItToUndo) {
   failing.Add("gone.txt", "G");
   fixture.Sort(Options{kMoveDirectly, 0, 0}, failing);
 
+  // The run of no rows wrote no journal.
   std::vector<std::string> journals;
   ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(journals).Ok());
-  EXPECT_EQ(journals.size(), 3u);
+  EXPECT_EQ(journals.size(), 2u);
   const UndoCandidate candidate = fixture.Candidate();
   ASSERT_EQ(candidate.problem, JournalProblem::kNone);
   EXPECT_EQ(candidate.path, journals.back());
   ASSERT_EQ(candidate.contents.Remaining().size(), 1u);
   EXPECT_EQ(candidate.contents.RecordAt(candidate.contents.Remaining()[0]).name, "apple.txt");
+}
+
+// Start over a folder gone empty since it was listed: nothing of the
+// journals the user can still undo is pruned for a run of nothing.
+TEST(RunJournalingTest, ARunOfNoRowsWritesNoJournalAndPrunesNone) {
+  UndoFixture fixture;
+  for (size_t run = 0; run < kJournalsKept; ++run) {
+    fixture.outer.WriteFile("in/f" + std::to_string(run), "f");
+    ASSERT_EQ(fixture.ScanAndSort(Options{kMoveDirectly, 0, 0}).moved, 1);
+  }
+  std::vector<std::string> before;
+  ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(before).Ok());
+  ASSERT_EQ(before.size(), kJournalsKept);
+
+  MemoryPlanList empty;
+  fixture.Sort(Options{kMoveDirectly, 0, 0}, empty);
+  std::vector<std::string> after;
+  ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(after).Ok());
+  EXPECT_EQ(after, before);
 }
 
 // What the menu reads of the journals, without their records, names the
