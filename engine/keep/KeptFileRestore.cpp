@@ -4,25 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "keep/KeptPlace.h"
 
 namespace zentabi {
 
 namespace {
-
-bool HasDotComponent(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "." || part == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 std::string Parent(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -58,14 +45,8 @@ FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folde
 }  // namespace
 
 bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
-  if (!IsEntryName(kept.name) || kept.folder.empty() || kept.folder[0] != '/' ||
-      HasDotComponent(kept.folder)) {
-    return false;
-  }
-  if (kept.infoPath.empty()) {
-    const std::string inside = chosenFolder == "/" ? "/" : chosenFolder + "/";
-    return kept.folder.size() > inside.size() && kept.folder.starts_with(inside);
-  }
+  if (!IsEntryName(kept.name) || !PlainAbsolute(kept.folder)) return false;
+  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
   if (LastComponent(kept.folder) != "files") return false;
   const std::string trash = Parent(kept.folder);
   const std::string trashName = LastComponent(trash);
@@ -93,7 +74,7 @@ FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const st
 
 FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
                      const FolderHandle& indexFolder, const std::string& name) {
-  if (!IsEntryName(name) || !KeptPlaceAllowed(kept, chosenFolder)) return FsStatus{EPERM};
+  if (!IsEntryName(name) || !IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
   FileSystem& fs = services.System();
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
   if (!folder.IsOpen()) return FsStatus::FromResult(folder.Fd());
@@ -105,9 +86,16 @@ FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const s
   const int renamed =
       RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
   if (renamed < 0) return FsStatus::FromResult(renamed);
-  // The file is back: what is left of its keeping is only clutter.
+  // The file is back: what is left of its keeping is only clutter. Removed
+  // once: until then it holds its name in info against any other file;
+  // after, a file manager may give the name to another.
   if (!kept.infoPath.empty()) {
-    fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+    // One that stays is told: the next undo finds the file back and forgets
+    // the rest of its keeping (ForgetKept).
+    const int unlinked = fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+    if (unlinked < 0 && unlinked != -ENOENT &&
+        fs.FstatAt(AT_FDCWD, kept.infoPath, st, AT_SYMLINK_NOFOLLOW) != -ENOENT)
+      return FsStatus::FromResult(unlinked);
   } else {
     RemoveEmptyBackup(fs, kept.folder, chosenFolder);
   }
@@ -120,9 +108,8 @@ FsStatus PutBackKept(const FileServices& services, const KeptFile& kept, const s
   struct stat atName {};
   const FsStatus looked = services.LookAt(indexFolder, name, atName);
   if (looked.error == ENOENT) {
-    const FsStatus restored = RestoreKept(services, kept, chosenFolder, indexFolder, name);
-    // A .trashinfo left behind would list in the trash a file that is no longer there.
-    return restored.Ok() ? RemoveTrashInfo(services, kept) : restored;
+    // Its .trashinfo goes with it, once.
+    return RestoreKept(services, kept, chosenFolder, indexFolder, name);
   }
   if (!looked.Ok()) return looked;
   // Never kept away from its name: the copy did not take it.

@@ -12,8 +12,10 @@
 
 namespace zentabi {
 
-// Whether the kept place is one a run could have made: a trash's files folder
-// with the .trashinfo beside it in info, or a folder inside chosenFolder.
+// Whether the kept place is one a run could have made: the files folder of a
+// trash (named Trash, .Trash-<uid>, or .Trash/<uid>) with the .trashinfo
+// beside it in info, or a folder inside chosenFolder. The one check of every
+// step that touches a kept file.
 bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder);
 
 // Removes the kept file's .trashinfo; one already gone is no failure.

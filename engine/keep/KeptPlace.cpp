@@ -36,18 +36,6 @@ bool PlainAbsolute(const std::string& path) {
   return true;
 }
 
-bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder) {
-  if (!PlainAbsolute(kept.folder) || !IsEntryName(kept.name)) return false;
-  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
-  const std::string files = "/files";
-  if (kept.folder.size() < files.size() ||
-      kept.folder.compare(kept.folder.size() - files.size(), files.size(), files) != 0) {
-    return false;
-  }
-  const std::string root = kept.folder.substr(0, kept.folder.size() - files.size() + 1);
-  return kept.infoPath == root + "info/" + kept.name + ".trashinfo";
-}
-
 void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
   if (!Inside(folder, chosenFolder)) return;
   fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);

@@ -26,10 +26,6 @@ bool Inside(const std::string& path, const std::string& folder);
 // Absolute, and no "", "." or ".." step that could lead elsewhere.
 bool PlainAbsolute(const std::string& path);
 
-// A backup folder inside chosenFolder, or a trash's files folder with the
-// .trashinfo beside it in info.
-bool KeptPlaceAllowed(const KeptFile& kept, const std::string& chosenFolder);
-
 // The backup folder of an index folder, and the run's above it, go once empty.
 void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder);
 
