@@ -159,7 +159,12 @@ int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string&
                 .first;
   }
   if (trash->second.Found()) {
-    return KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, old, kept);
+    const int inTrash = KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, old, kept);
+    if (inTrash != -EXDEV) return inTrash;
+    // The same file system through another mount: neither a link nor a
+    // rename reaches that trash. The backup folder is the next place, for
+    // this file and the run's others on that device.
+    trash->second = TrashPlace{};
   }
   return KeepInBackup(indexFolder, indexFolderName, name, old, kept);
 }

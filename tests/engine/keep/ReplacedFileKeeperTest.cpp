@@ -316,6 +316,27 @@ TEST(ReplacedFileKeeperTest, WhereNoLinkCanBeMadeTheFileIsMovedAndReleasePutsItB
   EXPECT_FALSE(Exists(kept.infoPath));
 }
 
+// A trash on the same device number but through another mount (a bind
+// mount): link and rename say EXDEV, and the backup folder takes the file.
+TEST(ReplacedFileKeeperTest, ATrashNoLinkOrRenameCanReachGivesWayToTheBackupFolder) {
+  TempDir dir;
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
+  faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
+  Scene scene(dir.Path(), dir / "Trash", faulty);
+  WriteAt(scene.Index("a.txt"), "old");
+  const ino_t inode = Lstat(scene.Index("a.txt")).st_ino;
+
+  KeptFile kept;
+  ASSERT_EQ(scene.Keep("a.txt", kept), 0);
+  EXPECT_EQ(kept.folder, scene.Chosen() + "/" + kBackupName + "/A");
+  EXPECT_TRUE(kept.infoPath.empty());
+  EXPECT_EQ(Lstat(KeptPath(kept)).st_ino, inode);
+  EXPECT_EQ(Lstat(scene.Index("a.txt")).st_ino, inode);
+  // Nothing of the attempt is left in the trash.
+  EXPECT_TRUE(!Exists(dir / "Trash/info/a.txt.trashinfo"));
+}
+
 // The folder on a file system of its own, the home trash elsewhere: that
 // file system's top folder holds the trash, or the run's backup folder the
 // file when no trash there may be used.
