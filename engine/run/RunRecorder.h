@@ -51,6 +51,9 @@ class RunRecorder {
   // rowsCome: how many rows the run came to (a plan's rest never moved).
   void Finish(JournalEnd end, int32_t rowsCome = -1);
 
+  // Writing the journal stopped with error somewhere no status reached.
+  void Broke(int error) { Check(FsStatus{error}); }
+
   bool Failed() const { return m_failed; }
 
  private:

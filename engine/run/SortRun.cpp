@@ -121,7 +121,8 @@ class SortRunner {
                            started, ahead);
           if (ahead) WritePlan();
         },
-        Dropped);
+        // A plan cut short holds only some of the rows: the user hears so.
+        [&](int error) { m_recorder.Broke(error); });
     if (m_input.options.CopyThenDelete()) m_copies.StartKeeping(m_input.keepPlaces, started);
   }
 
