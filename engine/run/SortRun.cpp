@@ -104,6 +104,12 @@ class SortRunner {
     }
 
     if (m_input.options.CopyThenDelete()) {
+      // Nor does a copy take the log's place, where the program was started
+      // from this index folder: the log would go to the trash mid-run.
+      if (IsLogEntry(m_services, m_log.Path(), m_indexFolders.Held().Fd(), {}, row.name)) {
+        RowFailed(row, FsStatus{EBUSY}, FailedStep::kRunLog);
+        return;
+      }
       CopyThenDelete(row);
     } else {
       MoveDirectly(row);

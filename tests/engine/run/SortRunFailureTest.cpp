@@ -3,6 +3,7 @@
 // failure notice's count; the folder notice once per index folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <functional>
@@ -211,6 +212,31 @@ TEST(SortRunFailure, TheRunsOwnLogAndAMissingFolderHaveTheirOwnStep) {
     RunSort(input, list, view, FileServices(), *utf8);
     EXPECT_THAT(list.failures, ElementsAre(Pair(0, RowFailure{ENOENT, FailedStep::kFolder})));
   }
+}
+
+// Started from the index folder Z, whose Zentabi.log is the live log: the
+// user's own Zentabi.log in the chosen folder is listed, and its copy never
+// takes the live log's place.
+TEST(SortRunFailure, ACopyNeverReplacesTheLiveLog) {
+  TempDir dir;
+  dir.MakeFolder("Z");
+  dir.WriteFile("Z/Zentabi.log", "");
+  dir.WriteFile("Zentabi.log", "the user's own");
+  auto utf8 = MakeCodePageUtf8();
+  const std::string logPath = LogPathFor(dir / "Z");
+  MemoryPlanList list;
+  ASSERT_EQ(ScanFolder(dir.FolderText(), list, FileServices(), *utf8, logPath), 1);
+  struct stat before {};
+  ASSERT_EQ(::lstat((dir / "Z/Zentabi.log").c_str(), &before), 0);
+  MemoryProgressView view;
+  SortRunInput input{dir.FolderText(), list.Count(), kCopy, logPath, nullptr};
+  RunSort(input, list, view, FileServices(), *utf8);
+
+  EXPECT_THAT(list.failures, ElementsAre(Pair(0, RowFailure{EBUSY, FailedStep::kRunLog})));
+  EXPECT_EQ(dir.ReadFile("Zentabi.log"), "the user's own");
+  struct stat after {};
+  ASSERT_EQ(::lstat((dir / "Z/Zentabi.log").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 TEST(SortRunFailure, ANewScanForgetsTheReasons) {
