@@ -1,9 +1,10 @@
 // What the run tells the list of each failed row: its errno and the step it
 // failed in, for real causes on real folders and for injected ones; the
 // failure notice's count; the folder notice once per index folder.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <functional>
