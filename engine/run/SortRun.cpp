@@ -217,8 +217,8 @@ class SortRunner {
 
   // A row that failed: the journal says so when its file surely did not
   // move; else undo looks for it, and the summary counts it.
-  void LeftToUndo(const RunRow& row, FsStatus status, bool stayed) {
-    if (stayed) {
+  void LeftToUndo(const RunRow& row, FsStatus status, bool unmoved) {
+    if (unmoved) {
       m_recorder.Failed(row.number, status.error);
     } else {
       m_recorder.Moved();
