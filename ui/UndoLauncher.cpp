@@ -1,5 +1,7 @@
 #include "UndoLauncher.h"
 
+#include <cerrno>
+
 #include "CSorterDlg.h"
 #include "FolderScanner.h"
 #include "SharedState.h"
@@ -9,6 +11,7 @@
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
+#include "undo/UndoClaim.h"
 #include "undo/UndoRun.h"
 
 int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
@@ -26,10 +29,19 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
                            const std::function<void(int32_t)>& counted) {
   zentabi::JournalContents journal;
   int error = 0;
-  // Checked through first, so that a journal refused leaves the list as it
-  // was; then the rows shown so far go, freed here, before the journal's are
-  // kept: a run's million rows and its undo's are never held together.
-  zentabi::JournalProblem problem = zentabi::CheckJournal(services, journalPath, error);
+  const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
+  // Claimed and checked through first, so that a journal refused leaves the
+  // list as it was; then the rows shown so far go, freed here, before the
+  // journal's are kept: a run's million rows and its undo's are never held
+  // together.
+  zentabi::UndoClaim claim;
+  zentabi::JournalHeader header;
+  zentabi::JournalProblem problem = claim.ClaimJournal(store, journalPath).error == EBUSY
+                                        ? zentabi::JournalProblem::kInUse
+                                        : zentabi::CheckJournal(services, journalPath, error, &header);
+  if (problem == zentabi::JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
+    problem = zentabi::JournalProblem::kInUse;
+  }
   PreparedScan rows(zentabi::kColumnResult + 1);
   if (problem == zentabi::JournalProblem::kNone) {
     kit::RunOnUiThread([&] { main.ShowUndoRows(rows, 0); });
@@ -47,8 +59,7 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
     if (counted) counted(count);
   });
 
-  const zentabi::UndoInput input{journalPath, journal, zentabi::CurrentOptions(),
-                                 zentabi::LogPathFor(g_szStartDir), &g_bAbort};
-  const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
+  const zentabi::UndoInput input{
+      journalPath, journal, zentabi::CurrentOptions(), zentabi::LogPathFor(g_szStartDir), &g_bAbort, &claim};
   return zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage()).failures;
 }

@@ -8,6 +8,7 @@
 #include "FailureReasons.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
+#include "run/Texts.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ QString ProblemText(JournalProblem problem, int error) {
       return QStringLiteral("この記録はこのプログラムのものではないか、あなた以外のものです。");
     case JournalProblem::kNewer:
       return QStringLiteral("この記録はより新しい版の Zentabi で書かれたため、読めません。");
+    case JournalProblem::kInUse:
     case JournalProblem::kUnreadable:
     case JournalProblem::kNone:
       break;
@@ -52,6 +54,9 @@ QString ProblemText(JournalProblem problem, int error) {
 
 QString UndoCommandTip(const zentabi::UndoCandidate& candidate) {
   if (candidate.path.empty()) return QStringLiteral("元に戻せる整理はありません。");
+  if (candidate.problem == JournalProblem::kInUse) {
+    return QStringLiteral("最後の整理は、別の Zentabi が使っているため今は元に戻せません。");
+  }
   if (candidate.problem != JournalProblem::kNone) {
     return QStringLiteral("最後の整理の記録を使えません。選ぶと理由を表示します。");
   }
@@ -84,14 +89,20 @@ QString UndoQuestion(const JournalContents& journal) {
 
 QString UndoRefusal(const std::string& path, JournalProblem problem, int error, int folderError,
                     const JournalContents& journal) {
-  QString text = QStringLiteral("この整理は元に戻せません。");
-  if (problem != JournalProblem::kNone) {
-    text += ProblemText(problem, error);
-  } else if (folderError == ENOENT) {
-    text += QStringLiteral("整理したフォルダ「%1」がもうありません。").arg(FolderShown(journal.header));
+  QString text;
+  if (problem == JournalProblem::kInUse || folderError == EBUSY) {
+    // Not for good: once the other one is done, undo takes it.
+    text = QString::fromUtf8(zentabi::texts::kUndoInUse);
   } else {
-    text += QStringLiteral("整理したフォルダ「%1」を開けませんでした。").arg(FolderShown(journal.header)) +
-            CauseText(folderError);
+    text = QStringLiteral("この整理は元に戻せません。");
+    if (problem != JournalProblem::kNone) {
+      text += ProblemText(problem, error);
+    } else if (folderError == ENOENT) {
+      text += QStringLiteral("整理したフォルダ「%1」がもうありません。").arg(FolderShown(journal.header));
+    } else {
+      text += QStringLiteral("整理したフォルダ「%1」を開けませんでした。").arg(FolderShown(journal.header)) +
+              CauseText(folderError);
+    }
   }
   text += QStringLiteral("\n記録：%1\nファイルは何も変更していません。").arg(kit::DisplayText(path));
   return text;

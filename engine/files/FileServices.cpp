@@ -1,6 +1,7 @@
 #include "files/FileServices.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -229,6 +230,12 @@ FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& 
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), flush == FolderFlush::kNow);
   return FsStatus::FromResult(copy.Run(copied));
+}
+
+FsStatus FileServices::LockFolder(const FolderHandle& folder) const {
+  const int locked = m_fs.Flock(folder.Fd(), LOCK_EX | LOCK_NB);
+  if (locked == -EWOULDBLOCK) return FsStatus{EBUSY};
+  return FsStatus{};
 }
 
 FsStatus FileServices::FlushFolder(const FolderHandle& folder) const {

@@ -160,6 +160,12 @@ class FileServices {
   FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                        FileIdentity& copied, FolderFlush flush = FolderFlush::kNow) const;
 
+  // Claims an open folder for one run or undo at a time, across processes:
+  // EBUSY while another open of it holds the claim. The claim lasts while the
+  // handle stays open. A file system that keeps no such locks claims nothing
+  // and refuses nobody.
+  FsStatus LockFolder(const FolderHandle& folder) const;
+
   // Makes the names in a folder durable (fsync of the folder).
   FsStatus FlushFolder(const FolderHandle& folder) const;
 

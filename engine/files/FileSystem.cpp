@@ -60,6 +60,8 @@ const char* FsCallName(FsCall call) {
       return "mmap";
     case FsCall::kUnmap:
       return "munmap";
+    case FsCall::kFlock:
+      return "flock";
     case FsCall::kCount:
       break;
   }

@@ -48,6 +48,7 @@ enum class FsCall : int {
   kFtruncate,
   kMapShared,
   kUnmap,
+  kFlock,
   kCount
 };
 
@@ -102,6 +103,10 @@ class FileSystem {
   // process.
   virtual int MapShared(int fd, size_t length, void*& address) = 0;
   virtual int Unmap(void* address, size_t length) = 0;
+  // An advisory lock on an open file or folder (operation as for flock), held
+  // by its open file description: other processes, and other opens in this
+  // one, see it until it is unlocked or the last descriptor closes.
+  virtual int Flock(int fd, int operation) = 0;
 };
 
 // The kernel itself.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -119,6 +120,7 @@ class KernelFileSystem final : public FileSystem {
   }
 
   int Unmap(void* address, size_t length) override { return Checked(::munmap(address, length)); }
+  int Flock(int fd, int operation) override { return Checked(::flock(fd, operation)); }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +180,8 @@ FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& 
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;
     if (opened < 0) return FsStatus::FromResult(opened);
+    // New, so no one else holds it; a file system without locks claims nothing.
+    fs.Flock(opened, LOCK_EX | LOCK_NB);
     path = m_folder + "/" + name;
     fd = opened;
     return FsStatus{};
@@ -193,7 +196,15 @@ FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
   const size_t room = keep == 0 ? 0 : keep - 1;
   int first = 0;
   for (size_t i = 0; i + room < names.size(); ++i) {
+    // An undo in another window may be writing an old journal: it stays
+    // until that undo is done. The claim is held across the unlink.
+    const int fd = fs.OpenAt(runs.Fd(), names[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd >= 0 && fs.Flock(fd, LOCK_EX | LOCK_NB) == -EWOULDBLOCK) {
+      fs.Close(fd);
+      continue;
+    }
     const int removed = fs.UnlinkAt(runs.Fd(), names[i], 0);
+    if (fd >= 0) fs.Close(fd);
     if (removed < 0 && removed != -ENOENT && first == 0) first = removed;
   }
   return FsStatus::FromResult(first);
@@ -230,8 +241,28 @@ FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
   return FsStatus{};
 }
 
+FsStatus JournalStore::Claim(const std::string& path, int& fd) const {
+  FsStatus status = OpenForAppend(path, fd);
+  if (!status.Ok()) return status;
+  if (m_services.System().Flock(fd, LOCK_EX | LOCK_NB) == -EWOULDBLOCK) {
+    m_services.System().Close(fd);
+    fd = -1;
+    return FsStatus{EBUSY};
+  }
+  return status;
+}
+
+bool JournalStore::InUse(const std::string& path) const {
+  FileSystem& fs = m_services.System();
+  const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool held = fs.Flock(fd, LOCK_SH | LOCK_NB) == -EWOULDBLOCK;
+  fs.Close(fd);
+  return held;
+}
+
 // Newest first, the first journal that look says has records left, or that
-// cannot be used.
+// cannot be used, or that is in use.
 template <typename Look>
 UndoCandidate JournalStore::FindNewest(Look look) const {
   UndoCandidate candidate;
@@ -245,6 +276,14 @@ UndoCandidate JournalStore::FindNewest(Look look) const {
     return candidate;
   }
   for (const std::string& path : paths) {
+    // A run still going is the newest thing to undo, whatever it holds yet;
+    // its lines are not read while it writes them.
+    if (InUse(path)) {
+      candidate = UndoCandidate{};
+      candidate.path = path;
+      candidate.problem = JournalProblem::kInUse;
+      return candidate;
+    }
     candidate.problem = look(path, candidate);
     if (candidate.problem == JournalProblem::kNone && candidate.remaining == 0) continue;
     candidate.path = path;

@@ -44,24 +44,32 @@ class JournalStore {
   JournalStore(const FileServices& services, std::string folder);
 
   const std::string& Folder() const { return m_folder; }
+  const FileServices& Services() const { return m_services; }
 
   // Makes the runs folder and its missing parents (0700), and opens it;
   // refuses (EPERM) a folder that is a link, not the user's, or open to others.
   FsStatus Open(FolderHandle& out) const;
   // Creates the journal of a new run in the open runs folder, numbered one
   // past the highest number there (exclusive, 0600, for appending); its path
-  // and descriptor in path and fd.
+  // and descriptor in path and fd. The journal is claimed (Claim) for as
+  // long as fd stays open.
   FsStatus Create(const FolderHandle& runs, std::string& path, int& fd) const;
   // Deletes the oldest journals until keep - 1 remain, making room for the
-  // run about to start.
+  // run about to start; one claimed by another run or undo stays.
   FsStatus Prune(const FolderHandle& runs, size_t keep = kJournalsKept) const;
   // The journals' paths, newest first.
   FsStatus List(std::vector<std::string>& paths) const;
   // Opens a listed journal for appending undo's lines, with the same checks as reading.
   FsStatus OpenForAppend(const std::string& path, int& fd) const;
+  // The same, claimed for this writer alone while fd stays open: EBUSY while
+  // a run or an undo, in this process or another, has it open.
+  FsStatus Claim(const std::string& path, int& fd) const;
+  // Whether a run or an undo has the journal at path open now.
+  bool InUse(const std::string& path) const;
 
   // Newest first: journals whose every record is undone, or that hold none,
-  // are passed over; the first other one is the candidate.
+  // are passed over; the first other one is the candidate. A journal in use
+  // is never passed over: it is refused (kInUse).
   UndoCandidate FindUndoable() const;
   // The same from summaries (SummarizeJournal): no record kept, for what the
   // menu shows; a journal that will prove damaged may be among them.

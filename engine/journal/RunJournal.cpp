@@ -787,13 +787,16 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
   return problem;
 }
 
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error) {
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+                            JournalHeader* header) {
   JournalContents counted;
   counted.planned.CountOnly();
   JournalParser parser(counted);
   const JournalProblem read =
       ReadChunks(services, path, error, [&](std::string_view chunk, off_t) { parser.Take(chunk); });
-  return read != JournalProblem::kNone ? read : parser.Finish();
+  const JournalProblem problem = read != JournalProblem::kNone ? read : parser.Finish();
+  if (header != nullptr && problem == JournalProblem::kNone) *header = counted.header;
+  return problem;
 }
 
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,

@@ -118,6 +118,7 @@ enum class JournalProblem : uint8_t {
   kForeign,     // not a journal of this program, or not the user's own (owner, kind, open to others)
   kNewer,       // written by a newer version
   kDamaged,     // a line that does not match its checksum or cannot be parsed
+  kInUse,       // a run or an undo has it open now, in this process or another
 };
 
 // Reads the journal at path whole. A line cut short at the very end (a crash
@@ -126,8 +127,9 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
                            int& error);
 
 // Whether ReadJournal would take the journal at path, read through without
-// keeping its planned rows.
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error);
+// keeping its planned rows; its header in header, when given and taken.
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+                            JournalHeader* header = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
 // records: the header, and how many records are not yet cancelled, undone or

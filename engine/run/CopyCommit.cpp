@@ -28,7 +28,7 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
       [&](int error) { m_keeperStatus = FsStatus{error}; });
 }
 
-FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied) {
+FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
   if (!IsEntryName(row.name)) return FsStatus{EINVAL};
   const FolderHandle& target = m_indexFolders.Held();
   ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
@@ -39,7 +39,6 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied) {
                                          m_indexFolders.HeldInode(), name});
     });
   }
-  FileIdentity placed;
   if (int prepared = copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
 
   std::optional<KeptFile> kept;

@@ -33,8 +33,8 @@ class CopyCommit {
   void StartKeeping(const std::optional<KeepPlaces>& places, const struct timespec& started);
 
   // Copies the row's file into the held index folder under its name; copied
-  // describes the source as it was read.
-  FsStatus Copy(const RunRow& row, FileIdentity& copied);
+  // describes the source as it was read, placed the copy.
+  FsStatus Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
 
  private:
   const FileServices& m_services;

@@ -47,9 +47,15 @@ class SortRunner {
         m_copies(services, m_folder, m_recorder, m_indexFolders, input.abort) {}
 
   SortRunOutcome Run() {
-    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
+    if (m_folder.IsOpen() && m_services.LockFolder(m_folder).error == EBUSY) {
+      Contained([&] { m_view.ShowMessage(texts::kFolderInUse); }, Dropped);
+      SortRunOutcome refused;
+      refused.refused = true;
+      return refused;
+    }
+    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
     // Nothing can move out of a folder that did not open, nor in a run of no
     // rows: no journal to keep, and none of the older ones pruned for it.
     if (m_folder.IsOpen() && m_input.fileCount > 0) StartJournal();
@@ -183,12 +189,13 @@ class SortRunner {
 
   void CopyThenDelete(const RunRow& row) {
     FileIdentity copied;
-    FsStatus status = m_copies.Copy(row, copied);
+    FileIdentity placed;
+    FsStatus status = m_copies.Copy(row, copied, placed);
     if (IsOutOfRoom(status) && !m_deletes.Empty()) {
       // One by one, the waiting sources would be gone by now and their room
       // free again: let them go, then try once more.
       m_deletes.Finish();
-      status = m_copies.Copy(row, copied);
+      status = m_copies.Copy(row, copied, placed);
     }
     // An abort stopped the copy: like the rows after it, this one is not told.
     if (status.error == ECANCELED && Aborted()) return;
@@ -198,7 +205,7 @@ class SortRunner {
       m_teller.CopyFailed(row, status);
       return;
     }
-    m_deletes.Add(row, copied);
+    m_deletes.Add(row, copied, placed);
   }
 
   // The plan already holds the row: the move costs the journal nothing.

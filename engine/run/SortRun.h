@@ -2,6 +2,8 @@
 // It reaches the windows only through PlanList and ProgressView, and the file
 // system only through FileServices, relative to the chosen folder opened once.
 // A step that throws fails its own row; RunSort returns once every row is told.
+// One run or undo at a time holds a chosen folder, across processes: a run
+// that finds it held says so and does nothing else.
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,7 @@ struct SortRunInput {
 };
 
 struct SortRunOutcome {
+  bool refused = false;  // another run or undo held the folder: no row was touched nor told
   int32_t failures = 0;
   int32_t moved = 0;
   bool logFailed = false;

@@ -10,7 +10,16 @@ inline constexpr const char kSomeMovesFailed[] = "いくつかのファイルの
 inline constexpr const char kFailedCountBefore[] = "失敗したファイル：";
 inline constexpr const char kFailedCountAfter[] = " 件";
 inline constexpr const char kLogWriteFailed[] = "ログファイルに書き込めませんでした。";
+// Another run or undo holds the chosen folder: nothing was done.
+inline constexpr const char kFolderInUse[] =
+    "このフォルダでは、別の Zentabi "
+    "がファイルを整理しているか元に戻しています。終わってから、もう一度お試しください。";
 // Undo.
+// A run or another undo holds the journal or the chosen folder: nothing was done.
+inline constexpr const char kUndoInUse[] =
+    "この整理は今は元に戻せません。別の Zentabi "
+    "がこの整理を行っているか元に戻しているか、同じフォルダで作業しています。終わってから、もう一度お試しくだ"
+    "さい。";
 inline constexpr const char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
 inline constexpr const char kJournalWriteFailed[] =
     "元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。";

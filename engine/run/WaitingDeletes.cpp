@@ -1,5 +1,8 @@
 #include "run/WaitingDeletes.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
 
 #include "run/Contained.h"
@@ -17,8 +20,8 @@ WaitingDeletes::WaitingDeletes(const FileServices& services, const FolderHandle&
                                IndexFolders& indexFolders, RowTeller& teller)
     : m_services(services), m_folder(folder), m_indexFolders(indexFolders), m_teller(teller) {}
 
-void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied) {
-  m_waiting.push_back(Waiting{row, copied});
+void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed) {
+  m_waiting.push_back(Waiting{row, copied, placed});
   if (m_waiting.size() >= kCopiesPerFlush) Finish();
 }
 
@@ -29,8 +32,7 @@ void WaitingDeletes::Finish() {
   for (const Waiting& copy : m_waiting) {
     FsStatus status = flushed;
     if (status.Ok()) {
-      Contained([&] { status = m_services.DeleteIfUnchanged(m_folder, copy.row.name, copy.copied); },
-                [&](int error) { status = FsStatus{error}; });
+      Contained([&] { status = Delete(copy); }, [&](int error) { status = FsStatus{error}; });
     }
     if (!status.Ok()) {
       m_teller.DeleteFailed(copy.row, status);
@@ -39,6 +41,16 @@ void WaitingDeletes::Finish() {
     m_teller.Succeeded(copy.row);
   }
   m_waiting.clear();
+}
+
+FsStatus WaitingDeletes::Delete(const Waiting& copy) const {
+  // The copy may have been deleted or replaced since it took its name, by an
+  // undo in another window among others: then the source is the only one.
+  struct stat st {};
+  const FsStatus looked = m_services.LookAt(m_indexFolders.Held(), copy.row.name, st);
+  if (!looked.Ok()) return looked;
+  if (!IsSameFile(st, copy.placed)) return FsStatus{ENOENT};
+  return m_services.DeleteIfUnchanged(m_folder, copy.row.name, copy.copied);
 }
 
 }  // namespace zentabi

@@ -20,20 +20,24 @@ class WaitingDeletes {
   WaitingDeletes(const FileServices& services, const FolderHandle& folder, IndexFolders& indexFolders,
                  RowTeller& teller);
 
-  // A copy renamed into the held index folder; its source waits. Finishes
-  // them all once enough wait.
-  void Add(const RunRow& row, const FileIdentity& copied);
+  // A copy (placed) renamed into the held index folder; its source (as
+  // copied) waits. Finishes them all once enough wait.
+  void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed);
   bool Empty() const { return m_waiting.empty(); }
   // Flushes what the waiting copies' names depend on, then deletes their
-  // sources and tells each row's outcome. Never throws: a step that throws
-  // fails its own row.
+  // sources and tells each row's outcome. A source whose copy is no longer
+  // in the index folder (another program took it away meanwhile) stays, its
+  // row failed. Never throws: a step that throws fails its own row.
   void Finish();
 
  private:
   struct Waiting {
     RunRow row;
     FileIdentity copied;
+    FileIdentity placed;
   };
+
+  FsStatus Delete(const Waiting& copy) const;
 
   const FileServices& m_services;
   const FolderHandle& m_folder;

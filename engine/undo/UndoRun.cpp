@@ -46,6 +46,11 @@ class UndoRunner {
         m_rows(services, m_header, m_folder) {}
 
   UndoOutcome Run() {
+    if (!Claim()) {
+      Contained([&] { m_view.ShowMessage(texts::kUndoInUse); }, Dropped);
+      m_outcome.refused = true;
+      return m_outcome;
+    }
     const JournalContents& journal = m_input.journal;
     const std::vector<int64_t> sequences = journal.Remaining();
     m_left = static_cast<int64_t>(sequences.size());
@@ -98,9 +103,20 @@ class UndoRunner {
   }
 
  private:
+  // False when a run or another undo holds the journal or the folder.
+  bool Claim() {
+    if (m_input.claim != nullptr) {
+      m_claim = m_input.claim;
+      return true;
+    }
+    m_claim = &m_ownClaim;
+    if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).error == EBUSY) return false;
+    return m_ownClaim.ClaimFolder(m_services, m_header).error != EBUSY;
+  }
+
   void StartJournal() {
-    int fd = -1;
-    FsStatus status = m_store.OpenForAppend(m_input.journalPath, fd);
+    FsStatus status = m_claim->JournalStatus();
+    const int fd = m_claim->TakeJournal();
     if (status.Ok()) status = m_journal.Reopen(fd);
     if (status.Ok()) status = m_journal.BeginUndo(WallClockNow());
     CheckJournal(status);
@@ -193,6 +209,8 @@ class UndoRunner {
   FolderHandle m_folder;
   FsStatus m_folderStatus;
   UndoRow m_rows;
+  UndoClaim m_ownClaim;
+  UndoClaim* m_claim = nullptr;
   // Sequences of rows that came back since the last flush.
   std::vector<int64_t> m_cameBack;
   // Rows tried that cannot come back (CannotComeBack), with why.
@@ -233,7 +251,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
                      int error, JournalEnd runEnd) {
   JournalWriter writer(services);
   int fd = -1;
-  FsStatus status = store.OpenForAppend(journalPath, fd);
+  FsStatus status = store.Claim(journalPath, fd);
   if (status.Ok()) status = writer.Reopen(fd);
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
   if (status.Ok()) status = writer.Abandoned(error);
@@ -245,7 +263,8 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
 
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  return services.OpenFolder(journal.header.folder, folder).error;
+  const FsStatus opened = services.OpenFolder(journal.header.folder, folder);
+  return opened.Ok() ? services.LockFolder(folder).error : opened.error;
 }
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,

@@ -22,6 +22,7 @@
 #include "plan/PlanList.h"
 #include "run/Options.h"
 #include "run/ProgressView.h"
+#include "undo/UndoClaim.h"
 
 namespace zentabi {
 
@@ -33,9 +34,13 @@ struct UndoInput {
   Options options;      // the log options
   std::string logPath;  // as for a run; empty: the log has no place
   const std::atomic<int16_t>* abort = nullptr;
+  // The journal and folder claimed already (journalPath's, the journal's
+  // header's); when null the undo claims them itself.
+  UndoClaim* claim = nullptr;
 };
 
 struct UndoOutcome {
+  bool refused = false;  // a run or another undo held the journal or the folder: nothing was done
   int32_t failures = 0;
   int32_t back = 0;
   bool logFailed = false;
@@ -47,7 +52,8 @@ struct UndoOutcome {
 int32_t ListUndoRows(const JournalContents& journal, PlanList& list);
 
 // Whether the journal's folder can be undone into: 0, or the errno of
-// opening it (ENOENT when it no longer exists).
+// opening it (ENOENT when it no longer exists), or EBUSY while a run or an
+// undo holds it.
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal);
 
 // Whether a row that failed for error can never come back, however often

@@ -230,4 +230,8 @@ int FaultyFileSystem::Unmap(void* address, size_t length) {
   return Pass(FsCall::kUnmap, kNoPath, [&] { return m_inner.Unmap(address, length); });
 }
 
+int FaultyFileSystem::Flock(int fd, int operation) {
+  return Pass(FsCall::kFlock, kNoPath, [&] { return m_inner.Flock(fd, operation); });
+}
+
 }  // namespace zentabi

@@ -80,6 +80,7 @@ class FaultyFileSystem : public FileSystem {
   // A mapping made before a fault after its effect is unmapped again.
   int MapShared(int fd, size_t length, void*& address) override;
   int Unmap(void* address, size_t length) override;
+  int Flock(int fd, int operation) override;
 
  private:
   struct Fault {

@@ -1,0 +1,206 @@
+// A run beside another run or undo of the same folder, in another process
+// or in this one: one at a time holds the folder and the journal, the other
+// refuses and touches nothing, and no source goes unless its copy is still
+// where the run put it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "FaultyFileSystem.h"
+#include "FolderTree.h"
+#include "MemoryViews.h"
+#include "journal/JournalStore.h"
+#include "journal/RunJournal.h"
+#include "run/Texts.h"
+#include "undo/UndoFixture.h"
+#include "undo/UndoRun.h"
+
+namespace zentabi {
+namespace {
+
+using testing::MemoryPlanList;
+using testing::MemoryProgressView;
+using testing::UndoFixture;
+
+constexpr Options kMove{kMoveDirectly, 0, 0};
+constexpr Options kCopy{kCopyThenDelete, 0, 0};
+
+// Every file's bytes under the chosen folder, wherever it lies, counted.
+std::map<std::string, int> ContentsCounted(const std::string& folder) {
+  std::map<std::string, int> counted;
+  for (const auto& [path, entry] : testing::ReadFolderTree(folder)) {
+    if (entry.kind == testing::TreeEntry::kFile) ++counted[entry.bytes];
+  }
+  return counted;
+}
+
+// A pipe between the two processes, one byte a message.
+class Signal {
+ public:
+  Signal() { EXPECT_EQ(::pipe(m_fds), 0); }
+  ~Signal() {
+    ::close(m_fds[0]);
+    ::close(m_fds[1]);
+  }
+  void Send() const { EXPECT_EQ(::write(m_fds[1], "x", 1), 1); }
+  bool Wait() const {
+    char byte = 0;
+    return ::read(m_fds[0], &byte, 1) == 1;
+  }
+
+ private:
+  int m_fds[2] = {-1, -1};
+};
+
+class BesideAnotherRun : public ::testing::Test {
+ protected:
+  BesideAnotherRun() {
+    for (const char* name : {"apple", "berry", "cherry"})
+      fixture.outer.WriteFile(std::string("in/") + name, name);
+  }
+
+  // Starts a copy-then-delete run of "in" in a child process that stops with
+  // every copy made and flushed, before the first source is deleted, until
+  // go is sent; stopped is sent then. Returns the child's pid.
+  pid_t StartStoppedRun(const Signal& stopped, const Signal& go) {
+    MemoryPlanList list;
+    fixture.Scan(list);
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    FaultyFileSystem faulty;
+    bool once = false;
+    faulty.BeforeEachCall([&](FsCall kind) {
+      if (kind != FsCall::kUnlinkAt || once) return;
+      once = true;
+      stopped.Send();
+      go.Wait();
+    });
+    const SortRunOutcome outcome = fixture.Sort(kCopy, list, FileServices(faulty));
+    ::_exit(!outcome.refused && outcome.moved == 3 ? 0 : 1);
+  }
+
+  static int ExitOf(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  UndoFixture fixture;
+};
+
+TEST_F(BesideAnotherRun, AnUndoOrASecondRunWaitsForTheRunInAnotherProcess) {
+  const std::map<std::string, int> before = ContentsCounted(fixture.In());
+  Signal stopped;
+  Signal go;
+  const pid_t child = StartStoppedRun(stopped, go);
+  ASSERT_TRUE(stopped.Wait());
+
+  // The journal of the run going on, as a second window would find it.
+  std::vector<std::string> paths;
+  const FileServices kernel;
+  const JournalStore store(kernel, fixture.RunsFolder());
+  ASSERT_TRUE(store.List(paths).Ok());
+  ASSERT_EQ(paths.size(), 1u);
+  const UndoCandidate candidate = store.FindUndoable();
+  EXPECT_EQ(candidate.problem, JournalProblem::kInUse);
+  EXPECT_EQ(candidate.path, paths[0]);
+
+  // Undone all the same, from what its lines say so far.
+  JournalContents journal;
+  int error = 0;
+  ASSERT_EQ(ReadJournal(kernel, paths[0], journal, error), JournalProblem::kNone);
+  MemoryPlanList undoList;
+  ListUndoRows(journal, undoList);
+  MemoryProgressView undoView;
+  const UndoInput input{paths[0], journal, kMove, "", nullptr};
+  const UndoOutcome undone = RunUndo(input, store, undoList, undoView, kernel, fixture.Utf8());
+  EXPECT_TRUE(undone.refused);
+  EXPECT_EQ(undoView.messages, std::vector<std::string>{texts::kUndoInUse});
+
+  // A second run of the same folder.
+  MemoryPlanList secondList;
+  fixture.Scan(secondList);
+  MemoryProgressView secondView;
+  SortRunInput second{fixture.In() + "/", secondList.Count(), kCopy, "", nullptr};
+  second.journalFolder = fixture.RunsFolder();
+  second.keepPlaces = fixture.places;
+  const SortRunOutcome refused = RunSort(second, secondList, secondView, kernel, fixture.Utf8());
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(secondView.messages, std::vector<std::string>{texts::kFolderInUse});
+  ASSERT_TRUE(store.List(paths).Ok());
+  EXPECT_EQ(paths.size(), 1u) << "a refused run writes no journal";
+
+  go.Send();
+  EXPECT_EQ(ExitOf(child), 0);
+  EXPECT_EQ(ContentsCounted(fixture.In()), before);
+  EXPECT_FALSE(fixture.outer.Exists("in/apple"));
+
+  // Once it is done, the undo takes it back.
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome back = fixture.Undo(list, view);
+  EXPECT_FALSE(back.refused);
+  EXPECT_EQ(back.back, 3);
+  EXPECT_EQ(ContentsCounted(fixture.In()), before);
+  EXPECT_EQ(fixture.outer.ReadFile("in/apple"), "apple");
+}
+
+TEST_F(BesideAnotherRun, AnUndoGoingOnKeepsARunOfItsFolderAndItsJournalFromBeingPruned) {
+  MemoryPlanList list;
+  fixture.Scan(list);
+  ASSERT_EQ(fixture.Sort(kMove, list).moved, 3);
+  const UndoCandidate candidate = fixture.Candidate();
+  ASSERT_EQ(candidate.problem, JournalProblem::kNone);
+
+  // Held as an undo holds them while it runs.
+  const FileServices kernel;
+  const JournalStore store(kernel, fixture.RunsFolder());
+  UndoClaim claim;
+  ASSERT_TRUE(claim.ClaimJournal(store, candidate.path).Ok());
+  ASSERT_TRUE(claim.ClaimFolder(kernel, candidate.contents.header).Ok());
+  EXPECT_EQ(CheckUndoFolder(kernel, candidate.contents), EBUSY);
+  EXPECT_EQ(fixture.Candidate().problem, JournalProblem::kInUse);
+
+  MemoryPlanList second;
+  fixture.outer.WriteFile("in/damson", "damson");
+  fixture.Scan(second);
+  EXPECT_TRUE(fixture.Sort(kMove, second).refused);
+  EXPECT_TRUE(fixture.outer.Exists("in/damson"));
+
+  // Old journals go to make room, but not the one the undo writes.
+  FolderHandle runs;
+  ASSERT_TRUE(store.Open(runs).Ok());
+  ASSERT_TRUE(store.Prune(runs, 1).Ok());
+  std::vector<std::string> paths;
+  ASSERT_TRUE(store.List(paths).Ok());
+  EXPECT_EQ(paths, std::vector<std::string>{candidate.path});
+}
+
+TEST_F(BesideAnotherRun, ASourceStaysWhenItsCopyIsTakenAwayBeforeItGoes) {
+  MemoryPlanList list;
+  fixture.Scan(list);
+  FaultyFileSystem faulty;
+  bool committed = false;
+  bool once = false;
+  // As an undo in another window would, or the user: the copy goes while
+  // its source waits, here once the next row's index folder is being made.
+  faulty.BeforeEachCall([&](FsCall kind) {
+    if (kind == FsCall::kRenameAt2) committed = true;
+    if (kind != FsCall::kMkdirAt || !committed || once) return;
+    once = true;
+    ASSERT_EQ(::unlink((fixture.In() + "/" + list.ReadCell(0, kColumnIndexFolder) + "/apple").c_str()), 0);
+  });
+  const SortRunOutcome outcome = fixture.Sort(kCopy, list, FileServices(faulty));
+  EXPECT_EQ(outcome.moved, 2);
+  EXPECT_EQ(outcome.failures, 1);
+  EXPECT_EQ(list.ReadCell(0, kColumnResult), std::to_string(ENOENT));
+  EXPECT_EQ(fixture.outer.ReadFile("in/apple"), "apple");
+}
+
+}  // namespace
+}  // namespace zentabi
