@@ -26,7 +26,7 @@ enum class FsCall : int {
   kFstatAt,
   kFstat,
   kMkdirAt,
-  kRenameAt2,  // flags = RENAME_NOREPLACE or 0
+  kRenameAt2,  // flags = RENAME_NOREPLACE, RENAME_EXCHANGE or 0
   kLinkAt,
   kUnlinkAt,
   kRead,

@@ -16,6 +16,8 @@ namespace zentabi {
 namespace {
 
 constexpr int kTempAttempts = 64;
+// How often a name taken meanwhile is swapped with before the copy gives up.
+constexpr int kSwapAttempts = 8;
 // The kernel copies in chunks sized to take about kChunkTime each, so that an
 // abort is seen soon on a slow disk while a fast one makes few calls.
 constexpr size_t kFirstKernelChunk = size_t{1} << 20;
@@ -224,6 +226,47 @@ int ReplacingCopy::CopyAttributes() {
     if (set < 0 && !NotTaken(set)) return set;
   }
   return 0;
+}
+
+int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& swapped) {
+  swapped = false;
+  for (int attempt = 0; attempt < kSwapAttempts; ++attempt, occupied = !occupied) {
+    if (occupied) {
+      const int exchanged = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_EXCHANGE);
+      // A reply lost after the swap took effect: the name holds the copy.
+      if (exchanged == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
+        swapped = true;
+        return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
+      }
+      if (exchanged == -EINVAL || exchanged == -ENOSYS || exchanged == -EOPNOTSUPP)
+        return ReplaceDestination();
+      // Nothing to swap with: the name stands empty.
+      if (exchanged != -ENOENT) return exchanged;
+    } else {
+      const int renamed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_NOREPLACE);
+      if (renamed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
+        m_tempName.clear();
+        return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
+      }
+      if (renamed == -EINVAL) return ReplaceDestination();
+      // Taken meanwhile: swapped with next.
+      if (renamed != -EEXIST) return renamed;
+    }
+  }
+  return -EEXIST;
+}
+
+int ReplacingCopy::DropSwapped() {
+  const int removed = m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
+  if (removed == 0 || removed == -ENOENT) m_tempName.clear();
+  return removed == -ENOENT ? 0 : removed;
+}
+
+int ReplacingCopy::SwapBack() {
+  const int exchanged = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_EXCHANGE);
+  // Not known to be back: what came out must never go as a temporary copy.
+  if (exchanged < 0) m_tempName.clear();
+  return exchanged;
 }
 
 int ReplacingCopy::ReplaceDestination() {

@@ -39,6 +39,26 @@ class ReplacingCopy {
   int Prepare(FileIdentity& copied, FileIdentity& copy);
   int Commit();
 
+  // Commit for a caller that keeps what the copy replaces: the copy (copy,
+  // as Prepare made it) and whatever holds the name now swap names
+  // (RENAME_EXCHANGE), so that a file another program put there after the
+  // caller looked is never overwritten unseen. Where the name stands empty
+  // the copy takes it without replacing. occupied: whether the caller saw
+  // the name taken, and so which of the two is tried first. After a swap (swapped), what came
+  // out lies under TemporaryName() until the caller drops it (DropSwapped),
+  // keeps it elsewhere (ForgetTemporary) or swaps it back (SwapBack). A file
+  // system that cannot swap replaces, as Commit does.
+  int CommitBySwap(const FileIdentity& copy, bool occupied, bool& swapped);
+  const std::string& TemporaryName() const { return m_tempName; }
+  // Unlinks what came out of a swap.
+  int DropSwapped();
+  // What came out of a swap is no longer under the temporary name, or must
+  // not be removed with it.
+  void ForgetTemporary() { m_tempName.clear(); }
+  // Undoes the swap: what came out takes the name again, the copy goes with
+  // the temporary name. When that fails, both stay as they are.
+  int SwapBack();
+
   // A run's abort flag, looked at between chunks of the data: a set flag
   // stops the copy with -ECANCELED, its temporary file then goes like any
   // other failed copy's.

@@ -19,6 +19,7 @@ std::string FailedLine(int64_t row, int error);
 std::string ReachedLine(int64_t rows);
 std::string MadeLine(const MadeFolder& made);
 std::string TemporaryLine(const TemporaryCopy& temporary);
+std::string KeptLine(int64_t sequence, const KeptFile& kept);
 std::string CancelLine(int64_t sequence);
 std::string RunEndLine(JournalEnd end);
 std::string UndoBeginLine(const struct timespec& started);

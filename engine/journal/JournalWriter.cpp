@@ -121,6 +121,11 @@ FsStatus JournalWriter::Temporary(const TemporaryCopy& temporary) {
   return Append(journal::TemporaryLine(temporary));
 }
 
+FsStatus JournalWriter::Kept(int64_t sequence, const KeptFile& kept) {
+  m_keptLeft.insert(sequence);
+  return Append(journal::KeptLine(sequence, kept));
+}
+
 FsStatus JournalWriter::Cancel(int64_t sequence) {
   --m_left;
   m_keptLeft.erase(sequence);

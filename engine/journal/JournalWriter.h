@@ -61,6 +61,8 @@ class JournalWriter {
   FsStatus Made(const MadeFolder& made);
   // A copy is about to make its temporary file.
   FsStatus Temporary(const TemporaryCopy& temporary);
+  // The record's kept file is another one now.
+  FsStatus Kept(int64_t sequence, const KeptFile& kept);
   // The record's move did not happen after all.
   FsStatus Cancel(int64_t sequence);
   // Undo's lines: an undo begins; a record came back; the undo ended.

@@ -10,6 +10,7 @@
 //   reached <rows> #<crc>
 //   made <index folder> <dev> <ino> #<crc>
 //   temp <index folder> <dev> <ino> <name> #<crc>
+//   kept <seq> <kept: as in a record> #<crc>
 //   cancel <seq> #<crc>
 //   end finished|aborted #<crc>
 //   undo <start sec> <start nsec> #<crc>
@@ -42,6 +43,11 @@
 //
 // "temp": a copy's temporary file, said just before it is made in the index
 // folder (its dev and ino), so that undo removes what a killed copy left.
+//
+// "kept": the name a copy took held another file than the record's kept one
+// (another program saved there after the run looked): that file was kept
+// too, and is the record's kept file from here on, the one undo brings back.
+// The one kept before stays where it was put. From version 4.
 //
 // "stays": undo tried the record and its file cannot come back, for the
 // reason the errno gives; "abandoned": undo could not reach the run's folder
@@ -232,6 +238,15 @@ class Fields {
     identity.modified.tv_nsec = Number<long>();
     return identity;
   }
+  KeptFile Kept() {
+    KeptFile kept;
+    kept.folder = Text();
+    kept.name = Text();
+    kept.infoPath = Text();
+    kept.identity = Identity();
+    kept.moved = Flag();
+    return kept;
+  }
   JournalEnd End() {
     const std::string field = Text();
     if (field == "finished") return JournalEnd::kFinished;
@@ -284,20 +299,26 @@ class EntryReader {
       record.indexFolderInode = in.Number<ino_t>();
       record.placed = in.Identity();
       record.source = in.Identity();
-      if (!in.AtEnd()) {
-        KeptFile kept;
-        kept.folder = in.Text();
-        kept.name = in.Text();
-        kept.infoPath = in.Text();
-        kept.identity = in.Identity();
-        kept.moved = in.Flag();
-        record.kept = std::move(kept);
-      }
+      if (!in.AtEnd()) record.kept = in.Kept();
       // Sequences follow each other: a record lost from between two others
       // is damage its neighbours' checksums cannot show.
       if (!in.Ok() || !in.AtEnd() || record.sequence != m_nextSequence++) return false;
       m_index[record.sequence] = m_out.records.size();
+      // The temporary copies said since the last record are this one's: its
+      // commit may have swapped another file in under their names.
+      for (size_t i = m_temporariesRecorded; i < m_out.temporaries.size(); ++i) {
+        m_out.temporaries[i].recordPlaced = record.placed;
+      }
+      m_temporariesRecorded = m_out.temporaries.size();
       m_out.records.push_back(std::move(record));
+      return true;
+    }
+    if (kind == "kept") {
+      const auto sequence = in.Number<int64_t>();
+      KeptFile kept = in.Kept();
+      const auto found = m_index.find(sequence);
+      if (!in.Ok() || !in.AtEnd() || found == m_index.end()) return false;
+      m_out.records[found->second].kept = std::move(kept);
       return true;
     }
     if (kind == "made") {
@@ -406,6 +427,7 @@ class EntryReader {
   std::unordered_map<int64_t, size_t> m_index;  // sequence -> place in records, while not cancelled
   std::vector<size_t> m_cancelled;
   int64_t m_nextSequence = 0;
+  size_t m_temporariesRecorded = 0;  // temporaries before this one have their record
 };
 
 // The first line: what the file is, and which version wrote it.
@@ -532,6 +554,18 @@ std::string OpeningLines(const JournalHeader& header) {
                                                              .Sealed();
 }
 
+namespace {
+
+void KeptFields(Line& line, const KeptFile& kept) {
+  line.Text(kept.folder)
+      .Text(kept.name)
+      .Text(kept.infoPath)
+      .Identity(kept.identity)
+      .Number(kept.moved ? 1 : 0);
+}
+
+}  // namespace
+
 std::string RecordLine(const JournalRecord& record) {
   Line line("record");
   line.Number(record.sequence)
@@ -541,13 +575,14 @@ std::string RecordLine(const JournalRecord& record) {
       .Number(record.indexFolderInode)
       .Identity(record.placed)
       .Identity(record.source);
-  if (record.kept) {
-    line.Text(record.kept->folder)
-        .Text(record.kept->name)
-        .Text(record.kept->infoPath)
-        .Identity(record.kept->identity)
-        .Number(record.kept->moved ? 1 : 0);
-  }
+  if (record.kept) KeptFields(line, *record.kept);
+  return line.Sealed();
+}
+
+std::string KeptLine(int64_t sequence, const KeptFile& kept) {
+  Line line("kept");
+  line.Number(sequence);
+  KeptFields(line, kept);
   return line.Sealed();
 }
 
@@ -838,7 +873,8 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   const auto count = [&](std::string_view whole) {
     if (whole.starts_with("record ") || whole.starts_with("plan ")) ++records;
     // A record names its kept file in nine fields more than its own sixteen.
-    if (whole.starts_with("record ") && std::count(whole.begin(), whole.end(), ' ') > 20)
+    if ((whole.starts_with("record ") && std::count(whole.begin(), whole.end(), ' ') > 20) ||
+        whole.starts_with("kept "))
       kept.insert(sequenceOf(whole));
     if (whole.starts_with("cancel ") || whole.starts_with("undone ") || whole.starts_with("stays ") ||
         whole.starts_with("failed ")) {

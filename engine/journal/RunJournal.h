@@ -42,9 +42,10 @@
 namespace zentabi {
 
 // 2: index folders said once made ("made"), temporary copies, rows that
-// stay, summaries. 3: a direct-move run's plan written ahead. Journals of
-// versions 1 and 2 are read as well.
-constexpr int kJournalVersion = 3;
+// stay, summaries. 3: a direct-move run's plan written ahead. 4: a copy's
+// kept file said again when another took its place ("kept"). Journals of
+// versions 1 to 3 are read as well.
+constexpr int kJournalVersion = 4;
 
 struct JournalHeader {
   int version = kJournalVersion;
@@ -82,6 +83,10 @@ struct TemporaryCopy {
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;
+  // Read back: the copy of the record that followed it, if any (inode 0:
+  // none). Once that record was written, the commit may have swapped another
+  // file in under the temporary name, which is then not the run's to remove.
+  FileIdentity recordPlaced;
 };
 
 // A journal as read back.

@@ -147,8 +147,10 @@ ReplacedFileKeeper::ReplacedFileKeeper(const FileServices& services, KeepPlaces 
     : m_services(services), m_places(std::move(places)), m_chosenFolder(std::move(chosenFolder)) {}
 
 int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
-                             const std::string& name, const struct stat& old, KeptFile& kept) {
-  if (!IsEntryName(name) || !IsEntryName(indexFolderName)) return -EINVAL;
+                             const std::string& name, const struct stat& old, KeptFile& kept,
+                             const std::string& entry) {
+  const std::string& at = entry.empty() ? name : entry;
+  if (!IsEntryName(name) || !IsEntryName(at) || !IsEntryName(indexFolderName)) return -EINVAL;
   if (S_ISDIR(old.st_mode)) return -EISDIR;
   const std::string indexPath = JoinPath(m_chosenFolder, indexFolderName);
   auto trash = m_trashByDevice.find(old.st_dev);
@@ -159,19 +161,20 @@ int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string&
                 .first;
   }
   if (trash->second.Found()) {
-    const int inTrash = KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, old, kept);
+    const int inTrash =
+        KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, at, old, kept);
     if (inTrash != -EXDEV) return inTrash;
     // The same file system through another mount: neither a link nor a
     // rename reaches that trash. The backup folder is the next place, for
     // this file and the run's others on that device.
     trash->second = TrashPlace{};
   }
-  return KeepInBackup(indexFolder, indexFolderName, name, old, kept);
+  return KeepInBackup(indexFolder, indexFolderName, name, at, old, kept);
 }
 
 int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder,
                                     const std::string& originalPath, const std::string& name,
-                                    const struct stat& old, KeptFile& kept) {
+                                    const std::string& entry, const struct stat& old, KeptFile& kept) {
   FileSystem& fs = m_services.System();
   // A file system's own trash records the place from its top, so that it
   // holds wherever the file system is mounted.
@@ -187,7 +190,7 @@ int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle&
     if (reserved < 0) return reserved;
 
     bool moved = false;
-    const int placed = PlaceSecondName(fs, indexFolder.Fd(), name, trash.files.Fd(), slot, old, moved);
+    const int placed = PlaceSecondName(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved);
     if (placed == -EEXIST) {
       fs.UnlinkAt(trash.info.Fd(), info, 0);
       continue;
@@ -200,7 +203,7 @@ int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle&
       return 0;
     }
     // While a second name stands, its .trashinfo shows it in the trash.
-    if (placed < 0 || TakeBack(fs, indexFolder.Fd(), name, trash.files.Fd(), slot, old, moved)) {
+    if (placed < 0 || TakeBack(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved)) {
       fs.UnlinkAt(trash.info.Fd(), info, 0);
     }
     return result;
@@ -209,7 +212,8 @@ int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle&
 }
 
 int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
-                                     const std::string& name, const struct stat& old, KeptFile& kept) {
+                                     const std::string& name, const std::string& entry,
+                                     const struct stat& old, KeptFile& kept) {
   if (!IsEntryName(m_places.backupName)) return -EINVAL;
   FileSystem& fs = m_services.System();
   FolderHandle chosen(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
@@ -223,7 +227,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   for (int n = 1; result == 0 && n <= kMostSlots; ++n) {
     const std::string slot = SlotName(name, n, 0);
     bool moved = false;
-    const int placed = PlaceSecondName(fs, indexFolder.Fd(), name, folder.Fd(), slot, old, moved);
+    const int placed = PlaceSecondName(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved);
     if (placed == -EEXIST) continue;
     result = placed < 0 ? placed : fs.Fsync(folder.Fd());
     if (result == 0) {
@@ -231,7 +235,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
                       IdentityOf(old), moved};
       return 0;
     }
-    if (placed == 0 && !TakeBack(fs, indexFolder.Fd(), name, folder.Fd(), slot, old, moved)) return result;
+    if (placed == 0 && !TakeBack(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved)) return result;
   }
   if (result == 0) result = -EEXIST;
   // The backup folders stay only while they hold something.

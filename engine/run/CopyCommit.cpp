@@ -59,12 +59,53 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
   JournalRecord record = m_indexFolders.RecordOf(row, placed, copied);
   record.kept = kept;
   const int64_t sequence = m_recorder.Record(record);
-  const FsStatus committed = FsStatus::FromResult(copy.Commit());
+  bool swapped = false;
+  FsStatus committed = FsStatus::FromResult(copy.CommitBySwap(placed, looked.Ok(), swapped));
+  if (committed.Ok() && swapped) {
+    Contained([&] { committed = SettleSwapped(copy, row, kept, sequence); },
+              [&](int error) { committed = FsStatus{error}; });
+  }
   if (!committed.Ok()) {
     if (kept) m_keeper->Release(target, row.name, *kept);
     m_recorder.Cancel(sequence);
   }
   return committed;
+}
+
+FsStatus CopyCommit::SettleSwapped(ReplacingCopy& copy, const RunRow& row,
+                                   const std::optional<KeptFile>& kept, int64_t sequence) {
+  const FolderHandle& target = m_indexFolders.Held();
+  struct stat out {};
+  if (const FsStatus looked = m_services.LookAt(target, copy.TemporaryName(), out); !looked.Ok()) {
+    // What came out cannot be told apart from a file saved meanwhile: the
+    // copy gives the name back.
+    copy.SwapBack();
+    return looked;
+  }
+  if (kept && IsSameFile(out, kept->identity)) {
+    // Its second name keeps it: this one goes now, or with the copy's object.
+    copy.DropSwapped();
+    return FsStatus{};
+  }
+  // Another program saved there after the look: kept as well, or the copy
+  // gives the name back.
+  FsStatus status;
+  KeptFile also;
+  if (S_ISDIR(out.st_mode)) {
+    status = FsStatus{EISDIR};
+  } else if (!m_keeper) {
+    status = m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
+  } else {
+    status = FsStatus::FromResult(
+        m_keeper->Keep(target, m_indexFolders.HeldName(), row.name, out, also, copy.TemporaryName()));
+  }
+  if (!status.Ok()) {
+    copy.SwapBack();
+    return status;
+  }
+  if (also.moved || copy.DropSwapped() < 0) copy.ForgetTemporary();
+  m_recorder.Kept(sequence, also);
+  return FsStatus{};
 }
 
 }  // namespace zentabi

@@ -2,8 +2,10 @@
 // copy made and flushed under a temporary name (told to the journal just
 // before it is made, so that undo removes one a kill left); the file it will
 // replace kept (in the trash); the journal told of both; only then does the
-// copy take the name. The folder's flush is left to WaitingDeletes. Worker
-// thread.
+// copy take the name, by swapping names with what holds it then. What comes
+// out is dropped when it is the file kept; anything else (another program
+// saved there meanwhile) is kept too, and the journal told. The folder's
+// flush is left to WaitingDeletes. Worker thread.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "files/FileServices.h"
+#include "files/ReplacingCopy.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "run/IndexFolders.h"
 #include "run/RunRecorder.h"
@@ -37,6 +40,10 @@ class CopyCommit {
   FsStatus Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
 
  private:
+  // After the swap: what came out of the name, as the user's files go.
+  FsStatus SettleSwapped(ReplacingCopy& copy, const RunRow& row, const std::optional<KeptFile>& kept,
+                         int64_t sequence);
+
   const FileServices& m_services;
   const FolderHandle& m_folder;
   RunRecorder& m_recorder;

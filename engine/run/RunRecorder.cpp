@@ -73,6 +73,11 @@ void RunRecorder::Temporary(const TemporaryCopy& temporary) {
   if (IsOn()) Check(m_writer.Temporary(temporary));
 }
 
+void RunRecorder::Kept(int64_t sequence, const KeptFile& kept) {
+  if (!IsOn() || sequence < 0) return;
+  Check(m_writer.Kept(sequence, kept));
+}
+
 void RunRecorder::Cancel(int64_t sequence) {
   if (!IsOn() || sequence < 0) return;
   Check(m_writer.Cancel(sequence));

@@ -46,6 +46,8 @@ class RunRecorder {
   void Made(const MadeFolder& made);
   // Before a copy makes its temporary file.
   void Temporary(const TemporaryCopy& temporary);
+  // The record's kept file is another one now; after its file moved.
+  void Kept(int64_t sequence, const KeptFile& kept);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
   // rowsCome: how many rows the run came to (a plan's rest never moved).

@@ -1,8 +1,9 @@
 // Before an undo removes the index folders its run made: the temporary
 // copies the run's journal names and that are still there (a copy killed
 // before it was done with its file) go. Only names of the temporary copies'
-// pattern, only files and links, and only in the index folder the journal
-// names (device and inode). Worker thread.
+// pattern, only files and links, only in the index folder the journal
+// names (device and inode), and once the copy's record was written only the
+// copy itself. Worker thread.
 #pragma once
 
 #include "files/FileServices.h"

@@ -1,7 +1,8 @@
 // A run beside another run or undo of the same folder, in another process
 // or in this one: one at a time holds the folder and the journal, the other
 // refuses and touches nothing, and no source goes unless its copy is still
-// where the run put it.
+// where the run put it. Beside another program saving into an index folder:
+// what it saved is never overwritten unseen.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +201,44 @@ TEST_F(BesideAnotherRun, ASourceStaysWhenItsCopyIsTakenAwayBeforeItGoes) {
   EXPECT_EQ(outcome.failures, 1);
   EXPECT_EQ(list.ReadCell(0, kColumnResult), std::to_string(ENOENT));
   EXPECT_EQ(fixture.outer.ReadFile("in/apple"), "apple");
+}
+
+// Another program saves into the index folder (a new file renamed over the
+// name, as editors do) just before the copy takes the name: with a file
+// there that the run kept already, and with none.
+TEST_F(BesideAnotherRun, AFileSavedJustBeforeTheCopyTakesTheNameIsKeptAndUndoBringsItBack) {
+  for (const bool clash : {true, false}) {
+    SCOPED_TRACE(clash ? "a file there before" : "no file there before");
+    UndoFixture here;
+    here.outer.WriteFile("in/apple", "new");
+    MemoryPlanList list;
+    here.Scan(list);
+    const std::string index = here.In() + "/" + list.ReadCell(0, kColumnIndexFolder);
+    if (clash) {
+      here.outer.MakeFolder("in/" + list.ReadCell(0, kColumnIndexFolder));
+      here.outer.WriteFile("in/" + list.ReadCell(0, kColumnIndexFolder) + "/apple", "old");
+    }
+    FaultyFileSystem faulty;
+    bool once = false;
+    faulty.BeforeEachCall([&](FsCall kind) {
+      if (kind != FsCall::kRenameAt2 || once) return;
+      once = true;
+      here.outer.WriteFile("in/" + list.ReadCell(0, kColumnIndexFolder) + "/.saving", "saved");
+      ASSERT_EQ(::rename((index + "/.saving").c_str(), (index + "/apple").c_str()), 0);
+    });
+    const SortRunOutcome outcome = here.Sort(kCopy, list, FileServices(faulty));
+    EXPECT_EQ(outcome.moved, 1);
+    EXPECT_EQ(testing::ReadFolderTree(index).at("apple").bytes, "new");
+    EXPECT_EQ(ContentsCounted(here.outer / "Trash/files")["saved"], 1);
+
+    MemoryPlanList undoList;
+    MemoryProgressView view;
+    EXPECT_EQ(here.Undo(undoList, view).back, 1);
+    EXPECT_EQ(here.outer.ReadFile("in/apple"), "new");
+    EXPECT_EQ(testing::ReadFolderTree(index).at("apple").bytes, "saved");
+    // The file kept first stays in the trash: the save had replaced it.
+    EXPECT_EQ(ContentsCounted(here.outer / "Trash/files")["old"], clash ? 1 : 0);
+  }
 }
 
 }  // namespace

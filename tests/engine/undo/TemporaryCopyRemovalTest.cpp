@@ -57,5 +57,30 @@ TEST(TemporaryCopyRemovalTest, OnlyTheCopiesTheJournalNamesInTheFolderItNamesGo)
   }
 }
 
+// Once a copy's record is written its commit may have swapped another file
+// (one saved meanwhile) in under the temporary name: only the copy the
+// record names goes.
+TEST(TemporaryCopyRemovalTest, AfterItsRecordOnlyTheCopyItselfGoes) {
+  TempDir dir;
+  dir.MakeFolder("A");
+  dir.WriteFile("A/.zentabi-COPY00000000", "the copy, never committed");
+  dir.WriteFile("A/.zentabi-SWAPPED00000", "saved by another program, swapped out");
+  const struct stat a = StatOf(dir / "A");
+  JournalContents journal;
+  for (const char* name : {".zentabi-COPY00000000", ".zentabi-SWAPPED00000"}) {
+    TemporaryCopy temporary{"A", a.st_dev, a.st_ino, name};
+    temporary.recordPlaced = IdentityOf(StatOf(dir / "A/.zentabi-COPY00000000"));
+    journal.temporaries.push_back(temporary);
+  }
+
+  const FileServices services;
+  FolderHandle folder;
+  ASSERT_TRUE(services.OpenFolder(dir.Path(), folder).Ok());
+  RemoveTemporaryCopies(services, folder, journal);
+
+  EXPECT_FALSE(dir.Exists("A/.zentabi-COPY00000000"));
+  EXPECT_EQ(dir.ReadFile("A/.zentabi-SWAPPED00000"), "saved by another program, swapped out");
+}
+
 }  // namespace
 }  // namespace zentabi
