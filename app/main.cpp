@@ -8,6 +8,7 @@
 
 #include "CSorterApp.h"
 #include "CommandLine.h"
+#include "TerminationWatch.h"
 #include "Version.h"
 #include "files/FileServices.h"
 #include "naming/CodePage.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Before Qt starts its threads; a logout from here on stops a run as its
+  // abort button would, rather than killing it mid-file.
+  kit::CatchTerminationSignals();
   CSorterApp app;
   app.m_startFolder = commandLine.folder;
   // The command line is ours alone: Qt sees the program name only, so that a

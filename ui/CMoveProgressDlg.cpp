@@ -9,6 +9,7 @@
 #include "CWorkerThread.h"
 #include "ProgressWindowView.h"
 #include "Resource.h"
+#include "SessionEndView.h"
 #include "SharedState.h"
 #include "SortRunLauncher.h"
 #include "UndoLauncher.h"
@@ -50,7 +51,8 @@ bool CMoveProgressDlg::OnInitDialog() {
   m_progress.SetRange32(1, g_nFileCount);
   SetTimer(kPollTimer, kPollMs);
   g_pProgressDlg = this;
-  g_bAbort = 0;
+  // A window opened as the session ends runs nothing.
+  g_bAbort = g_bSessionEnding ? 1 : 0;
   g_bFirstTick = 1;
   m_startFailed = false;
   return true;
@@ -119,12 +121,14 @@ void CMoveProgressDlg::WaitForWorker() {
 }
 
 void CMoveProgressDlg::RunSort() {
-  ProgressWindowView view(*this, m_currentFile, m_progress);
+  ProgressWindowView window(*this, m_currentFile, m_progress);
+  SessionEndView view(window);
   g_nFailures = RunSortFromGlobals(*g_pMainDlg, view);
 }
 
 void CMoveProgressDlg::RunUndo() {
-  ProgressWindowView view(*this, m_currentFile, m_progress);
+  ProgressWindowView window(*this, m_currentFile, m_progress);
+  SessionEndView view(window);
   g_nFailures = RunUndoFromGlobals(m_undo->path, *g_pMainDlg, view,
                                    [this](int32_t count) { m_progress.SetRange32(1, count); });
 }

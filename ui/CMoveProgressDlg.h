@@ -1,8 +1,9 @@
 // The progress window, run modally by the main window for a confirmed Start
 // or undo. Its first timer tick starts the worker, whose body is the sorting
 // run, or the undo of a journal, over the main window's list; later ticks poll the worker and end the window
-// once it has finished. Cancel (the abort button, Escape, the close box) only asks the run to stop; nothing
-// but the timer ends the window.
+// once it has finished. Cancel (the abort button, Escape, the close box) only asks the run to stop, as the
+// session's end does (SessionEnd.h), which also quiets the worker's boxes; nothing but the timer ends the
+// window.
 //
 // Threads: the UI thread, except RunWork, which is the worker's body.
 #pragma once

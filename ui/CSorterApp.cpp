@@ -3,6 +3,7 @@
 #include "CSorterDlg.h"
 #include "DisplayCodePage.h"
 #include "ProgramResources.h"
+#include "SessionEnd.h"
 
 bool CSorterApp::InitInstance() {
   res::RegisterProgramResources();
@@ -10,6 +11,7 @@ bool CSorterApp::InitInstance() {
   CSorterDlg dialog;
   dialog.SetStartFolder(m_startFolder);
   m_pMainWnd = &dialog;
+  SessionEnd sessionEnd(dialog);
   dialog.DoModal();
   m_pMainWnd = nullptr;
   return false;

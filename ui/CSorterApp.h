@@ -1,6 +1,6 @@
 // The application object: its start-up runs the main window modally and
 // then reports that no message loop is to run, so the process ends with
-// the main window.
+// the main window, which the session's end closes too (SessionEnd.h).
 #pragma once
 
 #include <string>

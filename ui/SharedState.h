@@ -1,8 +1,10 @@
 // The process-wide state block that the windows and the worker share. All
 // zero at process start. The main window writes the folder text, the count
 // and the start-up directory; the settings window the options; the progress
-// window the abort flag, which the worker reads before each row. A run takes
-// its input from here (SortRunLauncher.h).
+// window the abort flag, which the worker reads before each row; the
+// session's end (SessionEnd.h) sets it too, with the flag that keeps the
+// worker's messages from waiting for a user who has gone. A run takes its
+// input from here (SortRunLauncher.h).
 #pragma once
 
 #include <atomic>
@@ -17,8 +19,9 @@ extern int32_t g_nFileCount;      // number of plan rows
 extern int32_t g_nMoveMethod;     // options: 1 copy then delete, else move directly
 extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;
-extern std::atomic<int16_t> g_bAbort;  // abort requested, written by the UI thread
-extern int32_t g_nFailures;            // files that failed in the current run (worker only)
+extern std::atomic<int16_t> g_bAbort;       // abort requested, written by the UI thread
+extern int32_t g_nFailures;                 // files that failed in the current run (worker only)
+extern std::atomic<bool> g_bSessionEnding;  // the session is ending, written by the UI thread
 
 namespace zentabi {
 

@@ -176,27 +176,6 @@ check_tree() {
   files_checked=$((files_checked + checked))
 }
 
-# The copy then delete method is chosen in the settings window, anew at every
-# start: its menu item is the menu bar's first, and the radio button lies at
-# 14, 18 (85 by 10) in the window's 115 by 117 dialog units.
-choose_copy_then_delete() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW settings=""
-  find_settings() {
-    settings=$(windows_titled 設定 | head -n 1)
-    [ -n "$settings" ]
-  }
-  settings_closed() { [ -z "$(windows_titled 設定)" ]; }
-  eval "$(xdotool getwindowgeometry --shell "$main_window")"
-  click_at $((X + 15)) $((Y + menu_bar / 2))
-  wait_for 10 "the settings window" find_settings
-  eval "$(xdotool getwindowgeometry --shell "$settings")"
-  click_at $((X + WIDTH * (14 + 10) / 115)) $((Y + HEIGHT * (18 + 5) / 117))
-  sleep 0.2
-  xdotool windowfocus "$settings" 2>/dev/null
-  xdotool key Return # 設定, the default button
-  wait_for 10 "the settings window to close" settings_closed
-}
-
 # Temporary files of copies in the index folders, without a process.
 temporary_files() {
   local found

@@ -2,7 +2,7 @@
 # Shared helpers of the end-to-end tests: an Xvfb server with no window
 # manager, the real program started in it with a stand-in xdg-open first on
 # PATH, and xdotool to find its windows and drive them as a user would.
-# Sourced by run_e2e.sh and kill_test.sh, which set before sourcing:
+# Sourced by the tests beside it, which set before sourcing:
 #   e2e_name  prefix of messages and of the files left in the output folder
 #   out       the output folder (created here)
 # and get: root (a fresh temporary folder, removed at exit), bin (holding the
@@ -182,6 +182,27 @@ start_run() {
   xdotool windowfocus "$box" 2>/dev/null
   sleep 0.2
   xdotool key alt+y
+}
+
+# The copy then delete method is chosen in the settings window, anew at every
+# start: its menu item is the menu bar's first, and the radio button lies at
+# 14, 18 (85 by 10) in the window's 115 by 117 dialog units.
+choose_copy_then_delete() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW settings=""
+  find_settings() {
+    settings=$(windows_titled 設定 | head -n 1)
+    [ -n "$settings" ]
+  }
+  settings_closed() { [ -z "$(windows_titled 設定)" ]; }
+  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  click_at $((X + 15)) $((Y + menu_bar / 2))
+  wait_for 10 "the settings window" find_settings
+  eval "$(xdotool getwindowgeometry --shell "$settings")"
+  click_at $((X + WIDTH * (14 + 10) / 115)) $((Y + HEIGHT * (18 + 5) / 117))
+  sleep 0.2
+  xdotool windowfocus "$settings" 2>/dev/null
+  xdotool key Return # 設定, the default button
+  wait_for 10 "the settings window to close" settings_closed
 }
 
 # Calls of the stand-in xdg-open so far.
