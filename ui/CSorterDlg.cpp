@@ -31,6 +31,10 @@ constexpr char kRootNotSorted[] = "ルートフォルダ（/）は整理でき�
 // What the count says while a scan takes longer than a glance.
 constexpr char kReadingFolder[] = "読み込み中...";
 constexpr char kReadingFolderDescription[] = "フォルダを読み込んでいます。";
+// The count when the scan left the program's own folders out: short beside
+// the number, whole in the tooltip and for screen readers.
+constexpr char kOwnFoldersLeftOut[] = "%1　（対象外 %2 件）";
+constexpr char kOwnFoldersLeftOutDescription[] = "Zentabi のフォルダ %1 件は対象外です。";
 constexpr int kReadingTimer = 1;
 // A scan that ends sooner looks as if it had run on the spot.
 constexpr int kReadingDelayMs = 200;
@@ -122,7 +126,21 @@ void CSorterDlg::OnScanDone(PreparedScan& scan) {
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
   // The newest scan alone decides: a folder that lists nothing has nothing to start.
   GetDlgItem(IDOK)->EnableWindow(scan.startEnabled && scan.count > 0);
-  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+  ShowCount(g_nFileCount, scan.ownFoldersLeftOut);
+}
+
+void CSorterDlg::ShowCount(int32_t count, int32_t ownFoldersLeftOut) {
+  QString text = QString::number(count);
+  QString description;
+  if (ownFoldersLeftOut > 0) {
+    text = QString::fromUtf8(kOwnFoldersLeftOut).arg(count).arg(ownFoldersLeftOut);
+    description = QString::fromUtf8(kOwnFoldersLeftOutDescription).arg(ownFoldersLeftOut);
+  }
+  SetDlgItemText(IDC_FILE_COUNT, text);
+  if (QWidget* label = ControlWidget(IDC_FILE_COUNT)) {
+    label->setAccessibleDescription(description);
+    label->setToolTip(description);
+  }
 }
 
 void CSorterDlg::CancelScan() {
@@ -172,7 +190,7 @@ void CSorterDlg::OnChangeFolder() {
   CancelScan();
   RemoveAllRows();
   GetDlgItem(IDOK)->EnableWindow(false);
-  SetDlgItemText(IDC_FILE_COUNT, QString::number(g_nFileCount));
+  ShowCount(g_nFileCount);
 }
 
 void CSorterDlg::OnSelect() {
@@ -281,7 +299,7 @@ void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
   m_fileList.ReplaceAllItems(rows.rows);
   m_identities.clear();
   g_nFileCount = count;
-  SetDlgItemText(IDC_FILE_COUNT, QString::number(count));
+  ShowCount(count);
 }
 
 void CSorterDlg::OnSettings() {

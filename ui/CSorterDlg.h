@@ -88,6 +88,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnScanDone(PreparedScan& scan);
   void CancelScan();
   void EndReadingNotice();
+  // The count line: the rows listed, and how many of the program's own
+  // folders the scan left out, in words for the eye and for screen readers.
+  void ShowCount(int32_t count, int32_t ownFoldersLeftOut = 0);
 
   CListCtrl m_fileList;
   // What the scan saw of each listed file, by row; set on the UI thread only

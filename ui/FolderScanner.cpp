@@ -1,5 +1,7 @@
 #include "FolderScanner.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -9,6 +11,8 @@
 #include "CWorkerThread.h"
 #include "PlanMarks.h"
 #include "UiThread.h"
+#include "journal/JournalStore.h"
+#include "keep/ReplacedFileKeeper.h"
 #include "plan/FolderScan.h"
 
 namespace {
@@ -71,19 +75,28 @@ void PreparedScan::SetResult(int32_t row, const std::string& text) {
 }
 
 struct FolderScanner::Job {
-  Job(int columns, std::string folder, std::string log, zentabi::FileSystem& fs,
+  Job(int columns, std::string folder, std::string log, std::vector<std::string> own, zentabi::FileSystem& fs,
       const zentabi::CodePage& page)
-      : scan(columns), folderText(std::move(folder)), logPath(std::move(log)), services(fs), codePage(page) {}
+      : scan(columns),
+        folderText(std::move(folder)),
+        logPath(std::move(log)),
+        ownPlaces(std::move(own)),
+        services(fs),
+        codePage(page) {}
 
   void Run() {
+    const zentabi::OwnFolders own(services, ownPlaces, ::geteuid());
+    zentabi::OwnFoldersLeftOut leftOut{own};
     scan.count = zentabi::ScanFolder(folderText, scan, services, codePage, logPath,
-                                     zentabi::LookInside::kCheaper, &cancel);
+                                     zentabi::LookInside::kCheaper, &cancel, &leftOut);
+    scan.ownFoldersLeftOut = leftOut.count;
   }
 
   zentabi::ScanCancel cancel;
   PreparedScan scan;
   const std::string folderText;
   const std::string logPath;
+  const std::vector<std::string> ownPlaces;
   const zentabi::FileServices services;
   const zentabi::CodePage& codePage;  // the code pages live as long as the process
 };
@@ -120,7 +133,10 @@ int FolderScanner::WorkersRunning() {
 void FolderScanner::Start(const std::string& folderText, const std::string& logPath,
                           const zentabi::CodePage& codePage) {
   Cancel();
-  auto job = std::make_shared<Job>(m_columns, folderText, logPath, *m_fs, codePage);
+  // Where the journals and the trash are, as the environment says now.
+  std::vector<std::string> own{zentabi::JournalFolderFromEnvironment(),
+                               zentabi::KeepPlacesFromEnvironment({}).homeTrash};
+  auto job = std::make_shared<Job>(m_columns, folderText, logPath, std::move(own), *m_fs, codePage);
   m_current = job;
   g_workersRunning.fetch_add(1, std::memory_order_relaxed);
   m_worker = CWorkerThread::Begin([job, link = m_link] {

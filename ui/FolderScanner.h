@@ -46,6 +46,7 @@ class PreparedScan : public zentabi::PlanList {
   RowIdentities identities;  // by row
   int32_t count = 0;         // what the scan returned
   bool startEnabled = false;
+  int32_t ownFoldersLeftOut = 0;  // the program's own folders the scan did not list
 };
 
 class FolderScanner {

@@ -25,8 +25,9 @@ int32_t Abandon(PlanList& list) {
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath, LookInside look,
-                   const ScanCancel* cancel) {
+                   const ScanCancel* cancel, OwnFoldersLeftOut* own) {
   list.RemoveAllRows();
+  if (own != nullptr) own->count = 0;
 
   std::vector<FolderEntry> entries;
   const bool read = services.SearchFolder(folderText, entries, cancel).Ok();
@@ -45,6 +46,11 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     if (IsTemporaryCopyName(entry.name)) continue;
     // Moving the log would take it away while the run writes to it.
     if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
+    // Nor may a run take away where it keeps its journals and replaced files.
+    if (own != nullptr && own->own.Holds(entry)) {
+      ++own->count;
+      continue;
+    }
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);

@@ -1,7 +1,8 @@
 // The scan: turns a folder text into plan rows, one for every entry lying
 // directly in the folder but plain folders and the temporary files of killed
 // copies (TemporaryCopyName.h), each with its index folder name. The run's
-// own log is never listed: the run writes it while it works.
+// own log is never listed: the run writes it while it works; nor are the
+// program's own folders (OwnFolders.h), which are counted.
 // The window runs it on a worker thread at every change of the folder text
 // ending in "/", into a list of its own that it shows only when the scan was
 // not cancelled meanwhile.
@@ -13,6 +14,7 @@
 #include "files/FileServices.h"
 #include "files/ScanCancel.h"
 #include "naming/CodePage.h"
+#include "plan/OwnFolders.h"
 #include "plan/PlanFlags.h"
 #include "plan/PlanList.h"
 
@@ -27,9 +29,15 @@ constexpr int32_t kScanCancelled = -1;
 // Rows that will not go cleanly get their flags (PlanFlags.h); look says how
 // existing index folders are looked into. Once cancel is set the scan stops at
 // the next entry, empties list, leaves Start as it was and returns
-// kScanCancelled: no partial plan is ever left.
+// kScanCancelled: no partial plan is ever left. own: the folders never
+// listed, and how many entries were left out for being one of them.
+struct OwnFoldersLeftOut {
+  const OwnFolders& own;
+  int32_t count = 0;
+};
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath = std::string(),
-                   LookInside look = LookInside::kCheaper, const ScanCancel* cancel = nullptr);
+                   LookInside look = LookInside::kCheaper, const ScanCancel* cancel = nullptr,
+                   OwnFoldersLeftOut* own = nullptr);
 
 }  // namespace zentabi

@@ -192,6 +192,35 @@ class ScanWindowTest : public QObject {
     QCOMPARE(m_slow->Calls(zentabi::FsCall::kFstatAt), 0L);
   }
 
+  // The home folder chosen: the runs folder inside it is never listed, and
+  // the count says a folder of the program's own was left out, to the eye
+  // and to screen readers; a folder without any says nothing of it.
+  void theCountSaysWhenTheProgramsOwnFoldersAreLeftOut() {
+    const std::string home = Root() + "/home/";
+    QVERIFY(MakeFolders(home + ".local/state"));
+    QVERIFY(Touch(home + "z.txt"));
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home + ".local/state"));
+    SetFolder(home);
+    WaitForScan(*m_dialog);
+    qputenv("XDG_STATE_HOME", saved);
+    QCOMPARE(ShownRows(), (std::vector<Row>{{"z.txt", "Z", "", {}}}));
+    QLabel* count = qobject_cast<QLabel*>(m_dialog->ControlWidget(IDC_FILE_COUNT));
+    QVERIFY(count != nullptr);
+    const QString said = QStringLiteral("Zentabi のフォルダ 1 件は対象外です。");
+    QCOMPARE(Count(), QStringLiteral("1　（対象外 1 件）"));
+    QCOMPARE(count->accessibleDescription(), said);
+    QCOMPARE(count->toolTip(), said);
+    // The label holds the whole count where the window puts it.
+    QVERIFY(count->sizeHint().width() <= count->width());
+
+    SetFolder(m_files);
+    WaitForScan(*m_dialog);
+    QCOMPARE(Count(), QStringLiteral("3"));
+    QVERIFY(count->accessibleDescription().isEmpty());
+    QVERIFY(count->toolTip().isEmpty());
+  }
+
   void startWaitsForTheScanWhileTheCountSaysTheFolderIsRead() {
     const std::string other = Root() + "/other/";
     QVERIFY(MakeFolders(other));

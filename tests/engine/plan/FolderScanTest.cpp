@@ -1,5 +1,7 @@
 #include "plan/FolderScan.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -195,6 +197,40 @@ TEST_F(CancelledScanTest, ACancelAtAnyCallOrRowLeavesNoPartialPlan) {
   // Past its last call the scan has nothing left to stop.
   EXPECT_EQ(ScanCancelledAt(calls + 1, -1), 4);
   EXPECT_EQ(list.rows, rows);
+}
+
+// The home folder as the chosen folder: its runs folder and trash lie
+// inside, a file system's trash and a run's backup folder beside the files.
+// None of them is listed, and each one left out is counted; other hidden
+// folders, other users' trash and links stay rows.
+TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
+  const std::string uid = std::to_string(::geteuid());
+  dir.MakeFolder(".local");
+  dir.MakeFolder(".local/state");
+  dir.MakeFolder(".config");
+  dir.MakeFolder(".Trash-" + uid);
+  dir.MakeFolder(".Trash");
+  dir.MakeFolder(".zentabi-replaced-20261216-101010");
+  dir.MakeFolder(".cache");
+  dir.MakeFolder(".Trash-" + std::to_string(::geteuid() + 1));
+  dir.MakeLink(".state-link", ".local/state");
+  dir.WriteFile("note.txt", "n");
+  dir.WriteFile(".Trash-file", "a file, not a trash");
+
+  // Neither the runs folder nor the trash is made yet: the folders that
+  // will hold them count, as they stand.
+  const OwnFolders own(services, {dir / ".local/state/zentabi/runs", dir / ".config/data/Trash"},
+                       ::geteuid());
+  OwnFoldersLeftOut leftOut{own};
+  EXPECT_EQ(ScanFolder(dir.FolderText(), list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut),
+            5);
+  EXPECT_THAT(list.Column(kColumnName),
+              ElementsAre(".cache", ".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file",
+                          "note.txt"));
+  EXPECT_EQ(leftOut.count, 5);
+
+  // Without them, as before.
+  EXPECT_EQ(Scan(), 10);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Folders of the program's own that a scan never lists, so that no run moves
+// them away from under it: the runs folder and the user's home trash, and
+// every folder that holds either (a run of the home folder would take
+// ~/.local, with the journals and the trash in it); a file system's trash
+// this user's files go to (".Trash-<uid>", ".Trash"); a run's backup folder
+// (".zentabi-replaced-…"). The places are looked up once, when the scan
+// first meets a folder it lists. One thread at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/FileServices.h"
+
+namespace zentabi {
+
+class OwnFolders {
+ public:
+  OwnFolders() = default;  // none
+  // places: absolute paths of the folders that matter (the runs folder, the
+  // home trash), whether or not they exist yet; uid: whose trash names count.
+  OwnFolders(const FileServices& services, const std::vector<std::string>& places, uid_t uid);
+
+  // Whether the entry of a scanned folder is one of them, or holds one.
+  bool Holds(const FolderEntry& entry) const;
+
+ private:
+  void LookUp() const;
+
+  const FileServices* m_services = nullptr;
+  std::vector<std::string> m_places;
+  std::string m_trashName;  // ".Trash-<uid>"
+  mutable bool m_lookedUp = false;
+  mutable std::vector<std::pair<uint32_t, uint64_t>> m_folders;  // device (the scan's form), inode
+};
+
+}  // namespace zentabi
