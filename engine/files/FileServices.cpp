@@ -257,10 +257,15 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
   return FsStatus::FromResult(unlinked);
 }
 
-FsStatus FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {
+FsStatus FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd) const {
   const int how = mode == LogWrite::kTruncate ? O_TRUNC : O_APPEND;
-  const int fd = m_fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
-  if (fd < 0) return FsStatus::FromResult(fd);
+  fd = m_fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
+  return FsStatus::FromResult(fd < 0 ? fd : 0);
+}
+
+FsStatus FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {
+  int fd = -1;
+  if (FsStatus opened = OpenLog(path, mode, fd); !opened.Ok()) return opened;
   const int written = WriteAll(m_fs, fd, bytes.data(), bytes.size());
   const int closed = m_fs.Close(fd);
   return FsStatus::FromResult(written < 0 ? written : closed);

@@ -177,6 +177,9 @@ class FileServices {
 
   // Opens the log, writes bytes at its end (or after truncating), closes.
   FsStatus WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const;
+  // Opens the log to write at its end (after truncating, for kTruncate),
+  // made when missing; fd is the caller's to close.
+  FsStatus OpenLog(const std::string& path, LogWrite mode, int& fd) const;
 
  private:
   FileSystem& m_fs;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/WriteAll.h"
 #include "log/LogTexts.h"
 
 namespace zentabi {
@@ -64,14 +65,31 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
                  codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed),
                  codePage.FromUtf8(texts::kLogPutBack),    codePage.FromUtf8(texts::kLogNotPutBack)} {}
 
-FsStatus RunLog::Start(const std::string& folderText) const {
-  if (m_path.empty()) return FsStatus{ENOENT};
-  return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kTruncate);
+RunLog::~RunLog() {
+  if (m_fd >= 0) m_services.System().Close(m_fd);
 }
 
-FsStatus RunLog::Continue(const std::string& folderText) const {
+FsStatus RunLog::Open(LogWrite mode) {
+  if (m_fd >= 0) m_services.System().Close(std::exchange(m_fd, -1));
   if (m_path.empty()) return FsStatus{ENOENT};
-  return m_services.WriteLog(m_path, EscapeControlBytes(folderText) + kCrLf, LogWrite::kAppend);
+  return m_services.OpenLog(m_path, mode, m_fd);
+}
+
+FsStatus RunLog::Write(std::string_view bytes) {
+  if (m_fd < 0) {
+    if (FsStatus opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
+  }
+  return FsStatus::FromResult(WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size()));
+}
+
+FsStatus RunLog::Start(const std::string& folderText) {
+  if (FsStatus opened = Open(LogWrite::kTruncate); !opened.Ok()) return opened;
+  return Write(EscapeControlBytes(folderText) + kCrLf);
+}
+
+FsStatus RunLog::Continue(const std::string& folderText) {
+  if (FsStatus opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
+  return Write(EscapeControlBytes(folderText) + kCrLf);
 }
 
 std::string RunLog::FormatLine(const std::string& fileName, const std::string& indexFolder,
@@ -91,9 +109,9 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
   return line;
 }
 
-FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const {
+FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) {
   if (m_path.empty()) return FsStatus{ENOENT};
-  return m_services.WriteLog(m_path, FormatLine(fileName, indexFolder, code), LogWrite::kAppend);
+  return Write(FormatLine(fileName, indexFolder, code));
 }
 
 }  // namespace zentabi

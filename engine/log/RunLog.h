@@ -1,9 +1,10 @@
 // The run log, "Zentabi.log" in the start-up directory (nowhere when that is
 // unknown): a header line naming the folder, then one line per logged
-// outcome, each CR LF. The file is opened and closed for every write; only the
-// header truncates it. Fixed texts are in the log's code page; control bytes
-// of names are escaped so that every line stays one line. Used by the worker
-// thread only.
+// outcome, each CR LF. A run writes it through one descriptor opened with
+// its header, so that its lines stay in that file whatever takes the name
+// meanwhile; only the header truncates it. Fixed texts are in the log's code
+// page; control bytes of names are escaped so that every line stays one
+// line. Used by the worker thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,26 +44,34 @@ std::string EscapeControlBytes(std::string_view bytes);
 class RunLog {
  public:
   RunLog(const FileServices& services, std::string path, const CodePage& codePage);
+  ~RunLog();
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
 
   // Empty when the log has no place.
   const std::string& Path() const { return m_path; }
 
   // Truncates the log and writes the folder text as its header line.
-  FsStatus Start(const std::string& folderText) const;
+  FsStatus Start(const std::string& folderText);
 
   // Appends the folder text as a header line, keeping what the log holds:
   // undo's lines follow those of the run they take back.
-  FsStatus Continue(const std::string& folderText) const;
+  FsStatus Continue(const std::string& folderText);
 
   // Appends one outcome line. Any code outside 0-5 adds no outcome text.
-  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) const;
+  // Without a header that opened the log, the log is opened here.
+  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code);
 
   // The bytes WriteLogLine appends.
   std::string FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code) const;
 
  private:
+  FsStatus Open(LogWrite mode);
+  FsStatus Write(std::string_view bytes);
+
   const FileServices& m_services;
   std::string m_path;
+  int m_fd = -1;
   std::string m_name, m_folder, m_outcomes[6];  // fixed texts in the code page
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <ostream>
 
@@ -137,6 +139,23 @@ TEST(LogFile, FailureIsReportedWithItsErrno) {
   EXPECT_EQ(log.Start("x/").error, EACCES);
   EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).error, EACCES);
   EXPECT_FALSE(dir.Exists("Zentabi.log"));
+}
+
+// Another file taking the log's name mid-run (a user's own Zentabi.log
+// moved in, the log renamed away) never gets the run's lines: they go on in
+// the log the header opened.
+TEST(LogFile, TheRunsLinesStayInTheLogItStartedWhateverTakesTheName) {
+  TempDir dir;
+  auto codePage = MakeCodePageUtf8();
+  FileServices services;
+  RunLog log(services, LogPathFor(dir.Path()), *codePage);
+  ASSERT_TRUE(log.Start("x/").Ok());
+  ASSERT_EQ(::rename((dir / "Zentabi.log").c_str(), (dir / "moved.log").c_str()), 0);
+  dir.WriteFile("Zentabi.log", "the user's own\n");
+
+  ASSERT_TRUE(log.WriteLogLine("a", "A", LOG_MOVED).Ok());
+  EXPECT_EQ(dir.ReadFile("Zentabi.log"), "the user's own\n");
+  EXPECT_EQ(dir.ReadFile("moved.log"), "x/\r\n" + log.FormatLine("a", "A", LOG_MOVED));
 }
 
 }  // namespace
