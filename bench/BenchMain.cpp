@@ -2,7 +2,8 @@
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
 // ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program or
-// memory measures that group alone (window-scan: the program's scan rows);
+// memory measures that group alone (window-scan: the program's scan rows;
+// window-reads: the picker's and the drag's looks at the disk);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
 #include "ScanShot.h"
+#include "WindowReadFigures.h"
 #include "naming/CodePage.h"
 
 using namespace zentabi::bench;
@@ -73,13 +75,23 @@ int main(int argc, char** argv) {
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
     }
-    if (Wanted("program", "window-scan")) {
+    const bool windowScan = Wanted("program", "window-scan");
+    const bool windowReads = Wanted("program", "window-reads");
+    if (windowScan || windowReads) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
-      AddIdleStallFigures(table);
-      AddProgramScanFigures(table, programSize, 7, 2.0);
-      if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
-      AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
+      if (windowScan) {
+        AddIdleStallFigures(table);
+        AddProgramScanFigures(table, programSize, 7, 2.0);
+        if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
+        AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
+      }
+      if (windowReads) {
+        AddPickerFigures(table, programSize, 5);
+        if (full) AddPickerFigures(table, kMillion, 3);
+        AddDragFigures(table, 1);
+        AddDragFigures(table, 200);
+      }
       if (Wanted("program")) {
         AddProgramRunFigures(table, programSize, 7, 1.3);
         if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);

@@ -1,18 +1,16 @@
 #include "FolderTreeDialog.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace kit {
 
@@ -20,39 +18,12 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kFilledRole = Qt::UserRole + 1;
+constexpr int kPlaceholderRole = Qt::UserRole + 2;
+constexpr int kRevealRole = Qt::UserRole + 3;
 
-struct Subfolder {
-  std::string name;
-  QString shown;
-  bool link = false;
-};
-
-// The folders directly in path, in the order a user looks for them: by the
-// shown name without regard to case, ties by the bytes.
-std::vector<Subfolder> ReadSubfolders(const std::string& path, const BytesToText& decode) {
-  std::vector<Subfolder> folders;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
-  if (!dir) return folders;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    bool link = entry->d_type == DT_LNK;
-    bool folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN || link) {
-      struct stat status {};
-      if (entry->d_type == DT_UNKNOWN &&
-          fstatat(dirfd(dir.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        link = S_ISLNK(status.st_mode);
-      folder = fstatat(dirfd(dir.get()), name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
-    }
-    if (folder) folders.push_back({name, decode(name), link});
-  }
-  std::sort(folders.begin(), folders.end(), [](const Subfolder& a, const Subfolder& b) {
-    const int order = a.shown.compare(b.shown, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.name < b.name;
-  });
-  return folders;
-}
+// Folders added to the tree in one turn of the event loop: a folder of many
+// thousands of folders is added over several, the tree answering between.
+constexpr size_t kAddedAtOnce = 500;
 
 bool IsFolder(const std::string& path) {
   struct stat status {};
@@ -89,10 +60,32 @@ QTreeWidgetItem* MakeItem(const std::string& path, const QString& shown, const Q
   return item;
 }
 
+// The row under an item while its folders are being read.
+QTreeWidgetItem* MakePlaceholder() {
+  const QString text = QStringLiteral("読み込み中...");
+  auto* item = new QTreeWidgetItem(QStringList{text});
+  item->setData(0, kPlaceholderRole, true);
+  item->setData(0, Qt::AccessibleTextRole, text);
+  item->setData(0, Qt::AccessibleDescriptionRole,
+                QStringLiteral("このフォルダの中のフォルダを読み込んでいます。"));
+  item->setFlags(Qt::ItemNeverHasChildren);
+  return item;
+}
+
+void RemovePlaceholder(QTreeWidgetItem* item) {
+  for (int i = item->childCount() - 1; i >= 0; --i) {
+    if (item->child(i)->data(0, kPlaceholderRole).toBool()) delete item->takeChild(i);
+  }
+}
+
 }  // namespace
 
 FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesToText decode)
-    : QDialog(owner), m_decode(std::move(decode)), m_tree(new QTreeWidget(this)) {
+    : QDialog(owner),
+      m_decode(decode),
+      m_tree(new QTreeWidget(this)),
+      m_reader(std::move(decode),
+               [this](const std::string& path, std::vector<Subfolder>& folders) { Listed(path, folders); }) {
   setWindowTitle(title);
   setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
@@ -101,6 +94,12 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
   m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
   m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   m_tree->header()->setStretchLastSection(false);
+  // Rows that arrive above the one in view move it by pixels, and so does
+  // the scroll that puts it back.
+  m_tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_addTimer.setSingleShot(true);
+  m_addTimer.setInterval(0);
+  connect(&m_addTimer, &QTimer::timeout, this, &FolderTreeDialog::AddSlice);
 
   auto* buttons = new QDialogButtonBox(this);
   m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -152,10 +151,10 @@ bool FolderTreeDialog::OpenAt(const std::string& path, bool select) {
   return true;
 }
 
-// The item of name in an opened parent; a folder the tree leaves out (a
-// hidden one) is added when it is on the way.
+// The item of name in an opened parent, added at once when the parent's
+// folders have not arrived (they take their places around it), and when the
+// tree leaves it out (a hidden one) but it is on the way.
 QTreeWidgetItem* FolderTreeDialog::ChildFor(QTreeWidgetItem* parent, const std::string& name) {
-  Fill(parent);
   const std::string parentPath = PathOf(parent);
   const std::string path = (parentPath == "/" ? parentPath : parentPath + "/") + name;
   for (int i = 0; i < parent->childCount(); ++i) {
@@ -165,6 +164,7 @@ QTreeWidgetItem* FolderTreeDialog::ChildFor(QTreeWidgetItem* parent, const std::
   QTreeWidgetItem* item =
       MakeItem(path, m_decode(name),
                style()->standardIcon(IsLink(path) ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon));
+  RemovePlaceholder(parent);
   parent->addChild(item);
   return item;
 }
@@ -178,26 +178,106 @@ void FolderTreeDialog::showEvent(QShowEvent* event) {
 }
 
 void FolderTreeDialog::Open(QTreeWidgetItem* item) {
-  Fill(item);
-  // Bring what the folder holds into view, keeping the folder itself there.
-  if (m_tree->isVisible() && item->childCount() > 0) {
-    m_tree->scrollToItem(item->child(item->childCount() - 1));
-    m_tree->scrollToItem(item);
+  if (!m_tree->isVisible()) {
+    Fill(item);
+  } else if (item->data(0, kFilledRole).toBool() && !IsReading(item)) {
+    Reveal(item);
+  } else {
+    item->setData(0, kRevealRole, true);  // once what it holds is there
+    Fill(item);
   }
+}
+
+// Brings what an open folder holds into view, keeping the folder itself there.
+void FolderTreeDialog::Reveal(QTreeWidgetItem* item) {
+  if (!item->isExpanded() || item->childCount() == 0) return;
+  m_tree->scrollToItem(item->child(item->childCount() - 1));
+  m_tree->scrollToItem(item);
 }
 
 void FolderTreeDialog::Fill(QTreeWidgetItem* item) {
   if (item->data(0, kFilledRole).toBool()) return;
   item->setData(0, kFilledRole, true);
   const std::string path = PathOf(item);
+  m_reading.emplace(path, item);
+  if (item->childCount() == 0) item->addChild(MakePlaceholder());
+  m_reader.Read(path);
+}
+
+bool FolderTreeDialog::IsReading(const QTreeWidgetItem* item) const {
+  return m_reading.contains(PathOf(item)) ||
+         std::any_of(m_adding.begin(), m_adding.end(),
+                     [item](const Adding& adding) { return adding.item == item; });
+}
+
+void FolderTreeDialog::Listed(const std::string& path, std::vector<Subfolder>& folders) {
+  const auto reading = m_reading.find(path);
+  if (reading == m_reading.end()) return;
+  m_adding.push_back({reading->second, std::move(folders), 0, 0, {}});
+  m_reading.erase(reading);
+  m_addTimer.start();
+}
+
+void FolderTreeDialog::AddSlice() {
+  if (m_adding.empty()) return;
+  Adding& adding = m_adding.front();
+  QTreeWidgetItem* item = adding.item;
+  // What the user looks at stays where it is: the current folder when in
+  // view, else the top row.
+  QTreeWidgetItem* anchor = m_tree->currentItem();
+  const QRect viewport = m_tree->viewport()->rect();
+  if (anchor == nullptr || !viewport.intersects(m_tree->visualItemRect(anchor)))
+    anchor = m_tree->itemAt(viewport.topLeft());
+  // A row saying a folder is being read may go in this slice; its folder stays.
+  if (anchor != nullptr && anchor->data(0, kPlaceholderRole).toBool()) anchor = anchor->parent();
+  const int anchorTop = anchor != nullptr ? m_tree->visualItemRect(anchor).top() : 0;
+
+  if (adding.next == 0) RemovePlaceholder(item);
+  AddFolders(adding, std::min(kAddedAtOnce, adding.folders.size() - adding.next));
+  const bool done = adding.next == adding.folders.size();
+  if (done) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+
+  if (anchor != nullptr && m_tree->isVisible()) {
+    const int moved = m_tree->visualItemRect(anchor).top() - anchorTop;
+    if (moved != 0) m_tree->verticalScrollBar()->setValue(m_tree->verticalScrollBar()->value() + moved);
+  }
+  if (done) {
+    if (item->data(0, kRevealRole).toBool()) Reveal(item);
+    m_adding.pop_front();
+  }
+  if (!m_adding.empty()) m_addTimer.start();
+}
+
+// Adds the next count folders among the item's children, in their order;
+// a child already there (one on the way to a folder opened at) stays and
+// the folders after it follow it.
+void FolderTreeDialog::AddFolders(Adding& adding, size_t count) {
+  QTreeWidgetItem* item = adding.item;
+  const std::string path = PathOf(item);
   const std::string prefix = path == "/" ? path : path + "/";
+  if (adding.next == 0) {
+    for (int i = 0; i < item->childCount(); ++i)
+      adding.present.emplace(PathOf(item->child(i)), item->child(i));
+  }
   const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   const QIcon linkIcon = style()->standardIcon(QStyle::SP_DirLinkIcon);
-  QList<QTreeWidgetItem*> children;
-  for (const Subfolder& folder : ReadSubfolders(path, m_decode))
-    children.append(MakeItem(prefix + folder.name, folder.shown, folder.link ? linkIcon : folderIcon));
-  item->addChildren(children);
-  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  QList<QTreeWidgetItem*> run;
+  const auto addRun = [&] {
+    item->insertChildren(adding.at, run);
+    adding.at += static_cast<int>(run.size());
+    run.clear();
+  };
+  for (const size_t end = adding.next + count; adding.next < end; ++adding.next) {
+    const Subfolder& folder = adding.folders[adding.next];
+    const std::string childPath = prefix + folder.name;
+    if (const auto there = adding.present.find(childPath); there != adding.present.end()) {
+      addRun();
+      adding.at = item->indexOfChild(there->second) + 1;
+      continue;
+    }
+    run.append(MakeItem(childPath, folder.shown, folder.link ? linkIcon : folderIcon));
+  }
+  addRun();
 }
 
 void FolderTreeDialog::UpdateOk() {

@@ -4,13 +4,15 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
-#include <cerrno>
 
 #include "WindowGlobals.h"
 
 namespace {
 
 constexpr char kUriListType[] = "text/uri-list";
+
+// The answer for what names no folder, whatever the disk holds.
+const std::optional<std::string> kRefused;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -82,6 +84,8 @@ std::optional<std::string> LocalPathOfUriList(std::string_view uriList) {
 FolderDropTarget::FolderDropTarget(const zentabi::FileServices& services, PutFolder put)
     : m_services(services), m_put(std::move(put)) {}
 
+FolderDropTarget::~FolderDropTarget() = default;
+
 void FolderDropTarget::Attach(QWidget& window) {
   m_window = &window;
   window.setAcceptDrops(true);
@@ -91,21 +95,22 @@ void FolderDropTarget::Attach(QWidget& window) {
   }
 }
 
-std::optional<std::string> FolderDropTarget::FolderOf(const QMimeData& data) const {
-  if (!data.hasFormat(QString::fromLatin1(kUriListType))) return std::nullopt;
+const std::optional<std::string>* FolderDropTarget::Answer(const QMimeData& data, QEvent::Type type) {
+  if (!data.hasFormat(QString::fromLatin1(kUriListType))) return &kRefused;
   const QByteArray list = data.data(QString::fromLatin1(kUriListType));
   std::optional<std::string> path = LocalPathOfUriList(std::string_view(list.constData(), list.size()));
-  if (!path) return std::nullopt;
-  zentabi::FolderHandle folder;
-  const zentabi::FsStatus status = m_services.OpenFolder(*path, folder);
-  if (!status.Ok()) {
-    if (status.error != ENOTDIR) return std::nullopt;
-    // A file: the folder it lies in.
-    while (path->size() > 1 && path->ends_with('/')) path->pop_back();
-    path->erase(path->rfind('/') + 1);
+  if (!path) return &kRefused;
+  if (m_lookup == nullptr || m_lookup->Path() != *path) {
+    m_previous.reset();
+    m_lookup = std::make_unique<DroppedPathLookup>(m_services, std::move(*path));
+  } else if (type == QEvent::DragEnter && m_lookup->Answered()) {
+    // The folder may have come or gone since the last entry.
+    m_previous = std::move(m_lookup);
+    m_lookup = std::make_unique<DroppedPathLookup>(m_services, std::move(*path));
   }
-  if (!path->ends_with('/')) *path += '/';
-  return path;
+  const bool mayWait = type != QEvent::DragMove && m_previous == nullptr;
+  if (m_lookup->Answered(mayWait ? kAnswerWait : std::chrono::milliseconds(0))) return &m_lookup->Folder();
+  return m_previous != nullptr ? &m_previous->Folder() : nullptr;
 }
 
 bool FolderDropTarget::Accepting() const {
@@ -120,15 +125,18 @@ bool FolderDropTarget::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   }
   auto* drop = static_cast<QDropEvent*>(event);
-  const std::optional<std::string> folder =
-      Accepting() && drop->mimeData() != nullptr ? FolderOf(*drop->mimeData()) : std::nullopt;
-  if (!folder) {
+  const std::optional<std::string>* folder =
+      Accepting() && drop->mimeData() != nullptr ? Answer(*drop->mimeData(), type) : &kRefused;
+  // An entry the disk has not answered yet is taken, so that the moves after
+  // it still come, each refusing until the answer is in.
+  const bool accept = folder != nullptr ? folder->has_value() : type == QEvent::DragEnter;
+  if (!accept) {
     drop->ignore();
     return true;
   }
   // Nothing is done to the dropped item: a copy never lets its source delete it.
   drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : drop->proposedAction());
   drop->accept();
-  if (type == QEvent::Drop) m_put(*folder);
+  if (type == QEvent::Drop) m_put(**folder);
   return true;
 }

@@ -2,7 +2,9 @@
 // and returned as those bytes in both code pages, even where two names show
 // alike; folders only, sorted, links followed for showing, hidden ones left
 // out; OK only with a selection; the picker shown modally and cancelled;
-// where it opens: at the folder it is given, else at home, else at the root.
+// where it opens: at the folder it is given, else at home, else at the root;
+// a folder whose reading hangs holds up neither the window nor the other
+// folders, and its folders arrive once it answers.
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
@@ -13,11 +15,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <memory>
 
 #include "ByteNames.h"
 #include "CFolderBrowser.h"
 #include "FolderTreeDialog.h"
+#include "HeldFolder.h"
 #include "naming/CodePage.h"
 
 namespace {
@@ -41,9 +45,17 @@ QStringList Texts(QTreeWidgetItem* parent) {
   return texts;
 }
 
+// Folders arrive from the disk after they are opened: a test waits, as a
+// user would, for them to show. No time limit: CTest's timeout reports a hang.
+void WaitUntilRead(const QTreeWidgetItem* item) {
+  const auto* dialog = qobject_cast<const kit::FolderTreeDialog*>(item->treeWidget()->window());
+  while (dialog->IsReading(item)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Opens parent as a user would and gives its one child shown as text.
 QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
   parent->setExpanded(true);
+  WaitUntilRead(parent);
   QTreeWidgetItem* found = nullptr;
   for (int i = 0; i < parent->childCount(); ++i) {
     if (parent->child(i)->text(0) != text) continue;
@@ -93,7 +105,8 @@ Opened OpenPicker(const std::string& initial, const char* home) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<kit::FolderTreeDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
+    // Judged once the folders on the way have arrived and taken their places.
+    if (dialog == nullptr || !dialog->isVisible() || dialog->IsReading()) return;
     poll.stop();
     auto* tree = dialog->findChild<QTreeWidget*>();
     QTreeWidgetItem* current = tree->currentItem();
@@ -202,6 +215,7 @@ class FolderTreeDialogTest : public QObject {
       QTreeWidgetItem* parentItem = Child(root, parentShown);
       QVERIFY(parentItem != nullptr);
       parentItem->setExpanded(true);
+      WaitUntilRead(parentItem);
       QCOMPARE(Texts(parentItem), QStringList({twinShown, twinShown}));
       Click(tree, parentItem->child(pick));
       QVERIFY(ok->isEnabled());
@@ -228,9 +242,11 @@ class FolderTreeDialogTest : public QObject {
     QTreeWidgetItem* item = ItemOf(tree, m_root->path() + "/list");
     QVERIFY(item != nullptr);
     item->setExpanded(true);
+    WaitUntilRead(item);
     QCOMPARE(Texts(item), QStringList({"Alpha", "beta", "gamma", "link"}));
     // A folder that holds none shows no way in once opened.
     item->child(0)->setExpanded(true);
+    WaitUntilRead(item->child(0));
     QCOMPARE(item->child(0)->childCount(), 0);
     QCOMPARE(item->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
 
@@ -288,6 +304,54 @@ class FolderTreeDialogTest : public QObject {
       QVERIFY(opened.wayOpen);
     }
     QCOMPARE(opened.okEnabled, selected);
+  }
+
+  // Reading a folder of a million files, or one on a mount that stopped
+  // answering, is the same to the window: a folder whose reading does not end.
+  void aFolderWhoseReadingHangsHoldsUpNeitherTheWindowNorOtherFolders() {
+    const std::string held = Root() + "/held";
+    for (const char* name : {"b", "a"}) MakeFolder(held + "/" + name);
+    MakeFolder(Root() + "/free/inner");
+    zentabi::testing::HeldFolder hold(held, std::chrono::seconds(10));
+    if (!hold.Holding()) {
+      if (!qEnvironmentVariableIsEmpty("CI")) QFAIL(hold.WhyNot().c_str());
+      QSKIP(hold.WhyNot().c_str());
+    }
+
+    kit::FolderTreeDialog dialog(nullptr, QString::fromUtf8(kTitle), [](std::string_view bytes) {
+      return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
+    // Where the picker opens when the folder box names it.
+    QVERIFY(dialog.OpenAt(held, true));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(hold.Waiting(), "the window came up only once the folder's opening let go");
+    auto* tree = dialog.findChild<QTreeWidget*>();
+    QTreeWidgetItem* heldItem = tree->currentItem();
+    QCOMPARE(ShownPath(heldItem), QString::fromStdString(held));
+    QVERIFY(heldItem->isSelected() && heldItem->isExpanded());
+    // One row says it is being read, to the eye and to a screen reader, and
+    // cannot be chosen.
+    QCOMPARE(heldItem->childCount(), 1);
+    const QTreeWidgetItem* reading = heldItem->child(0);
+    QCOMPARE(reading->text(0), QStringLiteral("読み込み中..."));
+    QCOMPARE(reading->data(0, Qt::AccessibleTextRole).toString(), reading->text(0));
+    QVERIFY(!reading->data(0, Qt::AccessibleDescriptionRole).toString().isEmpty());
+    QVERIFY(!(reading->flags() & Qt::ItemIsSelectable));
+
+    // Meanwhile another folder is opened, read and chosen.
+    QTreeWidgetItem* inner = Child(ItemOf(tree, QString::fromStdString(Root() + "/free")), "inner");
+    QVERIFY(inner != nullptr);
+    Click(tree, inner);
+    QVERIFY(Button(&dialog, "OK")->isEnabled());
+    QCOMPARE(dialog.SelectedPath(), Root() + "/free/inner");
+    QVERIFY(hold.Waiting());
+
+    // Once the disk answers, its folders take the row's place.
+    hold.Release();
+    WaitUntilRead(heldItem);
+    QCOMPARE(Texts(heldItem), QStringList({"a", "b"}));
+    QCOMPARE(hold.TimedOut(), 0);
   }
 
   void thePickerIsModalAndCancelLeavesThePath() {

@@ -3,22 +3,31 @@
 // window and on the folder box alike; other URLs, text, several URLs and
 // paths that are not there get no drop cursor and change nothing; nothing is
 // taken while the progress window or another modal window is up. Names keep
-// their percent-decoded bytes.
+// their percent-decoded bytes. A disk that does not answer holds up no drag
+// event: the drag gets its drop cursor once the disk has answered.
 #include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "../kit/ByteNames.h"
 #include "CMoveProgressDlg.h"
 #include "CSorterDlg.h"
 #include "DisplayCodePage.h"
+#include "DroppedPathLookup.h"
+#include "FaultyFileSystem.h"
 #include "FolderDropTarget.h"
 #include "Resource.h"
 #include "ScanWait.h"
@@ -37,15 +46,25 @@ std::unique_ptr<QMimeData> UriList(const QByteArray& list) {
   return data;
 }
 
-// Sends a drag's entry to widget, set up to fail unless the window decides:
-// pre-accepted where refusal is expected, pre-ignored where acceptance is.
+// Sends a drag's entry or move to widget, set up to fail unless the window
+// decides: pre-accepted where refusal is expected, pre-ignored where
+// acceptance is.
+template <typename DragEvent>
+bool Answers(QWidget* widget, const QMimeData& data, bool expected) {
+  DragEvent event(widget->rect().center(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                  Qt::LeftButton, Qt::NoModifier);
+  event.setAccepted(!expected);
+  QApplication::sendEvent(widget, &event);
+  if (event.isAccepted() && event.dropAction() != Qt::CopyAction) return false;
+  return event.isAccepted();
+}
+
 bool DragEnters(QWidget* widget, const QMimeData& data, bool expected) {
-  QDragEnterEvent enter(widget->rect().center(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
-                        Qt::LeftButton, Qt::NoModifier);
-  enter.setAccepted(!expected);
-  QApplication::sendEvent(widget, &enter);
-  if (enter.isAccepted() && enter.dropAction() != Qt::CopyAction) return false;
-  return enter.isAccepted();
+  return Answers<QDragEnterEvent>(widget, data, expected);
+}
+
+bool DragMoves(QWidget* widget, const QMimeData& data, bool expected) {
+  return Answers<QDragMoveEvent>(widget, data, expected);
 }
 
 void Drops(QWidget* widget, const QMimeData& data) {
@@ -53,6 +72,58 @@ void Drops(QWidget* widget, const QMimeData& data) {
                   Qt::NoModifier);
   QApplication::sendEvent(widget, &drop);
 }
+
+// A disk that does not answer: every call waits until Release, or lets go
+// after a timeout that counts as a failure.
+class StuckDisk {
+ public:
+  StuckDisk() {
+    m_fs.BeforeEachCall([this](zentabi::FsCall) {
+      std::unique_lock lock(m_mutex);
+      m_waiting = true;
+      if (!m_releasedChanged.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; }))
+        m_timedOut = true;
+      m_waiting = false;
+    });
+  }
+  // A lookup still on the disk lets go of it before it goes.
+  ~StuckDisk() {
+    Release();
+    while (DroppedPathLookup::LookupsRunning() > 0) std::this_thread::yield();
+  }
+  StuckDisk(const StuckDisk&) = delete;
+  StuckDisk& operator=(const StuckDisk&) = delete;
+
+  zentabi::FileSystem& Fs() { return m_fs; }
+  bool Waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+  }
+  bool TimedOut() {
+    std::lock_guard lock(m_mutex);
+    return m_timedOut;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_released = true;
+    }
+    m_releasedChanged.notify_all();
+  }
+  // Calls from now on wait again.
+  void Hold() {
+    std::lock_guard lock(m_mutex);
+    m_released = false;
+  }
+
+ private:
+  zentabi::FaultyFileSystem m_fs;
+  std::mutex m_mutex;
+  std::condition_variable m_releasedChanged;
+  bool m_released = false;
+  bool m_waiting = false;
+  bool m_timedOut = false;
+};
 
 }  // namespace
 
@@ -168,6 +239,45 @@ class FolderDropTest : public QObject {
     QMimeData data;
     data.setData(QString::fromLatin1(type), content);
     ExpectRefused(data);
+  }
+
+  void aDiskThatDoesNotAnswerHoldsUpNoDragEvent() {
+    StuckDisk disk;
+    const zentabi::FileServices services(disk.Fs());
+    std::optional<std::string> put;
+    FolderDropTarget target(services, [&](const std::string& folder) { put = folder; });
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    target.Attach(window);
+    // Qt sends a drag's moves and drop to the widget that took its entry, until
+    // a drop: one that refuses ends the drag however the test ends.
+    const auto endDrag = qScopeGuard([&window] { Drops(&window, QMimeData()); });
+    const QByteArray root = "file://" + QUrl::toPercentEncoding(m_root->path(), "/");
+    const auto folder = UriList(root + "/%E5%86%99%E7%9C%9F%201");
+    const auto other = UriList(root + "/%8E%8A%90%5E");
+
+    // Every event returns while the disk still holds the look at the folder;
+    // the entry is taken, so that the moves keep coming, and they refuse.
+    QVERIFY(DragEnters(&window, *folder, true));
+    QVERIFY2(disk.Waiting(), "the drag's entry waited for the disk");
+    for (QWidget* over : {&window, static_cast<QWidget*>(box)}) QVERIFY(!DragMoves(over, *folder, false));
+    QVERIFY(disk.Waiting());
+    // Once the disk answers, the next move shows the drop cursor.
+    disk.Release();
+    while (DroppedPathLookup::LookupsRunning() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QVERIFY(DragMoves(&window, *folder, true));
+    Drops(&window, *folder);
+    QCOMPARE(put, std::optional<std::string>(m_rootBytes + "/写真 1/"));
+
+    // A drop before the disk has answered takes nothing, then or later.
+    disk.Hold();
+    QVERIFY(DragEnters(&window, *other, true));
+    Drops(&window, *other);
+    QVERIFY(disk.Waiting());
+    disk.Release();
+    while (DroppedPathLookup::LookupsRunning() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCOMPARE(put, std::optional<std::string>(m_rootBytes + "/写真 1/"));
+    QVERIFY(!disk.TimedOut());
   }
 
   void nothingIsTakenWhileAnotherWindowIsUp() {
