@@ -229,8 +229,10 @@ void CSorterDlg::OnOK() {
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
                                 MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
+  g_bRunRefused = false;
   RunProgress();
-  GetDlgItem(IDOK)->EnableWindow(false);
+  // Refused while another run or undo held the folder: the plan still stands.
+  GetDlgItem(IDOK)->EnableWindow(g_bRunRefused);
   RefreshUndoCommand();
 }
 
@@ -290,8 +292,11 @@ void CSorterDlg::OnUndo() {
   // The list will show the undo as it shows a run's plan; no scan may end over it.
   CancelScan();
   g_nFileCount = static_cast<int32_t>(candidate.remaining);  // the bar's range until the rows are read
+  const bool startEnabled = GetDlgItem(IDOK)->IsWindowEnabled();
+  g_bRunRefused = false;
   RunUndoProgress(candidate);
-  GetDlgItem(IDOK)->EnableWindow(false);
+  // A refused undo left the list as it was.
+  GetDlgItem(IDOK)->EnableWindow(g_bRunRefused && startEnabled);
   RefreshUndoCommand();
 }
 

@@ -8,6 +8,7 @@ int32_t g_bSaveLog = 0;
 int32_t g_bViewLog = 0;
 std::atomic<int16_t> g_bAbort{0};
 int32_t g_nFailures = 0;
+bool g_bRunRefused = false;
 std::atomic<bool> g_bSessionEnding{false};
 
 namespace zentabi {

@@ -19,8 +19,11 @@ extern int32_t g_nFileCount;      // number of plan rows
 extern int32_t g_nMoveMethod;     // options: 1 copy then delete, else move directly
 extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;
-extern std::atomic<int16_t> g_bAbort;       // abort requested, written by the UI thread
-extern int32_t g_nFailures;                 // files that failed in the current run (worker only)
+extern std::atomic<int16_t> g_bAbort;  // abort requested, written by the UI thread
+extern int32_t g_nFailures;            // files that failed in the current run (worker only)
+// The current run or undo found its folder or journal held by another one and
+// did nothing (written by the worker, read once it has ended).
+extern bool g_bRunRefused;
 extern std::atomic<bool> g_bSessionEnding;  // the session is ending, written by the UI thread
 
 namespace zentabi {

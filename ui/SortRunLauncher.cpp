@@ -21,5 +21,8 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
   input.abort = &g_bAbort;
   input.journalFolder = zentabi::JournalFolderFromEnvironment();
 
-  return zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage()).failures;
+  const zentabi::SortRunOutcome outcome =
+      zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage());
+  g_bRunRefused = outcome.refused;
+  return outcome.failures;
 }

@@ -29,6 +29,7 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
                            const std::function<void(int32_t)>& counted) {
   zentabi::JournalContents journal;
   int error = 0;
+  g_bRunRefused = false;
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
   // Claimed and checked through first, so that a journal refused leaves the
   // list as it was; then the rows shown so far go, freed here, before the
@@ -49,6 +50,7 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
     problem = zentabi::ReadJournal(services, journalPath, journal, error);
   }
   if (problem != zentabi::JournalProblem::kNone) {
+    g_bRunRefused = problem == zentabi::JournalProblem::kInUse;
     view.ShowMessage(UndoRefusal(journalPath, problem, error, 0, journal).toStdString());
     return 0;
   }
@@ -61,5 +63,8 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
 
   const zentabi::UndoInput input{
       journalPath, journal, zentabi::CurrentOptions(), zentabi::LogPathFor(g_szStartDir), &g_bAbort, &claim};
-  return zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage()).failures;
+  const zentabi::UndoOutcome outcome =
+      zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage());
+  g_bRunRefused = outcome.refused;
+  return outcome.failures;
 }

@@ -3,6 +3,10 @@
 // confirmation before a run, and the plan list the worker reaches. Folders
 // whose names their shown text cannot give back are picked, listed, typed
 // under and run in both code pages.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -34,6 +38,7 @@
 #include "ShellOpen.h"
 #include "WindowGlobals.h"
 #include "naming/CodePage.h"
+#include "run/Texts.h"
 
 namespace {
 
@@ -448,6 +453,37 @@ class MainWindowTest : public QObject {
     // The rows and the count stay as they were.
     QCOMPARE(ShownRows(), FolderRows());
     QCOMPARE(Count(), QStringLiteral("6"));
+  }
+
+  // Another window (or process) runs in the folder: the run says so and
+  // does nothing, and the plan stands for when that one is done.
+  void aRunRefusedForAHeldFolderLeavesThePlanAndStart() {
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
+    const int held = ::open(m_folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    m_dialog->realRuns = true;
+    g_szStartDir = m_root->path().toStdString();
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    QTest::mouseClick(m_dialog->ControlWidget(IDOK), Qt::LeftButton);
+    ::close(held);
+
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(2));
+    QCOMPARE(shown[1].text, QString::fromUtf8(zentabi::texts::kFolderInUse));
+    QVERIFY(StartEnabled());
+    QCOMPARE(ShownRows(), FolderRows());
+    QVERIFY(QFile::exists(m_folder + "/readme.txt"));
+    QVERIFY(!QFile::exists(m_root->filePath("Zentabi.log")));
+
+    // Once it is free, the same plan runs.
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    QTest::mouseClick(m_dialog->ControlWidget(IDOK), Qt::LeftButton);
+    QCOMPARE(g_nFailures, 0);
+    QVERIFY(!StartEnabled());
+    QVERIFY(QFile::exists(m_folder + "/R/readme.txt"));
   }
 
   void theRealConfirmationBoxAsksYesOrNo() {
