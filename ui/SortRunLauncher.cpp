@@ -6,6 +6,7 @@
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "run/SortRun.h"
+#include "undo/KilledRunSweep.h"
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
   return RunSortFromGlobals(plan, view, zentabi::FileServices());
@@ -20,6 +21,8 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
   input.logPath = zentabi::LogPathFor(g_szStartDir);
   input.abort = &g_bAbort;
   input.journalFolder = zentabi::JournalFolderFromEnvironment();
+  // What killed runs left goes first: their copies may take the room this one needs.
+  zentabi::SweepKilledRuns(services, zentabi::JournalStore(services, *input.journalFolder));
 
   const zentabi::SortRunOutcome outcome =
       zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage());

@@ -834,6 +834,19 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
   return problem;
 }
 
+bool JournalEndsWithSummary(const FileServices& services, const std::string& path) {
+  FileSystem& fs = services.System();
+  int fd = -1;
+  int error = 0;
+  struct stat st {};
+  if (OpenOwnJournal(fs, path, fd, st, error) != JournalProblem::kNone) return false;
+  std::string opening;
+  JournalSummary summary;
+  const bool summarized = SummaryAtTheEnd(fs, fd, st, opening, summary, error);
+  fs.Close(fd);
+  return summarized;
+}
+
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error) {
   out = JournalSummary{};

@@ -150,5 +150,8 @@ struct JournalSummary {
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error);
+// Whether the journal's last line is a summary SummarizeJournal takes: a
+// few kilobytes read, whatever its size.
+bool JournalEndsWithSummary(const FileServices& services, const std::string& path);
 
 }  // namespace zentabi

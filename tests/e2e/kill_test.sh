@@ -325,13 +325,15 @@ undo_all() {
     "and bytes, the index folders the runs made gone ($strays made by a killed run before its journal heard, left empty)"
 }
 
-# The sorting of an index folder holding temporary files left by killed
-# copies, and two hidden files that are not of their form.
+# The sorting of an index folder holding a temporary file left by a killed
+# copy (the next run removed the killed runs' own ones: this one no journal
+# names), and two hidden files that are not of their form.
 rescan_leftovers() {
   local dir=${1%%/*} again=$root/again temp
   mkdir "$again" "$root/start-again" || fail "cannot make $again"
   cp -a "$src/$dir/." "$again/" || fail "cannot copy $src/$dir"
-  { printf 'hidden\n' >"$again/.hidden" && printf 'too short\n' >"$again/.zentabi-short"; } ||
+  { printf 'hidden\n' >"$again/.hidden" && printf 'too short\n' >"$again/.zentabi-short" &&
+    printf 'left by a killed copy\n' >"$again/.zentabi-KilledCopy01"; } ||
     fail "cannot write the hidden files"
   snapshot "$again" "$root/before"
   start="$root/start-again"
