@@ -231,8 +231,11 @@ void CSorterDlg::OnOK() {
   if (answer != IDYES) return;
   g_bRunRefused = false;
   RunProgress();
+  // The session's end may have closed the window under the run.
+  CWnd* start = GetDlgItem(IDOK);
+  if (start == nullptr || g_bSessionEnding) return;
   // Refused while another run or undo held the folder: the plan still stands.
-  GetDlgItem(IDOK)->EnableWindow(g_bRunRefused);
+  start->EnableWindow(g_bRunRefused);
   RefreshUndoCommand();
 }
 
@@ -295,8 +298,10 @@ void CSorterDlg::OnUndo() {
   const bool startEnabled = GetDlgItem(IDOK)->IsWindowEnabled();
   g_bRunRefused = false;
   RunUndoProgress(candidate);
+  CWnd* start = GetDlgItem(IDOK);
+  if (start == nullptr || g_bSessionEnding) return;
   // A refused undo left the list as it was.
-  GetDlgItem(IDOK)->EnableWindow(g_bRunRefused && startEnabled);
+  start->EnableWindow(g_bRunRefused && startEnabled);
   RefreshUndoCommand();
 }
 

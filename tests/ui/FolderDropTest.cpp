@@ -29,6 +29,7 @@
 #include "DroppedPathLookup.h"
 #include "FaultyFileSystem.h"
 #include "FolderDropTarget.h"
+#include "FolderScanner.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
@@ -171,6 +172,9 @@ class FolderDropTest : public QObject {
 
   void cleanup() {
     m_dialog.reset();
+    // No scan may outlive the test's file system, nor the program's at exit.
+    while (FolderScanner::WorkersRunning() > 0 || DroppedPathLookup::LookupsRunning() > 0)
+      std::this_thread::yield();
     EmptyFolder(m_rootBytes);
     m_root.reset();
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST(KilledRunSweep, TheTemporaryCopiesOfAKilledRunGoBeforeTheNextRunOnce) {
   const pid_t child = ::fork();
   if (child == 0) {
     FaultyFileSystem faulty;
-    int fsyncs = 0;
+    std::atomic<int> fsyncs = 0;
     faulty.BeforeEachCall([&](FsCall kind) {
       if (kind == FsCall::kFsync && ++fsyncs == 3) ::_exit(0);
     });
