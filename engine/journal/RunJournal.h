@@ -86,7 +86,7 @@ struct TemporaryCopy {
   // Read back: the copy of the record that followed it, if any (inode 0:
   // none). Once that record was written, the commit may have swapped another
   // file in under the temporary name, which is then not the run's to remove.
-  FileIdentity recordPlaced;
+  FileIdentity recordPlaced{};
 };
 
 // A journal as read back.
