@@ -21,6 +21,7 @@
 #include "CSorterDlg.h"
 #include "FailureReasons.h"
 #include "FaultyFileSystem.h"
+#include "HookedSorterDlg.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
@@ -42,17 +43,6 @@ class QuietView : public zentabi::ProgressView {
   void SetBarPosition(int32_t) override {}
   void ShowMessage(const std::string&) override {}
   void OpenWithShell(const std::string&) override {}
-};
-
-// The main window, with a hook on the run's reads of the plan.
-class HookedSorterDlg : public CSorterDlg {
- public:
-  std::function<void(int32_t row, int column)> beforeRead;
-
-  std::string ReadCell(int32_t row, int column) override {
-    if (beforeRead) beforeRead(row, column);
-    return CSorterDlg::ReadCell(row, column);
-  }
 };
 
 void Write(const QString& path) {

@@ -24,6 +24,7 @@
 #include "CSorterDlg.h"
 #include "CWinApp.h"
 #include "CWorkerThread.h"
+#include "HookedSorterDlg.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "ScanWait.h"
@@ -41,18 +42,6 @@ constexpr char kSomeFailed[] = "いくつかのファイルの移動に失敗し
 QString FailureNotice(int failures) {
   return QString::fromUtf8(kSomeFailed) + QStringLiteral("\n失敗したファイル：%1 件").arg(failures);
 }
-
-// The main window, with a hook on the worker's reads of the plan.
-class HookedSorterDlg : public CSorterDlg {
- public:
-  // Runs on the worker thread before the cell is read.
-  std::function<void(int32_t row, int column)> beforeRead;
-
-  std::string ReadCell(int32_t row, int column) override {
-    if (beforeRead) beforeRead(row, column);
-    return CSorterDlg::ReadCell(row, column);
-  }
-};
 
 // Counts the timer ticks it sees.
 class CountingProgressDlg : public CMoveProgressDlg {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CSorterDlg.h"
+#include "HookedSorterDlg.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "ScanWait.h"
@@ -27,17 +28,6 @@
 namespace {
 
 constexpr int kWait = 30000;
-
-class HookedSorterDlg : public CSorterDlg {
- public:
-  // Runs on the worker thread before the cell is read.
-  std::function<void(int32_t row, int column)> beforeRead;
-
-  std::string ReadCell(int32_t row, int column) override {
-    if (beforeRead) beforeRead(row, column);
-    return CSorterDlg::ReadCell(row, column);
-  }
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
