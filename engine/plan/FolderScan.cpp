@@ -47,7 +47,7 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     // Moving the log would take it away while the run writes to it.
     if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
     // Nor may a run take away where it keeps its journals and replaced files.
-    if (own != nullptr && own->own.Holds(entry)) {
+    if (own != nullptr && own->own.Holds(folderText, entry)) {
       ++own->count;
       continue;
     }

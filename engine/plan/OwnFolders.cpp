@@ -17,6 +17,15 @@ constexpr std::string_view kBackupPrefix = ".zentabi-replaced-";
 OwnFolders::OwnFolders(const FileServices& services, const std::vector<std::string>& places, uid_t uid)
     : m_services(&services), m_places(places), m_trashName(".Trash-" + std::to_string(uid)) {}
 
+bool OwnFolders::IsOnPathOf(const std::string& folderText, const std::string& name) const {
+  std::string_view folder = folderText;
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  const std::string entry = std::string(folder) + "/" + name;
+  return std::any_of(m_places.begin(), m_places.end(), [&](const std::string& place) {
+    return place.starts_with(entry) && (place.size() == entry.size() || place[entry.size()] == '/');
+  });
+}
+
 void OwnFolders::LookUp() const {
   m_lookedUp = true;
   FileSystem& fs = m_services->System();
@@ -34,10 +43,12 @@ void OwnFolders::LookUp() const {
   }
 }
 
-bool OwnFolders::Holds(const FolderEntry& entry) const {
-  if (m_services == nullptr || (entry.attributes & kAttrDirectory) == 0 ||
-      (entry.attributes & kAttrLink) != 0)
-    return false;
+bool OwnFolders::Holds(const std::string& folderText, const FolderEntry& entry) const {
+  if (m_services == nullptr || (entry.attributes & (kAttrDirectory | kAttrLink)) == 0) return false;
+  // A link on the path to a place, as the environment spells it: moved, the
+  // path would lead nowhere. Where it leads is never looked at.
+  if (IsOnPathOf(folderText, entry.name)) return true;
+  if ((entry.attributes & kAttrLink) != 0) return false;
   if (entry.name == ".Trash" || entry.name == m_trashName ||
       std::string_view(entry.name).starts_with(kBackupPrefix))
     return true;

@@ -1,7 +1,8 @@
 // Folders of the program's own that a scan never lists, so that no run moves
 // them away from under it: the runs folder and the user's home trash, and
 // every folder that holds either (a run of the home folder would take
-// ~/.local, with the journals and the trash in it); a file system's trash
+// ~/.local, with the journals and the trash in it), be it a folder or a
+// link the path to either goes through; a file system's trash
 // this user's files go to (".Trash-<uid>", ".Trash"); a run's backup folder
 // (".zentabi-replaced-…"). The places are looked up once, when the scan
 // first meets a folder it lists. One thread at a time.
@@ -25,10 +26,12 @@ class OwnFolders {
   // home trash), whether or not they exist yet; uid: whose trash names count.
   OwnFolders(const FileServices& services, const std::vector<std::string>& places, uid_t uid);
 
-  // Whether the entry of a scanned folder is one of them, or holds one.
-  bool Holds(const FolderEntry& entry) const;
+  // Whether the entry of the scanned folder folderText is one of them, or
+  // holds one.
+  bool Holds(const std::string& folderText, const FolderEntry& entry) const;
 
  private:
+  bool IsOnPathOf(const std::string& folderText, const std::string& name) const;
   void LookUp() const;
 
   const FileServices* m_services = nullptr;

@@ -24,10 +24,7 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
   // Its folder held by a run or an undo: that one may be the run's undo.
   if (claim.ClaimFolder(services, journal.header).error == EBUSY) return Swept::kNo;
-  FolderHandle folder;
-  if (!journal.temporaries.empty() && services.OpenFolder(journal.header.folder, folder).Ok()) {
-    RemoveTemporaryCopies(services, folder, journal);
-  }
+  RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalWriter writer(services);
   FsStatus status = writer.Reopen(claim.TakeJournal());
   if (status.Ok()) {

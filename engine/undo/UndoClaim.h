@@ -31,6 +31,8 @@ class UndoClaim {
   // The journal's descriptor, handed to the undo's writer (which closes it);
   // -1 when not claimed or handed on already.
   int TakeJournal();
+  // The chosen folder as claimed; not open when it could not be opened.
+  const FolderHandle& Folder() const { return m_folder; }
   // Why the journal is not held: ClaimJournal's status, EBADF once handed on.
   FsStatus JournalStatus() const { return m_journalStatus; }
 

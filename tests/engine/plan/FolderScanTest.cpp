@@ -233,5 +233,22 @@ TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
   EXPECT_EQ(Scan(), 10);
 }
 
+// A home whose ~/.local is a link (dotfiles kept elsewhere): moved, the
+// runs folder's path would lead nowhere, so the link stays too.
+TEST_F(FolderScanTest, ALinkOnThePathToTheProgramsFoldersIsLeftOut) {
+  dir.MakeFolder("dotfiles");
+  dir.MakeFolder("dotfiles/local");
+  dir.MakeFolder("home");
+  dir.MakeLink("home/.local", "../dotfiles/local");
+  dir.MakeLink("home/.other", "../dotfiles/local");
+  dir.WriteFile("home/note.txt", "n");
+
+  const OwnFolders own(services, {dir / "home/.local/state/zentabi/runs"}, ::geteuid());
+  OwnFoldersLeftOut leftOut{own};
+  EXPECT_EQ(ScanFolder(dir / "home/", list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut), 2);
+  EXPECT_THAT(list.Column(kColumnName), ElementsAre(".other", "note.txt"));
+  EXPECT_EQ(leftOut.count, 1);
+}
+
 }  // namespace
 }  // namespace zentabi
