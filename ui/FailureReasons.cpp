@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "files/ErrorWords.h"
+
 namespace {
 
 using zentabi::FailedStep;
@@ -94,7 +96,8 @@ QString Sentence(RowFailure failure) {
     case FailedStep::kPutBackKept:
       return QStringLiteral(
                  "ファイルは元に戻しましたが、このファイルが置き換えたファイルを元に戻せませんでした。") +
-             CauseText(failure.error);
+             (failure.error == ENOENT ? QStringLiteral("置き換えたファイルは、ごみ箱などにもうありません。")
+                                      : CauseText(failure.error));
     case FailedStep::kMove:
     case FailedStep::kCopy:
       break;
@@ -122,7 +125,7 @@ RowFailure UnpackFailure(uint32_t data) {
 }
 
 QString ErrorNumberText(int error) {
-  return QStringLiteral("（エラー %1）").arg(error);
+  return QStringLiteral("（%1）").arg(QString::fromStdString(zentabi::ErrorWords(error)));
 }
 
 QString FailureReason(RowFailure failure) {

@@ -15,8 +15,9 @@ zentabi::RowFailure UnpackFailure(uint32_t data);
 
 // What an errno means for a file, one sentence without the number.
 QString CauseText(int error);
-// The errno's number as a reason ends with it: "（エラー 13）".
+// The errno as a reason ends with it, the C library's words and the number
+// in brackets: "（許可がありません (13)）".
 QString ErrorNumberText(int error);
 
-// E.g. "移動先に同じ名前のファイルが既にあります。（エラー 17）".
+// E.g. "移動先に同じ名前のファイルが既にあります。（ファイルが存在します (17)）".
 QString FailureReason(zentabi::RowFailure failure);

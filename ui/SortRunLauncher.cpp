@@ -19,6 +19,7 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
   input.fileCount = g_nFileCount;
   input.options = zentabi::CurrentOptions();
   input.logPath = zentabi::LogPathFor(g_szStartDir);
+  input.logFallback = zentabi::FallbackLogPathFromEnvironment();
   input.abort = &g_bAbort;
   input.journalFolder = zentabi::JournalFolderFromEnvironment();
   // What killed runs left goes first: their copies may take the room this one needs.

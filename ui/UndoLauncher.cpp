@@ -61,8 +61,13 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
     if (counted) counted(count);
   });
 
-  const zentabi::UndoInput input{
-      journalPath, journal, zentabi::CurrentOptions(), zentabi::LogPathFor(g_szStartDir), &g_bAbort, &claim};
+  const zentabi::UndoInput input{journalPath,
+                                 journal,
+                                 zentabi::CurrentOptions(),
+                                 zentabi::LogPathFor(g_szStartDir),
+                                 &g_bAbort,
+                                 &claim,
+                                 zentabi::FallbackLogPathFromEnvironment()};
   const zentabi::UndoOutcome outcome =
       zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage());
   g_bRunRefused = outcome.refused;

@@ -1,7 +1,6 @@
 #include "journal/JournalStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "files/StateFolder.h"
 
 namespace zentabi {
 
@@ -27,15 +28,6 @@ constexpr size_t kRunDigits = 20;
 // How many numbers a new journal tries past the highest one seen: others
 // beside it may be taking numbers too.
 constexpr int kCreateAttempts = 1000;
-
-bool IsAbsolute(const char* path) {
-  return path != nullptr && path[0] == '/';
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  return path;
-}
 
 bool Digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -119,25 +111,13 @@ int JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) 
 }  // namespace
 
 std::string JournalFolderFor(const char* xdgStateHome, const char* home) {
-  if (IsAbsolute(xdgStateHome)) return WithoutTrailingSlashes(xdgStateHome) + "/zentabi/runs";
-  if (IsAbsolute(home)) return WithoutTrailingSlashes(home) + "/.local/state/zentabi/runs";
-  return {};
+  const std::string state = StateFolderFor(xdgStateHome, home);
+  return state.empty() ? state : state + "/runs";
 }
 
 std::string JournalFolderFromEnvironment() {
-  const char* home = std::getenv("HOME");
-  std::string fromPasswords;
-  if (!IsAbsolute(home)) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-      fromPasswords = found->pw_dir;
-      home = fromPasswords.c_str();
-    }
-  }
-  return JournalFolderFor(std::getenv("XDG_STATE_HOME"), home);
+  const std::string state = StateFolderFromEnvironment();
+  return state.empty() ? state : state + "/runs";
 }
 
 JournalStore::JournalStore(const FileServices& services, std::string folder)

@@ -233,6 +233,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
     if (result == 0) {
       kept = KeptFile{JoinPath(JoinPath(m_chosenFolder, m_places.backupName), indexFolderName), slot, "",
                       IdentityOf(old), moved};
+      ++m_keptInBackup;
       return 0;
     }
     if (placed == 0 && !TakeBack(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved)) return result;
@@ -265,8 +266,20 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   if (!kept.infoPath.empty()) {
     fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
   } else {
+    --m_keptInBackup;
     RemoveEmptyBackup(fs, kept.folder, m_chosenFolder);
   }
+}
+
+std::string ReplacedFileKeeper::BackupFolder() const {
+  return JoinPath(m_chosenFolder, m_places.backupName);
+}
+
+std::string ReplacedFileKeeper::InBackup(const KeptFile& kept) const {
+  const std::string backup = BackupFolder();
+  if (!kept.infoPath.empty() || !kept.folder.starts_with(backup + "/")) return {};
+  return JoinPath(kept.folder.substr(m_chosenFolder.size() + (m_chosenFolder.ends_with('/') ? 0 : 1)),
+                  kept.name);
 }
 
 }  // namespace zentabi

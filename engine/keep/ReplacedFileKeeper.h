@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <string>
@@ -51,6 +52,14 @@ class ReplacedFileKeeper {
   // moved one) and its .trashinfo goes.
   void Release(const FolderHandle& indexFolder, const std::string& name, const KeptFile& kept);
 
+  // The run's backup folder (absolute) and how many files it holds; none
+  // while only trashes took them, which the user's trash shows.
+  std::string BackupFolder() const;
+  int64_t KeptInBackup() const { return m_keptInBackup; }
+  // Where kept lies from the chosen folder ("<backup>/<index folder>/<name>")
+  // when it is in the run's backup folder; empty for a trash.
+  std::string InBackup(const KeptFile& kept) const;
+
  private:
   int KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder, const std::string& originalPath,
                   const std::string& name, const std::string& entry, const struct stat& old, KeptFile& kept);
@@ -61,6 +70,7 @@ class ReplacedFileKeeper {
   KeepPlaces m_places;
   std::string m_chosenFolder;
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
+  int64_t m_keptInBackup = 0;
 };
 
 }  // namespace zentabi

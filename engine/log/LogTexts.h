@@ -13,5 +13,11 @@ inline constexpr const char kLogMoveFailed[] = "ファイルの移動に失敗�
 // Undo's rows.
 inline constexpr const char kLogPutBack[] = "ファイルを元の場所に戻しました。";
 inline constexpr const char kLogNotPutBack[] = "ファイルを元の場所に戻せませんでした。";
+inline constexpr const char kLogKeptNotPutBack[] =
+    "ファイルは元の場所に戻しましたが、このファイルが置き換えたファイルを戻せませんでした。";
+// A replaced file no trash could take: where it went, from the chosen folder,
+// goes between the two.
+inline constexpr const char kLogKeptAsideBefore[] = "置き換えたファイルは、ごみ箱を使えないため「";
+inline constexpr const char kLogKeptAsideAfter[] = "」に残しました。";
 
 }  // namespace zentabi::texts

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/ErrorWords.h"
+#include "files/StateFolder.h"
 #include "files/WriteAll.h"
 #include "log/LogTexts.h"
 
@@ -20,6 +22,11 @@ constexpr char kCrLf[] = "\r\n";
 // Never "/Zentabi.log" for an unknown directory: that is no place the user chose.
 std::string LogPathFor(const std::string& startDir) {
   return startDir.empty() ? std::string() : startDir + "/Zentabi.log";
+}
+
+std::string FallbackLogPathFromEnvironment() {
+  const std::string state = StateFolderFromEnvironment();
+  return state.empty() ? state : state + "/Zentabi.log";
 }
 
 bool IsLogEntry(const FileServices& services, const std::string& logPath, int folderFd,
@@ -56,14 +63,20 @@ std::string EscapeControlBytes(std::string_view bytes) {
   return out;
 }
 
-RunLog::RunLog(const FileServices& services, std::string path, const CodePage& codePage)
+RunLog::RunLog(const FileServices& services, std::string path, const CodePage& codePage, std::string fallback)
     : m_services(services),
-      m_path(std::move(path)),
+      m_startPath(std::move(path)),
+      m_fallback(std::move(fallback)),
+      m_path(m_startPath),
+      m_codePage(codePage),
       m_name(codePage.FromUtf8(texts::kLogName)),
       m_folder(codePage.FromUtf8(texts::kLogFolder)),
       m_outcomes{codePage.FromUtf8(texts::kLogMoved),      codePage.FromUtf8(texts::kLogDeleteFailed),
                  codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed),
-                 codePage.FromUtf8(texts::kLogPutBack),    codePage.FromUtf8(texts::kLogNotPutBack)} {}
+                 codePage.FromUtf8(texts::kLogPutBack),    codePage.FromUtf8(texts::kLogNotPutBack),
+                 codePage.FromUtf8(texts::kLogKeptNotPutBack)},
+      m_keptBefore(codePage.FromUtf8(texts::kLogKeptAsideBefore)),
+      m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)) {}
 
 RunLog::~RunLog() {
   if (m_fd >= 0) m_services.System().Close(m_fd);
@@ -71,8 +84,30 @@ RunLog::~RunLog() {
 
 FsStatus RunLog::Open(LogWrite mode) {
   if (m_fd >= 0) m_services.System().Close(std::exchange(m_fd, -1));
-  if (m_path.empty()) return FsStatus{ENOENT};
-  return m_services.OpenLog(m_path, mode, m_fd);
+  m_path = m_startPath;
+  const FsStatus opened = m_path.empty() ? FsStatus{ENOENT} : m_services.OpenLog(m_path, mode, m_fd);
+  // The start-up directory is asked first every time: the log is found
+  // where the user looks for it whenever it can be.
+  if (opened.Ok() || m_fallback.empty()) return opened;
+  if (!OpenFallback(mode).Ok()) return opened;
+  m_path = m_fallback;
+  return FsStatus{};
+}
+
+// The state folder and its missing parents are made private, as the
+// journals' are; the log is opened as no link.
+FsStatus RunLog::OpenFallback(LogWrite mode) {
+  FileSystem& fs = m_services.System();
+  const size_t last = m_fallback.rfind('/');
+  if (last == std::string::npos || last == 0) return FsStatus{ENOENT};
+  for (size_t slash = m_fallback.find('/', 1); slash != std::string::npos && slash <= last;
+       slash = m_fallback.find('/', slash + 1)) {
+    const int made = fs.MkdirAt(AT_FDCWD, m_fallback.substr(0, slash), 0700);
+    if (made < 0 && made != -EEXIST) return FsStatus::FromResult(made);
+  }
+  const int how = mode == LogWrite::kTruncate ? O_TRUNC : O_APPEND;
+  m_fd = fs.OpenAt(AT_FDCWD, m_fallback, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0600);
+  return FsStatus::FromResult(m_fd < 0 ? std::exchange(m_fd, -1) : 0);
 }
 
 FsStatus RunLog::Write(std::string_view bytes) {
@@ -92,8 +127,8 @@ FsStatus RunLog::Continue(const std::string& folderText) {
   return Write(EscapeControlBytes(folderText) + kCrLf);
 }
 
-std::string RunLog::FormatLine(const std::string& fileName, const std::string& indexFolder,
-                               int16_t code) const {
+std::string RunLog::FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code,
+                               const LogNote& note) const {
   std::string line;
   line.reserve(m_name.size() + fileName.size() + m_folder.size() + indexFolder.size() + 64);
   line += m_name;
@@ -101,17 +136,27 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
   line += '\t';
   line += m_folder;
   line += EscapeControlBytes(indexFolder);
-  if (code >= LOG_MOVED && code <= LOG_NOT_PUT_BACK) {
+  if (code >= LOG_MOVED && code <= LOG_KEPT_NOT_PUT_BACK) {
     line += '\t';
     line += m_outcomes[code];
+  }
+  if (!note.keptAside.empty()) {
+    line += '\t';
+    line += m_keptBefore;
+    line += EscapeControlBytes(note.keptAside);
+    line += m_keptAfter;
+  } else if (note.error != 0) {
+    line += '\t';
+    line += m_codePage.FromUtf8(ErrorWords(note.error));
   }
   line += kCrLf;
   return line;
 }
 
-FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code) {
-  if (m_path.empty()) return FsStatus{ENOENT};
-  return Write(FormatLine(fileName, indexFolder, code));
+FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
+                              const LogNote& note) {
+  if (m_path.empty() && m_fallback.empty()) return FsStatus{ENOENT};
+  return Write(FormatLine(fileName, indexFolder, code, note));
 }
 
 }  // namespace zentabi

@@ -1,10 +1,10 @@
-// The run log, "Zentabi.log" in the start-up directory (nowhere when that is
-// unknown): a header line naming the folder, then one line per logged
-// outcome, each CR LF. A run writes it through one descriptor opened with
-// its header, so that its lines stay in that file whatever takes the name
-// meanwhile; only the header truncates it. Fixed texts are in the log's code
-// page; control bytes of names are escaped so that every line stays one
-// line. Used by the worker thread only.
+// The run log, "Zentabi.log" in the start-up directory; where that cannot
+// take it (a launcher's "/", a folder the user cannot write, or none known),
+// "Zentabi.log" in the state folder instead, private to the user: a header
+// line naming the folder, then one line per logged outcome, each CR LF. A run writes it through one
+// descriptor opened with its header, so that its lines stay in that file whatever takes the name meanwhile;
+// only the header truncates it. Fixed texts are in the log's code page; control bytes of names are escaped so
+// that every line stays one line. Used by the worker thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,25 @@ enum LogOutcome : int16_t {
   // Undo's rows.
   LOG_PUT_BACK = 4,
   LOG_NOT_PUT_BACK = 5,
+  LOG_KEPT_NOT_PUT_BACK = 6,  // the file came back, the file its copy replaced did not
+};
+
+// What a line says after its outcome, in a field of its own: where the file
+// a copy replaced went from the chosen folder when no trash took it (bytes
+// in the code page), or why the row failed (an errno, in the C library's
+// words).
+struct LogNote {
+  std::string keptAside;
+  int error = 0;
 };
 
 // startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
 // An empty startDir (the working directory could not be read) gives an empty
 // path: the log has no place, and every write to it fails.
 std::string LogPathFor(const std::string& startDir);
+// Where the log goes when the start-up directory cannot take it: in the
+// state folder (files/StateFolder.h); empty when there is none.
+std::string FallbackLogPathFromEnvironment();
 
 // Whether the entry name in the folder open at folderFd (AT_FDCWD with
 // folderText) is the entry the log path names: same device and inode, links
@@ -43,12 +56,14 @@ std::string EscapeControlBytes(std::string_view bytes);
 
 class RunLog {
  public:
-  RunLog(const FileServices& services, std::string path, const CodePage& codePage);
+  // fallback: FallbackLogPathFromEnvironment's, or empty for none.
+  RunLog(const FileServices& services, std::string path, const CodePage& codePage, std::string fallback = {});
   ~RunLog();
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
-  // Empty when the log has no place.
+  // Where the log's lines go: the fallback once the start-up directory
+  // refused them; empty when the log has no place.
   const std::string& Path() const { return m_path; }
 
   // Truncates the log and writes the folder text as its header line.
@@ -58,21 +73,29 @@ class RunLog {
   // undo's lines follow those of the run they take back.
   FsStatus Continue(const std::string& folderText);
 
-  // Appends one outcome line. Any code outside 0-5 adds no outcome text.
-  // Without a header that opened the log, the log is opened here.
-  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code);
+  // Appends one outcome line, its note after it. Any code outside 0-6 adds
+  // no outcome text. Without a header that opened the log, the log is
+  // opened here.
+  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
+                        const LogNote& note = {});
 
   // The bytes WriteLogLine appends.
-  std::string FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code) const;
+  std::string FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code,
+                         const LogNote& note = {}) const;
 
  private:
   FsStatus Open(LogWrite mode);
+  FsStatus OpenFallback(LogWrite mode);
   FsStatus Write(std::string_view bytes);
 
   const FileServices& m_services;
+  const std::string m_startPath;
+  const std::string m_fallback;
   std::string m_path;
   int m_fd = -1;
-  std::string m_name, m_folder, m_outcomes[6];  // fixed texts in the code page
+  const CodePage& m_codePage;
+  std::string m_name, m_folder, m_outcomes[7];  // fixed texts in the code page
+  std::string m_keptBefore, m_keptAfter;
 };
 
 }  // namespace zentabi

@@ -90,6 +90,13 @@ class PlanList {
     indexFolder = ReadCell(row, kColumnIndexFolder);
     return ReadIdentity(row, identity);
   }
+  // A row done whose copy replaced a file that no trash could take: its
+  // Result cell, and where that file went from the chosen folder. A list
+  // that keeps no reasons shows the text alone.
+  virtual void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) {
+    (void)keptAside;
+    SetResult(row, text);
+  }
   // A failed row: its Result cell and why. A list that keeps no reasons
   // shows the text alone.
   virtual void SetFailure(int32_t row, const std::string& text, RowFailure failure) {

@@ -29,6 +29,7 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
 }
 
 FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
+  m_keptAside.clear();
   if (!IsEntryName(row.name)) return FsStatus{EINVAL};
   const FolderHandle& target = m_indexFolders.Held();
   ReplacingCopy copy(m_services.System(), m_folder.Fd(), row.name, target.Fd(), false);
@@ -61,19 +62,24 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
   const int64_t sequence = m_recorder.Record(record);
   bool swapped = false;
   FsStatus committed = FsStatus::FromResult(copy.CommitBySwap(placed, looked.Ok(), swapped));
+  // What the name held last is what undo brings back, and what the row tells of.
+  KeptFile last;
+  if (kept) last = *kept;
   if (committed.Ok() && swapped) {
-    Contained([&] { committed = SettleSwapped(copy, row, kept, sequence); },
+    Contained([&] { committed = SettleSwapped(copy, row, kept, sequence, last); },
               [&](int error) { committed = FsStatus{error}; });
   }
   if (!committed.Ok()) {
     if (kept) m_keeper->Release(target, row.name, *kept);
     m_recorder.Cancel(sequence);
+    return committed;
   }
+  if (m_keeper && !last.name.empty()) m_keptAside = m_keeper->InBackup(last);
   return committed;
 }
 
 FsStatus CopyCommit::SettleSwapped(ReplacingCopy& copy, const RunRow& row,
-                                   const std::optional<KeptFile>& kept, int64_t sequence) {
+                                   const std::optional<KeptFile>& kept, int64_t sequence, KeptFile& last) {
   const FolderHandle& target = m_indexFolders.Held();
   struct stat out {};
   if (const FsStatus looked = m_services.LookAt(target, copy.TemporaryName(), out); !looked.Ok()) {
@@ -105,6 +111,7 @@ FsStatus CopyCommit::SettleSwapped(ReplacingCopy& copy, const RunRow& row,
   }
   if (also.moved || copy.DropSwapped() < 0) copy.ForgetTemporary();
   m_recorder.Kept(sequence, also);
+  last = also;
   return FsStatus{};
 }
 

@@ -38,11 +38,17 @@ class CopyCommit {
   // Copies the row's file into the held index folder under its name; copied
   // describes the source as it was read, placed the copy.
   FsStatus Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
+  // After a Copy that worked: where the file its copy replaced lies from the
+  // chosen folder, when no trash could take it; else empty.
+  const std::string& KeptAside() const { return m_keptAside; }
+  // The run's backup folder (absolute) and the files it holds.
+  std::string BackupFolder() const { return m_keeper ? m_keeper->BackupFolder() : std::string(); }
+  int64_t KeptInBackup() const { return m_keeper ? m_keeper->KeptInBackup() : 0; }
 
  private:
   // After the swap: what came out of the name, as the user's files go.
   FsStatus SettleSwapped(ReplacingCopy& copy, const RunRow& row, const std::optional<KeptFile>& kept,
-                         int64_t sequence);
+                         int64_t sequence, KeptFile& last);
 
   const FileServices& m_services;
   const FolderHandle& m_folder;
@@ -51,6 +57,7 @@ class CopyCommit {
   const std::atomic<int16_t>* m_abort;
   std::optional<ReplacedFileKeeper> m_keeper;
   FsStatus m_keeperStatus;  // why there is none
+  std::string m_keptAside;
 };
 
 }  // namespace zentabi

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/ErrorWords.h"
+
 namespace zentabi {
 
 class ProgressView {
@@ -23,10 +25,10 @@ class ProgressView {
     ShowMessage(text + "\n" + detail);
   }
   // A file of the run's own could not be written: text says which and what
-  // follows, path is the file (UTF-8), error the errno. A view with no
-  // words for the errno shows its number.
+  // follows, path is the file (UTF-8), error the errno, shown with the C
+  // library's words for it.
   virtual void ShowFileFailure(const std::string& text, const std::string& path, int error) {
-    ShowMessage(text + "\n" + path + " (" + std::to_string(error) + ")");
+    ShowMessage(text + "\n" + path + "\n" + ErrorWords(error));
   }
   // Hands a file to the shell with the "open" verb; the outcome is not used.
   virtual void OpenWithShell(const std::string& path) = 0;

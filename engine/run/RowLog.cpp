@@ -7,8 +7,9 @@
 
 namespace zentabi {
 
-RowLog::RowLog(const FileServices& services, std::string path, const CodePage& codePage, ProgressView& view)
-    : m_log(services, std::move(path), codePage), m_codePage(codePage), m_view(view) {}
+RowLog::RowLog(const FileServices& services, std::string path, const CodePage& codePage, ProgressView& view,
+               std::string fallback)
+    : m_log(services, std::move(path), codePage, std::move(fallback)), m_codePage(codePage), m_view(view) {}
 
 void RowLog::Start(const std::string& folderText) {
   Contained([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(FsStatus{error}); });
@@ -18,16 +19,16 @@ void RowLog::Continue(const std::string& folderText) {
   Contained([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(FsStatus{error}); });
 }
 
-void RowLog::Write(const std::string& name, const std::string& indexFolder, LogOutcome code) {
-  Contained([&] { Check(m_log.WriteLogLine(name, indexFolder, code)); },
+void RowLog::Write(const std::string& name, const std::string& indexFolder, LogOutcome code,
+                   const LogNote& note) {
+  Contained([&] { Check(m_log.WriteLogLine(name, indexFolder, code, note)); },
             [&](int error) { Check(FsStatus{error}); });
 }
 
 void RowLog::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_view.ShowMessage(std::string(texts::kLogWriteFailed) + "\n" + m_codePage.ToUtf8(m_log.Path()) + " (" +
-                     std::to_string(status.error) + ")");
+  m_view.ShowFileFailure(texts::kLogWriteFailed, m_codePage.ToUtf8(m_log.Path()), status.error);
 }
 
 }  // namespace zentabi

@@ -14,15 +14,17 @@ namespace zentabi {
 
 class RowLog {
  public:
-  RowLog(const FileServices& services, std::string path, const CodePage& codePage, ProgressView& view);
+  RowLog(const FileServices& services, std::string path, const CodePage& codePage, ProgressView& view,
+         std::string fallback = {});
 
-  // Empty when the log has no place.
+  // Where the lines go (RunLog::Path).
   const std::string& Path() const { return m_log.Path(); }
   // A run's header: the log starts anew.
   void Start(const std::string& folderText);
   // An undo's header, after the lines of the run it takes back.
   void Continue(const std::string& folderText);
-  void Write(const std::string& name, const std::string& indexFolder, LogOutcome code);
+  void Write(const std::string& name, const std::string& indexFolder, LogOutcome code,
+             const LogNote& note = {});
   // Whether a write failed (and the user was told).
   bool Failed() const { return m_failed; }
 

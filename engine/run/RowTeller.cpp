@@ -7,12 +7,16 @@ namespace zentabi {
 RowTeller::RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options)
     : m_list(list), m_view(view), m_log(log), m_options(options) {}
 
-void RowTeller::Succeeded(const RunRow& row) {
+void RowTeller::Succeeded(const RunRow& row, const std::string& keptAside) {
   // The bar shows the files moved before this one, as designed.
   const int32_t movedBefore = m_moved++;
-  SetResult(row, "OK");
+  if (keptAside.empty()) {
+    SetResult(row, "OK");
+  } else {
+    Contained([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, Dropped);
+  }
   Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
-  if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED);
+  if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside});
 }
 
 void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {
@@ -21,9 +25,9 @@ void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) 
   m_log.Write(row.name, row.indexFolder, LOG_COPY_FAILED);
 }
 
-void RowTeller::DeleteFailed(const RunRow& row, FsStatus status) {
+void RowTeller::DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside) {
   ++m_failures;
-  m_log.Write(row.name, row.indexFolder, LOG_DELETE_FAILED);
+  m_log.Write(row.name, row.indexFolder, LOG_DELETE_FAILED, LogNote{keptAside});
   SetFailure(row, std::to_string(status.error), RowFailure{status.error, FailedStep::kDelete});
 }
 

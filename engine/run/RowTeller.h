@@ -20,9 +20,12 @@ class RowTeller {
  public:
   RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options);
 
-  void Succeeded(const RunRow& row);
+  // keptAside: where the file a copy replaced went, from the chosen folder,
+  // when no trash took it (CopyCommit::KeptAside); the row and its log line
+  // say so.
+  void Succeeded(const RunRow& row, const std::string& keptAside = {});
   void CopyFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kCopy);
-  void DeleteFailed(const RunRow& row, FsStatus status);
+  void DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside = {});
   void MoveFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kMove);
 
   int32_t Moved() const { return m_moved; }

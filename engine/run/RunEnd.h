@@ -1,4 +1,5 @@
-// How a run and an undo end alike: the failure notice with its count, then
+// How a run and an undo end alike: the failure notice with its count, for a
+// run the notice of files kept in its backup folder (keptFolder, UTF-8), then
 // the log handed to the shell when asked for and written somewhere. Never
 // throws. Worker thread.
 #pragma once
@@ -14,12 +15,21 @@
 namespace zentabi {
 
 inline void TellTheEnd(ProgressView& view, const char* failedNotice, int32_t failures, const Options& options,
-                       const std::string& logPath) {
+                       const std::string& logPath, int64_t keptAside = 0,
+                       const std::string& keptFolder = {}) {
   if (failures != 0) {
     Contained(
         [&] {
           view.ShowNotice(failedNotice,
                           texts::kFailedCountBefore + std::to_string(failures) + texts::kFailedCountAfter);
+        },
+        Dropped);
+  }
+  if (keptAside != 0) {
+    Contained(
+        [&] {
+          view.ShowNotice(texts::kKeptAside, keptFolder + "\n" + texts::kKeptAsideCountBefore +
+                                                 std::to_string(keptAside) + texts::kKeptAsideCountAfter);
         },
         Dropped);
   }

@@ -39,7 +39,8 @@ class SortRunner {
         m_list(list),
         m_view(view),
         m_services(services),
-        m_log(services, input.logPath, codePage, view),
+        m_codePage(codePage),
+        m_log(services, input.logPath, codePage, view, input.logFallback),
         m_teller(list, view, m_log, input.options),
         m_recorder(services, view, codePage),
         m_indexFolders(services, view, m_recorder, m_folder),
@@ -82,7 +83,10 @@ class SortRunner {
     outcome.moved = m_teller.Moved();
     outcome.logFailed = m_log.Failed();
     outcome.journalFailed = m_recorder.Failed();
-    TellTheEnd(m_view, texts::kSomeMovesFailed, outcome.failures, m_input.options, m_log.Path());
+    outcome.keptAside = m_copies.KeptInBackup();
+    if (outcome.keptAside != 0) outcome.backupFolder = m_copies.BackupFolder();
+    TellTheEnd(m_view, texts::kSomeMovesFailed, outcome.failures, m_input.options, m_log.Path(),
+               outcome.keptAside, m_codePage.ToUtf8(outcome.backupFolder));
     return outcome;
   }
 
@@ -205,7 +209,7 @@ class SortRunner {
       m_teller.CopyFailed(row, status);
       return;
     }
-    m_deletes.Add(row, copied, placed);
+    m_deletes.Add(row, copied, placed, m_copies.KeptAside());
   }
 
   // The plan already holds the row: the move costs the journal nothing.
@@ -248,6 +252,7 @@ class SortRunner {
   PlanList& m_list;
   ProgressView& m_view;
   const FileServices& m_services;
+  const CodePage& m_codePage;
   FolderHandle m_folder;
   FsStatus m_folderStatus;
   RowLog m_log;

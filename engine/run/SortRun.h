@@ -31,6 +31,9 @@ struct SortRunInput {
   std::optional<std::string> journalFolder = std::nullopt;
   // Where files that copies replace are kept; from the environment when unset.
   std::optional<KeepPlaces> keepPlaces = std::nullopt;
+  // Where the log goes when logPath's folder cannot take it
+  // (FallbackLogPathFromEnvironment); empty: nowhere else.
+  std::string logFallback = {};
 };
 
 struct SortRunOutcome {
@@ -39,6 +42,10 @@ struct SortRunOutcome {
   int32_t moved = 0;
   bool logFailed = false;
   bool journalFailed = false;
+  // Replaced files no trash could take, kept in the backup folder (absolute,
+  // in the code page), which the user was told of.
+  int64_t keptAside = 0;
+  std::string backupFolder = {};
 };
 
 SortRunOutcome RunSort(const SortRunInput& input, PlanList& list, ProgressView& view,

@@ -10,6 +10,12 @@ inline constexpr const char kSomeMovesFailed[] = "いくつかのファイルの
 inline constexpr const char kFailedCountBefore[] = "失敗したファイル：";
 inline constexpr const char kFailedCountAfter[] = " 件";
 inline constexpr const char kLogWriteFailed[] = "ログファイルに書き込めませんでした。";
+// Replaced files no trash could take, kept in the run's backup folder: the
+// folder follows, then the count between the two.
+inline constexpr const char kKeptAside[] =
+    "ごみ箱を使えないため、置き換えられたファイルを次のフォルダに残しました。";
+inline constexpr const char kKeptAsideCountBefore[] = "残したファイル：";
+inline constexpr const char kKeptAsideCountAfter[] = " 件";
 // Another run or undo holds the chosen folder: nothing was done.
 inline constexpr const char kFolderInUse[] =
     "このフォルダでは、別の Zentabi "

@@ -20,8 +20,9 @@ WaitingDeletes::WaitingDeletes(const FileServices& services, const FolderHandle&
                                IndexFolders& indexFolders, RowTeller& teller)
     : m_services(services), m_folder(folder), m_indexFolders(indexFolders), m_teller(teller) {}
 
-void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed) {
-  m_waiting.push_back(Waiting{row, copied, placed});
+void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
+                         const std::string& keptAside) {
+  m_waiting.push_back(Waiting{row, copied, placed, keptAside});
   if (m_waiting.size() >= kCopiesPerFlush) Finish();
 }
 
@@ -35,10 +36,10 @@ void WaitingDeletes::Finish() {
       Contained([&] { status = Delete(copy); }, [&](int error) { status = FsStatus{error}; });
     }
     if (!status.Ok()) {
-      m_teller.DeleteFailed(copy.row, status);
+      m_teller.DeleteFailed(copy.row, status, copy.keptAside);
       continue;
     }
-    m_teller.Succeeded(copy.row);
+    m_teller.Succeeded(copy.row, copy.keptAside);
   }
   m_waiting.clear();
 }

@@ -5,6 +5,7 @@
 // thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "files/FileServices.h"
@@ -21,8 +22,10 @@ class WaitingDeletes {
                  RowTeller& teller);
 
   // A copy (placed) renamed into the held index folder; its source (as
-  // copied) waits. Finishes them all once enough wait.
-  void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed);
+  // copied) waits. keptAside: CopyCommit::KeptAside's, for its row to tell.
+  // Finishes them all once enough wait.
+  void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
+           const std::string& keptAside = {});
   bool Empty() const { return m_waiting.empty(); }
   // Flushes what the waiting copies' names depend on, then deletes their
   // sources and tells each row's outcome. A source whose copy is no longer
@@ -35,6 +38,7 @@ class WaitingDeletes {
     RunRow row;
     FileIdentity copied;
     FileIdentity placed;
+    std::string keptAside;
   };
 
   FsStatus Delete(const Waiting& copy) const;

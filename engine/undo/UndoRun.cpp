@@ -41,7 +41,7 @@ class UndoRunner {
         m_view(view),
         m_services(services),
         m_codePage(codePage),
-        m_log(services, input.logPath, codePage, view),
+        m_log(services, input.logPath, codePage, view, input.logFallback),
         m_journal(services),
         m_rows(services, m_header, m_folder) {}
 
@@ -181,11 +181,17 @@ class UndoRunner {
     ++m_outcome.failures;
     if (CannotComeBack(status.error)) m_stays.emplace_back(row.record->sequence, status.error);
     Contained([&] { m_list.SetFailure(row.number, "NG", RowFailure{status.error, step}); }, Dropped);
-    WriteLogLine(row, LOG_NOT_PUT_BACK);
+    // A row whose own file came back says so, and why the file its copy
+    // replaced did not.
+    if (step == FailedStep::kPutBackKept) {
+      WriteLogLine(row, LOG_KEPT_NOT_PUT_BACK, LogNote{{}, status.error});
+    } else {
+      WriteLogLine(row, LOG_NOT_PUT_BACK);
+    }
   }
 
-  void WriteLogLine(const Row& row, LogOutcome code) {
-    if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code);
+  void WriteLogLine(const Row& row, LogOutcome code, const LogNote& note = {}) {
+    if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
   // A journal that cannot be written never stops the undo; the user hears of

@@ -37,6 +37,7 @@ struct UndoInput {
   // The journal and folder claimed already (journalPath's, the journal's
   // header's); when null the undo claims them itself.
   UndoClaim* claim = nullptr;
+  std::string logFallback = {};  // as for a run
 };
 
 struct UndoOutcome {

@@ -19,6 +19,7 @@ class MemoryPlanList : public PlanList {
   void RemoveAllRows() override {
     rows.clear();
     failures.clear();
+    keptAside.clear();
     flags.clear();
     identities.clear();
   }
@@ -52,6 +53,10 @@ class MemoryPlanList : public PlanList {
     SetResult(row, text);
     failures[row] = failure;
   }
+  void SetKeptAside(int32_t row, const std::string& text, const std::string& where) override {
+    SetResult(row, text);
+    keptAside[row] = where;
+  }
 
   // Appends a row as the scan would, for runs built by hand.
   void Add(const std::string& name, const std::string& indexFolder) {
@@ -67,6 +72,8 @@ class MemoryPlanList : public PlanList {
   std::vector<std::array<std::string, 3>> rows;
   // Why each failed row failed, by row number; no entry for the others.
   std::map<int32_t, RowFailure> failures;
+  // Where a replaced file no trash took went, by row number.
+  std::map<int32_t, std::string> keptAside;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
   std::map<int32_t, uint8_t> flags;
   // The scan's identities by row number; rows built by hand have none.

@@ -27,9 +27,12 @@
 #include "PlanMarks.h"
 #include "Resource.h"
 #include "ScanWait.h"
+#include "ScopedEnvironment.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "SkipUnlessCi.h"
 #include "SortRunLauncher.h"
+#include "files/ErrorWords.h"
 #include "run/ProgressView.h"
 
 namespace {
@@ -52,6 +55,11 @@ void Write(const QString& path) {
 }
 
 using Arm = std::function<void(zentabi::FaultyFileSystem&)>;
+
+// How a reason ends: the library's words for the errno, in this locale.
+QString Words(int error) {
+  return QStringLiteral("（%1）").arg(QString::fromStdString(zentabi::ErrorWords(error)));
+}
 
 }  // namespace
 
@@ -127,7 +135,7 @@ class FailedRowsTest : public QObject {
     m_main->SendCommand(IDOK);
 
     ExpectNoReason(0);
-    ExpectReason(1, "NG", "移動先に同じ名前のファイルが既にあります。（エラー 17）");
+    ExpectReason(1, "NG", QStringLiteral("移動先に同じ名前のファイルが既にあります。") + Words(EEXIST));
     ExpectNoReason(2);
     const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
     QCOMPARE(shown.size(), size_t(2));
@@ -159,7 +167,8 @@ class FailedRowsTest : public QObject {
     QCOMPARE(RunSortFromGlobals(*m_main, view), 1);
 
     for (int row = 0; row < 3; ++row) ExpectNoReason(row);
-    ExpectReason(3, QString::number(EBUSY), "実行中のログファイルのため移動しません。（エラー 16）");
+    ExpectReason(3, QString::number(EBUSY),
+                 QStringLiteral("実行中のログファイルのため移動しません。") + Words(EBUSY));
   }
 
   void injectedFaultsSayWhy_data() {
@@ -170,19 +179,20 @@ class FailedRowsTest : public QObject {
     QTest::newRow("move refused") << 0 << Arm([](zentabi::FaultyFileSystem& fs) {
       fs.FailWhere(
           zentabi::FsCall::kRenameAt2, [](const std::string& to) { return to == "beta.txt"; }, EACCES);
-    }) << "NG"
-                                  << "アクセスが拒否されました。（エラー 13）";
+    }) << "NG" << QStringLiteral("アクセスが拒否されました。") + Words(EACCES);
     QTest::newRow("disk full while copying") << 1 << Arm([](zentabi::FaultyFileSystem& fs) {
       fs.FailNth(zentabi::FsCall::kCopyFileRange, 1, ENOSPC);
-    }) << QString::number(ENOSPC) << "ディスクの空き容量が足りません。（エラー 28）";
+    }) << QString::number(ENOSPC) << QStringLiteral("ディスクの空き容量が足りません。") + Words(ENOSPC);
     QTest::newRow("source kept after its copy")
         << 1 << Arm([](zentabi::FaultyFileSystem& fs) {
              fs.FailWhere(
                  zentabi::FsCall::kUnlinkAt, [](const std::string& path) { return path == "beta.txt"; }, EIO);
            })
         << QString::number(EIO)
-        << "コピーは作成しましたが、元のファイルを削除できませんでした。"
-           "ディスクの読み書き中にエラーが発生しました。（エラー 5）";
+        << QStringLiteral(
+               "コピーは作成しましたが、元のファイルを削除できませんでした。"
+               "ディスクの読み書き中にエラーが発生しました。") +
+               Words(EIO);
   }
 
   void injectedFaultsSayWhy() {
@@ -205,21 +215,31 @@ class FailedRowsTest : public QObject {
     ExpectNoReason(2);
   }
 
-  // Every errno the run can meet has words of its own, and the number; none
-  // is shown in the system's English.
+  // Every errno the run can meet has words of its own, then the C library's
+  // in the user's language and the number; under a Japanese locale none is
+  // shown in the system's English.
   void everyCauseHasItsOwnWords() {
     using zentabi::FailedStep;
+    QTemporaryDir locales;
+    if (!zentabi::testing::BuildLocale(locales.path().toStdString(), "ja_JP", "UTF-8", "ja_JP.UTF-8")) {
+      if (zentabi::testing::UnderCi()) QFAIL("localedef cannot build ja_JP.UTF-8 (CI must provide it)");
+      QSKIP("localedef cannot build ja_JP.UTF-8 here");
+    }
+    zentabi::testing::ScopedEnvironment environment;
+    environment.Set("LOCPATH", locales.path().toStdString());
+    environment.Set("LC_ALL", "ja_JP.UTF-8");
+    QCOMPARE(ErrorNumberText(EACCES), QStringLiteral("（許可がありません (13)）"));
     const int errors[] = {EEXIST,  ENOTEMPTY, EACCES,       EPERM, EROFS, ENOSPC, EDQUOT, ENOENT,
                           ENOTDIR, ELOOP,     ENAMETOOLONG, EIO,   EBUSY, ENOMEM, EXDEV,  EISDIR};
     const QString unknown = FailureReason({EHWPOISON, FailedStep::kMove});
-    QCOMPARE(unknown, QStringLiteral("予期しないエラーが発生しました。（エラー %1）").arg(EHWPOISON));
+    QCOMPARE(unknown, QStringLiteral("予期しないエラーが発生しました。") + Words(EHWPOISON));
     QSet<QString> seen;
     for (int error : errors) {
       const QString reason = FailureReason({error, FailedStep::kMove});
-      QVERIFY2(reason.endsWith(QStringLiteral("（エラー %1）").arg(error)), qPrintable(reason));
+      QVERIFY2(reason.endsWith(QStringLiteral(" (%1)）").arg(error)), qPrintable(reason));
       QVERIFY2(!reason.startsWith(unknown.left(10)), qPrintable(reason));
       QVERIFY2(!reason.contains(QRegularExpression("[A-Za-z]")), qPrintable(reason));
-      seen.insert(reason.left(reason.indexOf(QStringLiteral("（エラー"))));
+      seen.insert(reason.left(reason.indexOf(Words(error))));
     }
     QCOMPARE(seen.size(), qsizetype(std::size(errors)));
     // EBUSY says three things by its step.

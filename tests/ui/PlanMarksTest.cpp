@@ -18,11 +18,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
 #include <map>
 #include <memory>
 
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
+#include "FailureReasons.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "Resource.h"
@@ -290,7 +292,7 @@ class PlanMarksTest : public QObject {
     m_main->SendCommand(IDOK);
     QCOMPARE(m_main->runs, 1);
     const int row = m_rows.at("alpha.txt");
-    const QString reason = QStringLiteral("移動先に同じ名前のファイルが既にあります。（エラー 17）");
+    const QString reason = QStringLiteral("移動先に同じ名前のファイルが既にあります。") + ErrorNumberText(EEXIST);
     QCOMPARE(Cell(row, kColumnResult).data().toString(), QStringLiteral("NG"));
     for (int column = 0; column < 3; ++column) {
       QCOMPARE(ToolTip(row, column), Cell(row, column).data().toString() + "\n" + reason);

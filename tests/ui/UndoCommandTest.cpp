@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "CSorterDlg.h"
+#include "FailureReasons.h"
 #include "FaultyFileSystem.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
@@ -353,7 +354,7 @@ class UndoCommandTest : public QObject {
         QStringLiteral("元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。"));
     QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
     QCOMPARE(lines[2],
-             QStringLiteral("フォルダであるはずの場所がフォルダではありません。（エラー %1）").arg(ENOTDIR));
+             QStringLiteral("フォルダであるはずの場所がフォルダではありません。") + ErrorNumberText(ENOTDIR));
     ExpectSorted();
   }
 
@@ -400,7 +401,8 @@ class UndoCommandTest : public QObject {
     const int beta = RowOf("beta.txt");
     QCOMPARE(Cell(beta, 2).data().toString(), QStringLiteral("NG"));
     QCOMPARE(AccessibleDescription(View(), beta, 2),
-             QStringLiteral("ファイルを元に戻せませんでした。アクセスが拒否されました。（エラー 13）"));
+             QStringLiteral("ファイルを元に戻せませんでした。アクセスが拒否されました。") +
+                 ErrorNumberText(EACCES));
     QCOMPARE(ReadAll(m_folder + "/B/beta.txt"), QByteArray("beta.txt"));
     QCOMPARE(ReadAll(m_folder + "/alpha.txt"), QByteArray("alpha.txt"));
   }

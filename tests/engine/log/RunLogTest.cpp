@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include <algorithm>
@@ -156,6 +158,55 @@ TEST(LogFile, TheRunsLinesStayInTheLogItStartedWhateverTakesTheName) {
   ASSERT_TRUE(log.WriteLogLine("a", "A", LOG_MOVED).Ok());
   EXPECT_EQ(dir.ReadFile("Zentabi.log"), "the user's own\n");
   EXPECT_EQ(dir.ReadFile("moved.log"), "x/\r\n" + log.FormatLine("a", "A", LOG_MOVED));
+}
+
+// Started from a launcher (working directory "/") or any folder the user
+// cannot write, the log goes to the state folder, made private where it is
+// missing; each log asks the start-up directory first, so the log comes back
+// there once it can take it. Where neither can take it, the failure named is
+// the start-up directory's.
+TEST(LogFile, WhereTheStartDirectoryCannotTakeItTheLogGoesToTheStateFolder) {
+  TempDir start;
+  TempDir state;
+  const std::string fallback = state / "home/.local/state/zentabi/Zentabi.log";
+  auto codePage = MakeCodePageUtf8();
+  {
+    FaultyFileSystem faulty;
+    faulty.FailWhere(
+        FsCall::kOpenAt, [&](const std::string& path) { return path == LogPathFor(start.Path()); }, EACCES);
+    FileServices services(faulty);
+    RunLog log(services, LogPathFor(start.Path()), *codePage, fallback);
+    ASSERT_TRUE(log.Start("x/").Ok());
+    ASSERT_TRUE(log.WriteLogLine("a", "A", LOG_MOVED).Ok());
+    EXPECT_EQ(log.Path(), fallback);
+    EXPECT_FALSE(start.Exists("Zentabi.log"));
+    EXPECT_EQ(state.ReadFile("home/.local/state/zentabi/Zentabi.log"), "x/\r\n" + log.FormatLine("a", "A", LOG_MOVED));
+    struct stat st {};
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((state / "home/.local/state/zentabi").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    // No start-up directory known: the state folder all the same.
+    RunLog unknown(services, LogPathFor(""), *codePage, fallback);
+    ASSERT_TRUE(unknown.WriteLogLine("b", "B", LOG_MOVE_FAILED).Ok());
+    EXPECT_EQ(unknown.Path(), fallback);
+  }
+  FileServices services;
+  RunLog writable(services, LogPathFor(start.Path()), *codePage, fallback);
+  ASSERT_TRUE(writable.Start("y/").Ok());
+  EXPECT_EQ(writable.Path(), LogPathFor(start.Path()));
+  EXPECT_EQ(start.ReadFile("Zentabi.log"), "y/\r\n");
+
+  FaultyFileSystem neither;
+  neither.FailWhere(
+      FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+  neither.FailWhere(
+      FsCall::kMkdirAt, [](const std::string&) { return true; }, EROFS);
+  FileServices failing(neither);
+  RunLog nowhere(failing, LogPathFor(start.Path()), *codePage, state / "other/zentabi/Zentabi.log");
+  EXPECT_EQ(nowhere.Start("z/").error, EACCES);
+  EXPECT_EQ(nowhere.Path(), LogPathFor(start.Path()));
 }
 
 }  // namespace

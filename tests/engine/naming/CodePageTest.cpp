@@ -14,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "SkipUnlessCi.h"
 #include "TempDir.h"
 
 namespace zentabi {
 namespace {
 
+using testing::BuildLocale;
+using testing::ScopedEnvironment;
 using testing::TempDir;
 
 struct NameCase {
@@ -246,44 +249,12 @@ TEST_F(CodePageTest, CodesetChoosesTheCodePage) {
   }
 }
 
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnvironment {
- public:
-  void Set(const char* name, const std::string& value) {
-    Remember(name);
-    setenv(name, value.c_str(), 1);
-  }
-  void Unset(const char* name) {
-    Remember(name);
-    unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-      if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        unsetenv(it->first.c_str());
-      }
-    }
-    setlocale(LC_ALL, "C");
-  }
-
- private:
-  void Remember(const char* name) {
-    const char* value = getenv(name);
-    m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
 TEST(ActiveCodePageTest, IsUtf8UntilALocaleSelectsAnother) {
   EXPECT_EQ(ActiveCodePage().Name(), "UTF-8");
 
   TempDir locales;
   // A Shift-JIS locale of our own, found through LOCPATH.
-  std::string command = "localedef --no-warnings=ascii -i ja_JP -f SHIFT_JIS '" + locales.Path() +
-                        "/ja_JP.SJIS' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !locales.Exists("ja_JP.SJIS")) {
+  if (!BuildLocale(locales.Path(), "ja_JP", "SHIFT_JIS", "ja_JP.SJIS")) {
     SKIP_UNLESS_CI("localedef cannot build ja_JP.SJIS here (Debian's locales package has its sources)");
   }
   ScopedEnvironment environment;

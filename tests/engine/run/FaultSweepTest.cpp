@@ -395,11 +395,20 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     RunLog format(kernel, "", *utf8);
     std::vector<std::string> expected;
     if (options.SaveLog()) expected.push_back(folderText + "\r\n");
-    for (const auto& row : list.rows) {
+    for (int32_t number = 0; number < list.Count(); ++number) {
+      const auto& row = list.rows[static_cast<size_t>(number)];
       const std::string& name = row[0];
       const std::string& indexFolder = row[1];
+      // A replaced file no trash took: the row knows where, or, when its
+      // source stayed, the backup folder holds it.
+      const auto keptAside = list.keptAside.find(number);
+      const std::string inBackup = ".replaced/" + indexFolder + "/" + name;
       if (row[2] == "OK") {
-        if (options.SaveLog()) expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVED));
+        if (options.SaveLog()) {
+          expected.push_back(
+              format.FormatLine(name, indexFolder, LOG_MOVED,
+                                LogNote{keptAside == list.keptAside.end() ? "" : keptAside->second}));
+        }
       } else if (!options.CopyThenDelete()) {
         expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVE_FAILED));
       } else {
@@ -407,8 +416,9 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
         const auto destination = tree.find("in/" + indexFolder + "/" + name);
         const bool copied =
             source != tree.end() && destination != tree.end() && source->second == destination->second;
-        expected.push_back(
-            format.FormatLine(name, indexFolder, copied ? LOG_DELETE_FAILED : LOG_COPY_FAILED));
+        const bool keptInBackup = copied && tree.contains("in/" + inBackup);
+        expected.push_back(format.FormatLine(name, indexFolder, copied ? LOG_DELETE_FAILED : LOG_COPY_FAILED,
+                                             LogNote{keptInBackup ? inBackup : ""}));
       }
     }
     const bool exists = logDir.Exists("Zentabi.log");

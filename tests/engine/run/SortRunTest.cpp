@@ -7,6 +7,7 @@
 #include "FaultyFileSystem.h"
 #include "MemoryViews.h"
 #include "TempDir.h"
+#include "files/ErrorWords.h"
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "plan/FolderScan.h"
@@ -362,9 +363,8 @@ TEST_F(SortRunTest, WithoutAStartDirectoryNoLogIsWrittenAnywhereAndNoneIsOpened)
   EXPECT_TRUE(outcome.logFailed);
   EXPECT_THAT(list.Column(2), ElementsAre("NG", "OK"));
   // Told once, as any log failure, though the header and a failure line were due.
-  EXPECT_THAT(view.messages,
-              ElementsAre(std::string(texts::kLogWriteFailed) + "\n (" + std::to_string(ENOENT) + ")",
-                          texts::kSomeMovesFailed));
+  EXPECT_THAT(view.messages, ElementsAre(std::string(texts::kLogWriteFailed) + "\n\n" + ErrorWords(ENOENT),
+                                         texts::kSomeMovesFailed));
   EXPECT_THAT(view.opened, IsEmpty());
 }
 
@@ -384,6 +384,29 @@ TEST_F(SortRunTest, ALogThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_THAT(view.messages[0], ::testing::StartsWith(texts::kLogWriteFailed));
   EXPECT_EQ(Log(), "<none>");
+}
+
+// A log the start-up directory cannot take goes to the state folder without
+// a word; the log opened at the end is that one.
+TEST_F(SortRunTest, ALogTheStartDirectoryRefusesGoesToTheStateFolderUntold) {
+  for (const char* name : {"a", "b"}) dir.WriteFile(name, name);
+  ASSERT_EQ(Scan(), 2);
+  FaultyFileSystem faulty;
+  faulty.FailWhere(
+      FsCall::kOpenAt, [&](const std::string& path) { return path == LogPath(); }, EROFS);
+  FileServices readOnlyStart(faulty);
+  TempDir state;
+  SortRunInput input{dir.FolderText(), list.Count(), kMove, LogPath(), &abort};
+  input.logFallback = state / "zentabi/Zentabi.log";
+
+  SortRunOutcome outcome = RunSort(input, list, view, readOnlyStart, *utf8);
+
+  EXPECT_FALSE(outcome.logFailed);
+  EXPECT_THAT(view.messages, IsEmpty());
+  EXPECT_THAT(view.opened, ElementsAre(input.logFallback));
+  EXPECT_EQ(Log(), "<none>");
+  EXPECT_EQ(state.ReadFile("zentabi/Zentabi.log"),
+            dir.FolderText() + "\r\n" + Line("a", "A", texts::kLogMoved) + Line("b", "B", texts::kLogMoved));
 }
 
 TEST_F(SortRunTest, CodePage932NamesAreMovedAndLoggedAsTheirBytes) {

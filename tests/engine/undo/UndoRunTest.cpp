@@ -20,9 +20,12 @@
 #include "FolderTree.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
+#include "files/ErrorWords.h"
 #include "files/TemporaryCopyName.h"
+#include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
+#include "undo/KeptStillThere.h"
 
 namespace zentabi {
 namespace {
@@ -326,6 +329,49 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
   }
 }
 
+// The trash emptied after the run: the question counts only the replaced
+// files still there, and the row whose own file comes back says that its
+// replaced file could not, in its reason and its log line.
+TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSaysSo) {
+  UndoFixture fixture;
+  const TempDir& outer = fixture.outer;
+  outer.MakeFolder("in/A");
+  for (const char* name : {"a1", "a2"}) {
+    outer.WriteFile(std::string("in/") + name, std::string("new ") + name);
+    outer.WriteFile(std::string("in/A/") + name, std::string("old ") + name);
+  }
+  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 1, 0}).failures, 0);
+  const UndoCandidate before = fixture.Candidate();
+  EXPECT_EQ(before.kept, 2);
+  EXPECT_EQ(KeptStillThere(FileServices(), before.contents), 2);
+  // a2's kept file goes with the trash emptied of it.
+  ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
+  ASSERT_EQ(::unlink((outer / "Trash/info/a2.trashinfo").c_str()), 0);
+  EXPECT_EQ(KeptStillThere(FileServices(), fixture.Candidate().contents), 1);
+  EXPECT_EQ(KeptStillThere(FileServices(), before.path, -1), 1);
+
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+
+  ASSERT_EQ(list.Column(0), (std::vector<std::string>{"a2", "a1"}));
+  EXPECT_EQ(list.Column(2), (std::vector<std::string>{"NG", "OK"}));
+  ASSERT_EQ(list.failures.count(0), 1u);
+  EXPECT_EQ(list.failures[0].step, FailedStep::kPutBackKept);
+  EXPECT_EQ(list.failures[0].error, ENOENT);
+  EXPECT_EQ(outcome.failures, 1);
+  EXPECT_EQ(outer.ReadFile("in/a2"), "new a2");
+  EXPECT_EQ(outer.ReadFile("in/A/a1"), "old a1");
+  const RunLog format(FileServices(), "", fixture.Utf8());
+  const std::string log = fixture.logDir.ReadFile("Zentabi.log");
+  EXPECT_NE(log.find(format.FormatLine("a2", "A", LOG_KEPT_NOT_PUT_BACK, LogNote{{}, ENOENT})),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(format.FormatLine("a2", "A", LOG_KEPT_NOT_PUT_BACK, LogNote{{}, ENOENT}),
+            std::string(texts::kLogName) + "a2\t" + texts::kLogFolder + "A\t" + texts::kLogKeptNotPutBack +
+                "\t" + ErrorWords(ENOENT) + "\r\n");
+}
+
 TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   UndoFixture fixture;
   for (const char* name : {"a1", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
@@ -461,7 +507,7 @@ TEST(UndoJournalTest, AJournalThatCannotBeWrittenIsToldOnceAndTheFilesStillComeB
   EXPECT_TRUE(outcome.journalFailed);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0],
-            std::string(texts::kJournalWriteFailed) + "\n" + journal + " (" + std::to_string(EACCES) + ")");
+            std::string(texts::kJournalWriteFailed) + "\n" + journal + "\n" + ErrorWords(EACCES));
   EXPECT_EQ(ReadFolderTree(fixture.In()), before);
 
   ASSERT_EQ(fixture.Candidate().path, journal);

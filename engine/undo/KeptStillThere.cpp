@@ -1,0 +1,34 @@
+#include "undo/KeptStillThere.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "keep/TrashFolder.h"
+
+namespace zentabi {
+
+int64_t KeptStillThere(const FileServices& services, const JournalContents& journal) {
+  if (journal.RemainingKept() == 0) return 0;
+  int64_t there = 0;
+  for (const JournalRecord& record : journal.records) {
+    if (!record.kept || journal.undone.contains(record.sequence) || journal.stayed.contains(record.sequence)) {
+      continue;
+    }
+    struct stat st {};
+    if (services.System().FstatAt(AT_FDCWD, JoinPath(record.kept->folder, record.kept->name), st,
+                                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsSameFile(st, record.kept->identity)) {
+      ++there;
+    }
+  }
+  return there;
+}
+
+int64_t KeptStillThere(const FileServices& services, const std::string& path, int64_t orElse) {
+  JournalContents journal;
+  int error = 0;
+  if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return orElse;
+  return KeptStillThere(services, journal);
+}
+
+}  // namespace zentabi
