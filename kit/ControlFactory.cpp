@@ -94,8 +94,11 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* parent) {
     case ControlKind::kGroupBox:
       return new QGroupBox(QString::fromUtf8(control.text), parent);
     case ControlKind::kAutoRadio: {
+      // The template's group (below) decides which buttons exclude each
+      // other, whatever this flag says; the flag is what makes the button
+      // speak as a radio button to screen readers, not as a check box.
       auto* radio = new QRadioButton(QString::fromUtf8(control.text), parent);
-      radio->setAutoExclusive(false);  // the template's groups decide, below
+      radio->setAutoExclusive(true);
       return radio;
     }
     case ControlKind::kAutoCheckBox:

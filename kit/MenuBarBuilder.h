@@ -1,5 +1,7 @@
 // Makes a dialog's menu bar from a menu template: top-level commands and
-// pop-ups. Choosing a command hands its id to sink. UI thread.
+// pop-ups. Choosing a command hands its id to sink. A command's text may name
+// its key after a tab ("...\tF1"), as the platform's menu resources do: the
+// menu shows the key beside the item, and the window answers it. UI thread.
 #pragma once
 
 #include <functional>

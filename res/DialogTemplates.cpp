@@ -26,8 +26,9 @@ constexpr std::array kMainControls{
                     kit::kSingleSel | kit::kNoLabelWrap | kit::kNoSortHeader | kit::kBorder | kit::kTabStop,
                     "", 7, 27, 233, 163},
     ControlTemplate{IDC_STATIC, ControlKind::kStaticText, kit::kNoStyle, "ファイル数　：", 7, 197, 39, 8},
-    // Up to the buttons: the count may say which folders it left out.
-    ControlTemplate{IDC_FILE_COUNT, ControlKind::kStaticText, kit::kNoStyle, "", 52, 197, 83, 8},
+    // Up to the buttons: the count may say which folders it left out; two
+    // lines down to the frame, for a hint beside it.
+    ControlTemplate{IDC_FILE_COUNT, ControlKind::kStaticText, kit::kNoStyle, "", 52, 197, 83, 16},
 };
 
 constexpr std::array kProgressControls{

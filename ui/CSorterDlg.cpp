@@ -1,5 +1,8 @@
 #include "CSorterDlg.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "CAboutDlg.h"
 #include "CDataExchange.h"
 #include "CFolderBrowser.h"
@@ -35,6 +38,12 @@ constexpr char kReadingFolderDescription[] = "フォルダを読み込んでい�
 // the number, whole in the tooltip and for screen readers.
 constexpr char kOwnFoldersLeftOut[] = "%1　（対象外 %2 件）";
 constexpr char kOwnFoldersLeftOutDescription[] = "Zentabi のフォルダ %1 件は対象外です。";
+// Beside the count while the folder text names a folder but lacks its final
+// "/"; the line breaks where the words do, for the eye only.
+constexpr char kAddSlashHint[] = "末尾に / を付けると\n一覧します";
+// No label stands beside these two in the template.
+constexpr char kFolderBoxName[] = "整理するフォルダ";
+constexpr char kFileListName[] = "ファイル一覧";
 constexpr int kReadingTimer = 1;
 // A scan that ends sooner looks as if it had run on the spot.
 constexpr int kReadingDelayMs = 200;
@@ -45,7 +54,8 @@ CSorterDlg::CSorterDlg(QWidget* parent)
     : CDialog(IDD_MAIN, parent),
       m_hIcon(kit::LoadIconResource(IDI_MAIN)),
       m_scanner(std::make_unique<FolderScanner>(zentabi::kColumnResult + 1,
-                                                [this](PreparedScan& scan) { OnScanDone(scan); })) {
+                                                [this](PreparedScan& scan) { OnScanDone(scan); })),
+      m_unslashed([this] { ShowCount(g_nFileCount); }) {
   MapUpdate(IDC_FOLDER_EDIT, &CSorterDlg::OnChangeFolder);
   MapCommand(IDC_SELECT, &CSorterDlg::OnSelect);
   MapCommand(IDM_SETTINGS, &CSorterDlg::OnSettings);
@@ -100,6 +110,12 @@ bool CSorterDlg::OnInitDialog() {
   // Runs of an earlier session can still be undone.
   RefreshUndoCommand();
   m_dropTarget.Attach(*this);
+  if (auto* box = qobject_cast<QLineEdit*>(ControlWidget(IDC_FOLDER_EDIT))) {
+    box->setAccessibleName(QString::fromUtf8(kFolderBoxName));
+    m_unslashed.Attach(*box);
+  }
+  if (QWidget* list = ControlWidget(IDC_FILE_LIST)) list->setAccessibleName(QString::fromUtf8(kFileListName));
+  if (auto* count = qobject_cast<QLabel*>(ControlWidget(IDC_FILE_COUNT))) m_countHint.Attach(*count);
   if (!m_startFolder.empty()) PutFolder(m_startFolder);
   return true;
 }
@@ -117,6 +133,7 @@ bool CSorterDlg::IsScanning() const {
 
 void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
   m_scanner->SetFileSystem(fs);
+  m_unslashed.SetFileSystem(fs);
 }
 
 void CSorterDlg::OnScanDone(PreparedScan& scan) {
@@ -136,11 +153,15 @@ void CSorterDlg::ShowCount(int32_t count, int32_t ownFoldersLeftOut) {
     text = QString::fromUtf8(kOwnFoldersLeftOut).arg(count).arg(ownFoldersLeftOut);
     description = QString::fromUtf8(kOwnFoldersLeftOutDescription).arg(ownFoldersLeftOut);
   }
+  const QString hint =
+      ownFoldersLeftOut == 0 && m_unslashed.NamesFolder() ? QString::fromUtf8(kAddSlashHint) : QString();
+  if (!hint.isEmpty()) description = QString(hint).remove(QLatin1Char('\n'));
   SetDlgItemText(IDC_FILE_COUNT, text);
   if (QWidget* label = ControlWidget(IDC_FILE_COUNT)) {
     label->setAccessibleDescription(description);
     label->setToolTip(description);
   }
+  m_countHint.Show(hint);
 }
 
 void CSorterDlg::CancelScan() {
@@ -169,8 +190,9 @@ void CSorterDlg::OnTimer(int id) {
 }
 
 void CSorterDlg::OnDestroy() {
-  // The window's controls are gone: no scan may end into them.
+  // The window's controls are gone: no scan or look may end into them.
   CancelScan();
+  m_unslashed.Follow({});
   CDialog::OnDestroy();
 }
 
@@ -182,8 +204,11 @@ void CSorterDlg::OnChangeFolder() {
   m_folderBytes = g_strFolder;
   m_folderShown = text;
   g_nFileCount = 0;
+  m_unslashed.Follow(g_strFolder);
   if (!g_strFolder.empty() && g_strFolder.back() == '/') {
-    // The count follows when the scan ends.
+    // The hint goes at once (it stood beside a count of 0); the count follows
+    // when the scan ends.
+    if (m_countHint.IsShown()) ShowCount(g_nFileCount);
     ScanFolder();
     return;
   }

@@ -10,7 +10,8 @@
 // happen under the method chosen now (PlanMarks.h). Its undo command takes
 // the newest run still undoable back, showing the undo in the list as a run
 // (UndoTexts.h says what it asks and refuses); the command is enabled only
-// while there is something to undo.
+// while there is something to undo. A text that names a folder but lacks its
+// final "/" gets a hint in the count and a "/" on Enter (UnslashedFolder.h).
 #pragma once
 
 #include <QIcon>
@@ -22,6 +23,8 @@
 #include "CListCtrl.h"
 #include "FolderDropTarget.h"
 #include "FolderScanner.h"
+#include "LabelNote.h"
+#include "UnslashedFolder.h"
 #include "files/FileServices.h"
 #include "plan/PlanList.h"
 
@@ -40,7 +43,10 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void ScanFolder();
   // Whether a scan is under way: its rows are not shown yet.
   bool IsScanning() const;
-  // Where scans look from the next one on; tests slow it down.
+  // Whether the disk has yet to say if a text without its final "/" names a folder.
+  bool IsLookingAtFolder() const { return m_unslashed.IsLooking(); }
+  // Where scans, and the look at a text without its final "/", go from the
+  // next one on; tests slow it down.
   void SetScanFileSystem(zentabi::FileSystem& fs);
   // Shows the rows of an undo, listed on its worker, in one step (the rows
   // shown before go to rows); count is their number. UI thread.
@@ -104,4 +110,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   std::string m_startFolder;
   FolderDropTarget m_dropTarget{m_services, [this](const std::string& folder) { PutFolder(folder); }};
   std::unique_ptr<FolderScanner> m_scanner;
+  // A late answer shows or takes away the count's hint.
+  UnslashedFolder m_unslashed;
+  LabelNote m_countHint;
 };
