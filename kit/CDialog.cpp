@@ -18,6 +18,7 @@
 #include "HelpFile.h"
 #include "MenuBarBuilder.h"
 #include "MessageBox.h"
+#include "OwnedWindow.h"
 #include "Resources.h"
 
 CDialog::CDialog(int templateId, QWidget* parent) : CDialog(kit::FindDialogTemplate(templateId), parent) {}
@@ -246,6 +247,11 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void CDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  kit::PlaceOverOwner(*this);
+}
+
 void CDialog::contextMenuEvent(QContextMenuEvent* event) {
   if (m_systemMenuWidget) m_systemMenuWidget->exec(event->globalPos());
 }
@@ -268,8 +274,8 @@ bool CDialog::BuildWindow() {
   setFont(font);
   m_units = kit::DialogBaseUnits::Measure(font);
   setWindowTitle(QString::fromUtf8(dialog.caption));
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (dialog.style & kit::kSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags = kit::kDialogFrame;
+  if (!(dialog.style & kit::kSysMenu)) flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   if (dialog.style & kit::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
   setWindowFlags(flags);
 

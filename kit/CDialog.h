@@ -14,6 +14,8 @@
 // Lifecycle: the controls exist from the start of DoModal or Create until
 // the window ends (EndDialog); OnDestroy runs after they are gone. Member
 // wrappers bound by DDX_Control go inert then. UI thread throughout.
+//
+// A window with a parent is shown over its parent's window (OwnedWindow.h).
 #pragma once
 
 #include <QDialog>
@@ -115,6 +117,7 @@ class CDialog : public QDialog {
   }
 
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

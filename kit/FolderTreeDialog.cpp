@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "OwnedWindow.h"
+
 namespace kit {
 
 namespace {
@@ -86,6 +88,7 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
       m_tree(new QTreeWidget(this)),
       m_reader(std::move(decode),
                [this](const std::string& path, std::vector<Subfolder>& folders) { Listed(path, folders); }) {
+  setWindowFlags(kDialogFrame);
   setWindowTitle(title);
   setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
@@ -171,6 +174,7 @@ QTreeWidgetItem* FolderTreeDialog::ChildFor(QTreeWidgetItem* parent, const std::
 
 void FolderTreeDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  PlaceOverOwner(*this);
   // Laid out only now: the folder it opened at is brought into view.
   if (QTreeWidgetItem* current = m_tree->currentItem(); current != nullptr) {
     m_tree->scrollToItem(current, QAbstractItemView::PositionAtCenter);

@@ -11,7 +11,8 @@
 // beginning with ".") are left out, as file choosers do by default. OK is
 // enabled only while a folder is selected. It may be opened at a folder,
 // which is then brought into view with the folders on its way opened
-// (hidden ones on the way included). UI thread.
+// (hidden ones on the way included). It stands over its owner's window as
+// the kit's dialogs do (OwnedWindow.h). UI thread.
 #pragma once
 
 #include <QDialog>

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "CWinApp.h"
+#include "OwnedWindow.h"
 #include "UiThread.h"
 
 namespace {
@@ -50,8 +51,20 @@ QMessageBox::Icon IconFor(unsigned type) {
   }
 }
 
+class OwnedMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sizes the box to its text
+    kit::PlaceOverOwner(*this);
+  }
+};
+
 int ShowRealBox(const kit::ShownMessageBox& request) {
-  QMessageBox box(request.owner);
+  OwnedMessageBox box(request.owner);
+  box.setWindowFlags(kit::kDialogFrame);
   box.setWindowTitle(request.caption);
   box.setText(request.text);
   box.setTextFormat(Qt::PlainText);
@@ -84,7 +97,8 @@ int ShowRealBox(const kit::ShownMessageBox& request) {
     buttons.push_back(box.addButton(QString::fromUtf8(choice.text), choice.role));
   const size_t defaultIndex = std::min<size_t>((request.type & 0xF00) >> 8, buttons.size() - 1);
   box.setDefaultButton(buttons[defaultIndex]);
-  box.setWindowModality(request.owner ? Qt::WindowModal : Qt::ApplicationModal);
+  // QMessageBox's own setWindowModality would make a box modal to its owner a sheet.
+  box.QWidget::setWindowModality(request.owner ? Qt::WindowModal : Qt::ApplicationModal);
   box.exec();
 
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -1,7 +1,7 @@
 // Message boxes in the platform's manner: OK, OK/Cancel, Yes/No or
 // Yes/No/Cancel with Japanese button texts, an icon only when the style asks
-// for one, a chosen default button, modal to the owner's window. The answer
-// is IDOK, IDCANCEL, IDYES or IDNO.
+// for one, a chosen default button, modal to the owner's window and shown
+// over it (OwnedWindow.h). The answer is IDOK, IDCANCEL, IDYES or IDNO.
 //
 // Threads: any. Off the UI thread the UI thread shows the box while the
 // caller waits for the answer; the UI thread must not be waiting for that

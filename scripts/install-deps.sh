@@ -7,13 +7,17 @@
 set -eu
 
 # locales: the code page tests build a Shift-JIS locale with localedef.
-# librsvg2-bin renders the icon's sizes; appstream, lintian, xdg-utils,
-# dpkg-dev (dpkg-shlibdeps) and file check the installed tree and the package.
+# librsvg2-bin renders the icon's sizes and the banner at 2x; appstream,
+# lintian, xdg-utils, dpkg-dev (dpkg-shlibdeps) and file check the installed
+# tree and the package.
 # libc-l10n holds the C library's Japanese error texts the program shows.
+# qt6-wayland is Qt's Wayland platform, for running under a Wayland
+# compositor; weston is one that runs headless, to look at the windows there.
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
 libgtest-dev libgmock-dev fonts-ipafont-gothic xvfb xauth xdotool x11-apps
 imagemagick clang libclang-rt-14-dev desktop-file-utils locales
-librsvg2-bin appstream lintian xdg-utils dpkg-dev file libc-l10n"
+librsvg2-bin appstream lintian xdg-utils dpkg-dev file libc-l10n
+qt6-wayland weston"
 
 missing=""
 for p in $PACKAGES; do
