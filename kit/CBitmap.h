@@ -1,7 +1,10 @@
 // A bitmap object in the platform's manner: empty until a picture is loaded
-// or attached, and empty again once DeleteObject has released it. UI thread.
+// or attached, and empty again once DeleteObject has released it. A bitmap
+// loaded from the resources also holds its picture at each higher pixel
+// ratio they list, so that a screen at 2x shows it sharp. UI thread.
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 class CBitmap {
@@ -15,9 +18,12 @@ class CBitmap {
   bool Attach(const QPixmap& picture);
   // Releases the picture; false when there was none.
   bool DeleteObject();
-  // The picture, or nullptr when this object holds none.
+  // The picture at its own size, or nullptr when this object holds none.
   const QPixmap* GetSafeHandle() const { return m_picture.isNull() ? nullptr : &m_picture; }
+  // The picture at every pixel ratio it has, for painting; null when none.
+  const QIcon& Scales() const { return m_scales; }
 
  private:
   QPixmap m_picture;
+  QIcon m_scales;
 };

@@ -34,8 +34,8 @@ void CButton::SetBitmap(const CBitmap& bitmap) {
   QAbstractButton* button = AsButton(Widget());
   if (button == nullptr) return;
   if (const QPixmap* picture = bitmap.GetSafeHandle()) {
-    button->setIcon(QIcon(*picture));
-    button->setIconSize(picture->size());
+    button->setIcon(bitmap.Scales());
+    button->setIconSize(picture->deviceIndependentSize().toSize());
   } else {
     button->setIcon(QIcon());
   }

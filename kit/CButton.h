@@ -12,7 +12,8 @@ class CButton : public CWnd {
  public:
   int GetCheck() const;
   void SetCheck(int state);
-  // Shows the bitmap's picture in place of the text; an empty bitmap
-  // removes the picture.
+  // Shows the bitmap's picture in place of the text, at its own size in
+  // logical pixels and at the screen's pixel ratio; an empty bitmap removes
+  // the picture.
   void SetBitmap(const CBitmap& bitmap);
 };

@@ -21,7 +21,9 @@ struct PictureResource {
   int id;
   const char* path;  // in the Qt resource system (":/..."); the program links that file in
 };
-// An icon may be listed under one id at several sizes; a bitmap is listed once.
+// An icon may be listed under one id at several sizes. A bitmap is listed
+// first at its own size, then at any higher pixel ratio, in a file whose
+// name says the ratio as Qt reads it ("...@2x.png").
 
 struct ResourceTable {
   std::span<const DialogTemplate> dialogs;

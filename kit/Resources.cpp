@@ -63,4 +63,9 @@ QPixmap LoadBitmapResource(int id) {
   return entry != nullptr ? QPixmap(QString::fromUtf8(entry->path)) : QPixmap();
 }
 
+// An icon picks among its pictures by device pixels, whatever ratio each says.
+QIcon LoadBitmapScales(int id) {
+  return LoadIconResource(id);
+}
+
 }  // namespace kit

@@ -19,5 +19,8 @@ QString LoadResString(int id);
 // id; a bitmap is the first.
 QIcon LoadIconResource(int id);
 QPixmap LoadBitmapResource(int id);
+// A bitmap at every pixel ratio it is listed at, as an icon, which paints
+// the picture that suits the screen it is painted on.
+QIcon LoadBitmapScales(int id);
 
 }  // namespace kit

@@ -17,7 +17,9 @@ constexpr kit::PictureResource kPictures[] = {
     {IDI_MAIN, ":/res/icons/zentabi-64.png"},
     {IDI_MAIN, ":/res/icons/zentabi-128.png"},
     {IDI_MAIN, ":/res/icons/zentabi-256.png"},
+    // The banner: the XPM, then at 2x rendered from Banner.svg at build time.
     {IDB_BANNER, ":/res/Banner.xpm"},
+    {IDB_BANNER, ":/res/Banner@2x.png"},
 };
 // clang-format on
 
