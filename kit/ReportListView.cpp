@@ -1,6 +1,7 @@
 #include "ReportListView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -14,6 +15,10 @@ namespace kit {
 
 namespace {
 
+// What the style leaves under any icon in a cell, to keep the icons of
+// neighbouring rows apart.
+constexpr int kIconGap = 2;
+
 // Focus belongs to the row, which the view frames as a whole; a cell of its
 // own would frame only the cell the arrow keys last reached.
 class RowFocusDelegate : public QStyledItemDelegate {
@@ -24,6 +29,20 @@ class RowFocusDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem cell(option);
     cell.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, cell, index);
+  }
+
+  // The style makes a cell with an icon taller than its text by the gap,
+  // which an icon fitted to the text (FitIconsToText) already leaves.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    if (!(cell.features & QStyleOptionViewItem::HasDecoration)) return size;
+    cell.features &= ~QStyleOptionViewItem::HasDecoration;
+    const QWidget* view = option.widget;
+    const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+    const int textHeight = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).height();
+    return cell.decorationSize.height() + kIconGap <= textHeight ? QSize(size.width(), textHeight) : size;
   }
 };
 
@@ -40,6 +59,7 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
+  FitIconsToText();
   ExpectTextRows();
 }
 
@@ -93,20 +113,33 @@ void ReportListView::FitRowHeight() {
   }
 }
 
-// The height a row of text takes, set while the list is empty so that a
-// first fill of many rows usually finds its height already there.
-void ReportListView::ExpectTextRows() {
+int ReportListView::TextRowHeight() const {
   QStyleOptionViewItem text;
   initViewItemOption(&text);
   text.features |= QStyleOptionViewItem::HasDisplay;
   text.text = QStringLiteral("0");
-  const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &text, QSize(), this).height();
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &text, QSize(), this).height();
+}
+
+// The height a row of text takes, set while the list is empty so that a
+// first fill of many rows usually finds its height already there.
+void ReportListView::ExpectTextRows() {
+  const int height = TextRowHeight();
   if (height > 0) verticalHeader()->setDefaultSectionSize(height);
+}
+
+// As tall as a row of text less the gap the style keeps between icons in
+// neighbouring rows: the style's small icons are taller than a line of a
+// 9-point font.
+void ReportListView::FitIconsToText() {
+  const int side = TextRowHeight() - kIconGap;
+  if (side > 0) setIconSize(QSize(side, side));
 }
 
 void ReportListView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    FitIconsToText();
     if (model() == nullptr || model()->rowCount() == 0) ExpectTextRows();
     scheduleDelayedItemsLayout();
   }

@@ -3,10 +3,11 @@
 // per row (all rows are one height), so a model of a million rows is shown
 // as quickly as one of ten. The height is the first row's, as a list with
 // uniform rows takes it, asked again at each full layout and when the font
-// or style changes. The keys move as in a list, not a grid: Home and End go
-// to the first and last row, Left and Right scroll sideways, Tab leaves the
-// list. The accessible cells it hands out follow the rows whether or not a
-// screen reader is listening. UI thread.
+// or style changes. Icons in cells are as tall as the text beside them, so a
+// row with one is no taller than a row without. The keys move as in a list,
+// not a grid: Home and End go to the first and last row, Left and Right
+// scroll sideways, Tab leaves the list. The accessible cells it hands out
+// follow the rows whether or not a screen reader is listening. UI thread.
 #pragma once
 
 #include <QTableView>
@@ -31,7 +32,9 @@ class ReportListView : public QTableView {
 
  private:
   void FitRowHeight();
+  int TextRowHeight() const;
   void ExpectTextRows();
+  void FitIconsToText();
   void ForgetAccessibleCells();
   QRect RowRect(int row) const;
 

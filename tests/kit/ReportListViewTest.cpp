@@ -1,16 +1,19 @@
 // The report list's view: rows as tall as a list with uniform rows makes
-// them, keys that move by rows, and accessible cells that follow the rows
-// when no screen reader is listening.
+// them and no taller for a mark, keys that move by rows, and accessible
+// cells that follow the rows when no screen reader is listening.
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "CListCtrl.h"
+#include "DialogFont.h"
 #include "ListRowModel.h"
 #include "ReportListView.h"
 
@@ -86,9 +89,43 @@ class ReportListViewTest : public QObject {
     shown.view->setFont(font);
     shown.view->doItemsLayout();
 
-    const int expected = UniformListRowHeight(shown.list.Model(), font);
+    // An icon in the first row is fitted to the text and adds nothing
+    // (aMarkLeavesTheRowsAsTallAsText).
+    const int expected = iconInFirstRow ? plain : UniformListRowHeight(shown.list.Model(), font);
     for (int row = 0; row < 5; ++row) QCOMPARE(shown.ShownRowHeight(row), expected);
-    if (iconInFirstRow || pointSize > 0) QVERIFY(expected > plain);
+    if (pointSize > 0) QVERIFY(expected > plain);
+  }
+
+  // The mark beside a name is sized to the line of text: the list is as
+  // tall with marks as without, wherever they are, in any font.
+  void aMarkLeavesTheRowsAsTallAsText_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("the dialogs' font") << kit::DialogFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);
+    QTest::newRow("a small font") << kit::DialogFont(QStringLiteral("ＭＳ Ｐゴシック"), 6);
+    QTest::newRow("a large font") << kit::DialogFont(QStringLiteral("ＭＳ Ｐゴシック"), 20);
+  }
+
+  void aMarkLeavesTheRowsAsTallAsText() {
+    QFETCH(QFont, font);
+    ListWindow plain(4);
+    ListWindow marked(4);
+    marked.list.SetRowDecorator(
+        1, [](uint32_t) { return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning); });
+    marked.list.SetItemData(0, 1);
+    marked.list.SetItemData(2, 1);
+    marked.list.RefreshRowData();
+    for (ListWindow* shown : {&plain, &marked}) {
+      shown->view->setFont(font);
+      shown->view->doItemsLayout();
+    }
+
+    const auto rowHint = [](ListWindow& shown) {
+      return static_cast<QAbstractItemView*>(shown.view)->sizeHintForRow(0);
+    };
+    QCOMPARE(rowHint(marked), rowHint(plain));
+    for (int row = 0; row < 4; ++row) QCOMPARE(marked.ShownRowHeight(row), plain.ShownRowHeight(row));
+    // Still a mark a reader can make out: as tall as the capitals beside it.
+    QVERIFY(marked.view->iconSize().height() >= QFontMetrics(font).capHeight());
   }
 
   // So that a first fill of many rows need not resize every row.
