@@ -72,6 +72,15 @@ uint32_t CListCtrl::GetItemData(int32_t row) const {
 }
 
 void CListCtrl::SetRowDescriber(std::function<QString(uint32_t data)> describe) {
+  if (!describe) {
+    m_model->SetRowDescriber({});
+    return;
+  }
+  m_model->SetRowDescriber(
+      [describe = std::move(describe)](int32_t, uint32_t data) { return describe(data); });
+}
+
+void CListCtrl::SetRowDescriberByRow(std::function<QString(int32_t row, uint32_t data)> describe) {
   m_model->SetRowDescriber(std::move(describe));
 }
 

@@ -52,6 +52,8 @@ class CListCtrl : public CWnd {
   uint32_t GetItemData(int32_t row) const;
   // UI thread: the words for a row with data.
   void SetRowDescriber(std::function<QString(uint32_t data)> describe);
+  // The same for words that depend on the row as well as its data.
+  void SetRowDescriberByRow(std::function<QString(int32_t row, uint32_t data)> describe);
   // UI thread: the icon a row with data shows in column; a null icon for none.
   void SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate);
   // UI thread: the describer's and decorator's words and icons changed for

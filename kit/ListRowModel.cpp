@@ -114,7 +114,7 @@ void ListRowModel::RowDataMeaningChanged() {
 QString ListRowModel::Describe(int32_t row) const {
   if (!m_describe) return {};
   const uint32_t data = m_store.RowData(row);
-  return data != 0 ? m_describe(data) : QString();
+  return data != 0 ? m_describe(row, data) : QString();
 }
 
 void ListRowModel::RequestFlush() {

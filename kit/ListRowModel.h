@@ -42,7 +42,7 @@ class ListRowModel : public QAbstractTableModel {
   bool ReplaceRows(ListRowStore& prepared);
 
   // UI thread: turns a row's data into the words that describe the row.
-  using RowDescriber = std::function<QString(uint32_t data)>;
+  using RowDescriber = std::function<QString(int32_t row, uint32_t data)>;
   void SetRowDescriber(RowDescriber describe);
   // UI thread: the icon for a row's data in column; a null icon for none.
   using RowDecorator = std::function<QIcon(uint32_t data)>;

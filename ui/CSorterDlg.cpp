@@ -17,12 +17,14 @@
 #include "Resources.h"
 #include "RootFolder.h"
 #include "SharedState.h"
+#include "UiThread.h"
 #include "UndoTexts.h"
 #include "WindowGlobals.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "plan/FolderScan.h"
+#include "undo/KeptStillThere.h"
 #include "undo/UndoRun.h"
 
 namespace {
@@ -91,8 +93,12 @@ bool CSorterDlg::OnInitDialog() {
   m_fileList.InsertColumn(1, QStringLiteral("作成するフォルダ"), 110);
   m_fileList.InsertColumn(2, QStringLiteral("結果"), 130);
   // A failure says why the row failed; until then a mark says what will happen.
-  m_fileList.SetRowDescriber([](uint32_t rowData) {
+  m_fileList.SetRowDescriberByRow([this](int32_t row, uint32_t rowData) {
     const uint32_t failure = FailureOf(rowData);
+    if (IsKeptAside(failure)) {
+      const auto kept = m_keptAside.find(row);
+      return KeptAsideReason(kept == m_keptAside.end() ? std::string() : kept->second);
+    }
     if (failure != 0) return FailureReason(UnpackFailure(failure));
     return PlanMarkText(PlanMarkOf(rowData), g_nMoveMethod);
   });
@@ -140,6 +146,7 @@ void CSorterDlg::OnScanDone(PreparedScan& scan) {
   EndReadingNotice();
   m_fileList.ReplaceAllItems(scan.rows);
   m_identities.swap(scan.identities);
+  m_keptAside.clear();
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
   // The newest scan alone decides: a folder that lists nothing has nothing to start.
   GetDlgItem(IDOK)->EnableWindow(scan.startEnabled && scan.count > 0);
@@ -294,7 +301,7 @@ void CSorterDlg::RefreshUndoCommand() {
 void CSorterDlg::OnUndo() {
   const zentabi::JournalStore store(m_services, zentabi::JournalFolderFromEnvironment());
   // Asked from the journal's two ends; the undo's worker reads it whole.
-  const zentabi::UndoCandidate candidate = store.FindUndoableSummary();
+  zentabi::UndoCandidate candidate = store.FindUndoableSummary();
   if (candidate.path.empty()) {
     RefreshUndoCommand();
     return;
@@ -313,6 +320,9 @@ void CSorterDlg::OnUndo() {
     }
     return;
   }
+  // A trash emptied since took its files: only those still there are promised.
+  if (candidate.kept > 0)
+    candidate.kept = zentabi::KeptStillThere(m_services, candidate.path, candidate.kept);
   if (MessageBox(UndoQuestion(candidate), QString::fromUtf8(kConfirmCaption), MB_YESNO | MB_DEFBUTTON2) !=
       IDYES) {
     return;
@@ -333,6 +343,7 @@ void CSorterDlg::OnUndo() {
 void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
   m_fileList.ReplaceAllItems(rows.rows);
   m_identities.clear();
+  m_keptAside.clear();
   g_nFileCount = count;
   ShowCount(count);
 }
@@ -351,6 +362,7 @@ void CSorterDlg::OnAbout() {
 void CSorterDlg::RemoveAllRows() {
   m_fileList.DeleteAllItems();
   m_identities.clear();
+  m_keptAside.clear();
 }
 
 int32_t CSorterDlg::AppendRow(const std::string& fileName) {
@@ -390,6 +402,13 @@ void CSorterDlg::SetResult(int32_t row, const std::string& text) {
 
 void CSorterDlg::SetPlanFlags(int32_t row, uint8_t flags) {
   m_fileList.SetItemData(row, WithScanFlags(m_fileList.GetItemData(row), flags));
+}
+
+void CSorterDlg::SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) {
+  // Kept by the UI thread, which alone reads it, before the row shows it.
+  kit::RunOnUiThread([&] { m_keptAside[row] = keptAside; });
+  m_fileList.SetItemData(row, WithPlanMark(KeptAsideData(), PlanMarkOf(m_fileList.GetItemData(row))));
+  m_fileList.SetItemText(row, zentabi::kColumnResult, text);
 }
 
 void CSorterDlg::SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) {

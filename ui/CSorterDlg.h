@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "CDialog.h"
 #include "CListCtrl.h"
@@ -65,6 +66,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void SetPlanFlags(int32_t row, uint8_t flags) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
+  void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;
   void SetFailure(int32_t row, const std::string& text, zentabi::RowFailure failure) override;
   bool ReadIdentity(int32_t row, zentabi::FileIdentity& out) override;
   bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
@@ -102,6 +104,8 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // What the scan saw of each listed file, by row; set on the UI thread only
   // while no run reads it.
   RowIdentities m_identities;
+  // Where each row's replaced file went when no trash took it; UI thread only.
+  std::unordered_map<int32_t, std::string> m_keptAside;
   QIcon m_hIcon;
   // The folder text as last taken up, and the bytes it stood for.
   std::string m_folderBytes;

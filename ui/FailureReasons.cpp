@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "files/ErrorWords.h"
+#include "naming/CodePage.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ using zentabi::RowFailure;
 constexpr uint32_t kPresent = 0x80000000u;
 constexpr uint32_t kErrorMask = 0xFFFFu;
 constexpr int kStepShift = 16;
+// Below the plan marks' bits (PlanMarks.cpp) and without kPresent.
+constexpr uint32_t kKeptAside = 1u << 29;
 
 struct Cause {
   int error;
@@ -126,6 +129,19 @@ RowFailure UnpackFailure(uint32_t data) {
 
 QString ErrorNumberText(int error) {
   return QStringLiteral("（%1）").arg(QString::fromStdString(zentabi::ErrorWords(error)));
+}
+
+uint32_t KeptAsideData() {
+  return kKeptAside;
+}
+
+bool IsKeptAside(uint32_t data) {
+  return data == kKeptAside;
+}
+
+QString KeptAsideReason(const std::string& keptAside) {
+  return QStringLiteral("置き換えたファイルは、ごみ箱を使えないため「%1」に残しました。")
+      .arg(QString::fromStdString(zentabi::ActiveCodePage().ToUtf8(keptAside)));
 }
 
 QString FailureReason(RowFailure failure) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "plan/PlanList.h"
 
@@ -21,3 +22,10 @@ QString ErrorNumberText(int error);
 
 // E.g. "移動先に同じ名前のファイルが既にあります。（ファイルが存在します (17)）".
 QString FailureReason(zentabi::RowFailure failure);
+
+// A row done whose copy replaced a file no trash could take: where that file
+// went, from the chosen folder (bytes in the active code page). Its row keeps
+// KeptAsideData, which no failure packs to.
+QString KeptAsideReason(const std::string& keptAside);
+uint32_t KeptAsideData();
+bool IsKeptAside(uint32_t data);

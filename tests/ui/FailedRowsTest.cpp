@@ -215,6 +215,36 @@ class FailedRowsTest : public QObject {
     ExpectNoReason(2);
   }
 
+  // A copy that replaced a file no trash could take is done, and its row
+  // says where that file went: into the run's backup folder.
+  void aReplacedFileNoTrashTookSaysWhereItWent() {
+    Write(m_folder + "/B/beta.txt");
+    g_nMoveMethod = 1;
+    zentabi::FaultyFileSystem faulty;
+    // The trash through another mount: neither a link nor a rename reaches it.
+    int links = 0;
+    int renames = 0;
+    faulty.FailWhere(
+        zentabi::FsCall::kLinkAt, [&](const std::string& to) { return to == "beta.txt" && links++ == 0; },
+        EXDEV);
+    faulty.FailWhere(
+        zentabi::FsCall::kRenameAt2,
+        [&](const std::string& to) { return to == "beta.txt" && renames++ == 0; }, EXDEV);
+    QuietView view;
+
+    QCOMPARE(RunSortFromGlobals(*m_main, view, zentabi::FileServices(faulty)), 0);
+
+    const QStringList backups =
+        QDir(m_folder).entryList({QStringLiteral(".zentabi-replaced-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(QDir(m_folder + "/" + backups[0] + "/B").entryList(QDir::Files), QStringList{"beta.txt"});
+    ExpectNoReason(0);
+    ExpectReason(1, "OK",
+                 QStringLiteral("置き換えたファイルは、ごみ箱を使えないため「%1/B/beta.txt」に残しました。")
+                     .arg(backups[0]));
+    ExpectNoReason(2);
+  }
+
   // Every errno the run can meet has words of its own, then the C library's
   // in the user's language and the number; under a Japanese locale none is
   // shown in the system's English.

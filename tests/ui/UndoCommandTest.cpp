@@ -239,6 +239,15 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/B/beta.txt"), QByteArray("beta.txt"));
     for (int row = 0; row < 3; ++row) QCOMPARE(Cell(row, 0).data().toString(), rowsAfterRun[row]);
     QVERIFY(Command()->isEnabled());
+
+    // The trash emptied since: nothing of it is promised.
+    QVERIFY(QFile::remove(m_root->filePath("data/Trash/files/beta.txt")));
+    kit::MessageBoxSeam::Reset();
+    kit::MessageBoxSeam::SetNextAnswer(IDNO);
+    Command()->trigger();
+    QCOMPARE(kit::MessageBoxSeam::Shown().size(), size_t(1));
+    QCOMPARE(kit::MessageBoxSeam::Shown()[0].text.split('\n').value(4),
+             QStringLiteral("ごみ箱などから戻す、置き換えられたファイル：0 件"));
   }
 
   void yesPutsEveryFileBack_data() {
