@@ -3,7 +3,8 @@
 # beside the built program (where F1 looks first) and, installed, where F1
 # looks from bin/ (../share/doc/zentabi/); it is one self-contained Japanese
 # UTF-8 page. The manual page is in share/man/man1 and has the sections a
-# manual page needs, with the built program's version.
+# manual page needs, with the built program's version; its FILES name every
+# file and folder the program writes.
 #
 # usage: check_docs_install.sh <build folder> <version>
 set -uo pipefail
@@ -43,10 +44,17 @@ fi
 
 manual=$prefix/share/man/man1/Zentabi.1
 [ -f "$manual" ] || fail "no share/man/man1/Zentabi.1"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'SEE ALSO'; do
   grep -q "^\.SH $section\$" "$manual" || fail "the manual page has no $section section"
 done
 grep -q "^\.TH ZENTABI 1 .*\"Zentabi $version\"" "$manual" || fail "the manual page does not carry version $version"
+# The run log (in the start folder, else the state folder), the journals, the
+# trashes and the backup folders, each as an entry of FILES.
+files=$(sed -n '/^\.SH FILES$/,/^\.SH /{/^\.TP$/{n;p}}' "$manual" | sed 's/\\-/-/g; s/\\f[BIRP]//g')
+for written in '^\.I Zentabi\.log$' '^\.I \$XDG_STATE_HOME/zentabi/Zentabi\.log$' \
+  'zentabi/runs/run-.*\.journal' '^\.I \$XDG_DATA_HOME/Trash$' '\.Trash/.*\.Trash-' '\.zentabi-replaced-'; do
+  grep -q -- "$written" <<<"$files" || fail "the manual page's FILES have no entry matching $written: $files"
+done
 if command -v groff >/dev/null; then
   warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"

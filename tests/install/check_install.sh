@@ -5,7 +5,9 @@
 # that is installed, offered for folders; the icon as XPM, as the scalable
 # SVG and as PNGs at every size in the hicolor theme, the 32 px one the XPM's
 # very pixels; the AppStream metadata naming the entry; Debian's copyright.
-# The installed program holds none of the tests' doubles (nm).
+# The installed program holds none of the tests' doubles (nm). A launcher
+# starts the program from the entry, also where PATH does not hold the prefix
+# and its path needs quoting, where gio is installed.
 # The entry is validated by desktop-file-validate, the metadata by
 # appstreamcli (no errors, no warnings), and the PNG compared by ImageMagick
 # where those tools are installed, and under CI (CI set), where they must be.
@@ -87,9 +89,12 @@ value() { sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$entry" | head -n 
 [ -n "$(value 'Comment\[ja\]')" ] || fail "no Japanese comment"
 [ "$(value 'Categories')" = "Utility;FileTools;" ] || fail "Categories are not Utility;FileTools;"
 # Exec and Icon name what was installed; a file manager hands Exec a folder.
+# Exec and TryExec name the program by its full path: PATH need not hold the
+# prefix's bin/ (a TryExec that PATH cannot find hides the entry).
 exec_line=$(value 'Exec')
-[ "$exec_line" = "Zentabi %f" ] || fail "Exec is '$exec_line', not 'Zentabi %f'"
-[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not the installed program"
+[ "$exec_line" = "$program %f" ] || fail "Exec is '$exec_line', not '$program %f'"
+try_exec=$(value 'TryExec')
+[ "$try_exec" = "$program" ] || fail "TryExec is '$try_exec', not '$program'"
 [ "$(value 'MimeType')" = "inode/directory;" ] || fail "MimeType is not inode/directory;"
 icon=$(value 'Icon')
 for n in "${sizes[@]}"; do
@@ -127,5 +132,39 @@ elif [ -n "${CI:-}" ]; then
   fail "appstreamcli is not installed (appstream); the metadata cannot be validated"
 else
   echo "install: appstreamcli is not installed; the metadata was not validated by it"
+fi
+
+# A launcher (GLib's, as file managers and menus use it) starts the installed
+# program from its entry with the folder, where PATH holds no part of the
+# prefix and the prefix's path holds what Exec must quote. The program there
+# is a stand-in that tells how it was started, in a file it writes whole.
+if command -v gio >/dev/null; then
+  # Not a backslash: cmake --install cannot take one in a prefix.
+  odd=$work/odd\ prefix\ \'1\'\ \$\(2\)\ \"3\"\ \`4\`/usr
+  if ! cmake --install "$build" --prefix "$odd" >"$work/install-odd.log" 2>&1; then
+    cat "$work/install-odd.log" >&2
+    fail "cmake --install into '$odd' failed"
+  fi
+  odd_entry=$odd/share/applications/zentabi.desktop
+  if command -v desktop-file-validate >/dev/null; then
+    report=$(desktop-file-validate "$odd_entry" 2>&1) || fail "desktop-file-validate, prefix '$odd': $report"
+  fi
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"$ZENTABI_STARTED.new" && mv "$ZENTABI_STARTED.new" "$ZENTABI_STARTED"\n' \
+    >"$odd/bin/Zentabi"
+  folder="$work/a folder"
+  mkdir "$folder"
+  env -i PATH=/usr/bin:/bin HOME="$work" ZENTABI_STARTED="$work/started" \
+    gio launch "$odd_entry" "$folder" >"$work/gio.log" 2>&1 || fail "gio launch: $(cat "$work/gio.log")"
+  # gio returns once the program is spawned; the wait is bounded.
+  for _ in $(seq 300); do
+    [ -e "$work/started" ] && break
+    sleep 0.1
+  done
+  started=$(cat "$work/started" 2>/dev/null) || fail "the program the entry names did not start"
+  [ "$started" = "$(printf '%s\n%s' "$odd/bin/Zentabi" "$folder")" ] ||
+    fail "the entry started '$started', not '$odd/bin/Zentabi' with '$folder'"
+  echo "install: gio launch started the installed program with the folder, prefix '$odd'"
+else
+  echo "install: gio is not installed (libglib2.0-bin); the entry was not launched"
 fi
 echo "install: PASS"

@@ -7,6 +7,13 @@
 # for the folder opener in a clean home before and after, then purges the
 # package and checks that none of its files is left.
 #
+# It purges only what it installed: where dpkg knows a zentabi package in any
+# state, or a file of the package is on the system already, it stops before
+# installing anything. What was there could not be put back as it was (that
+# would take the package it came from), so it is left alone. DPKG_ROOT, as
+# dpkg takes it, names the system looked at; the check itself runs only on
+# the running system.
+#
 # usage: check_package.sh <build folder> [<output folder>]
 # Root only (it installs and purges the package): make check-package, which
 # CI runs; make package builds the .deb alone, as any user.
@@ -26,23 +33,41 @@ fail() {
 }
 log() { echo "package: $*"; }
 
-[ "$(id -u)" -eq 0 ] || fail "installs and purges the package: run as root"
-for tool in dpkg-deb lintian apt-get file xdg-mime desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
-done
-if dpkg-query -W -f='${Status}' zentabi 2>/dev/null | grep -q ' installed'; then
-  fail "zentabi is installed already: purge it first (apt-get purge zentabi)"
-fi
-
 version=$(sed -n 's/^project(Zentabi VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 deb=$build/zentabi_${version}_$arch.deb
 [ -f "$deb" ] || fail "no $deb (make package builds it)"
 
+# Stops where installing and purging the package would change or remove
+# something this check did not put there.
+refuse_beside_another_install() {
+  local state path owner
+  state=$(dpkg-query -W -f='${db:Status-Status}' zentabi 2>/dev/null)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    fail "a zentabi package is on this system already (dpkg: $state). This check installs the package and purges it at the end, so it leaves that one alone and stops: purge it first (apt-get purge zentabi) or run the check on another machine"
+  fi
+  while IFS= read -r path; do
+    [ -e "${DPKG_ROOT:-}$path" ] || [ -L "${DPKG_ROOT:-}$path" ] || continue
+    owner=$(dpkg-query -S "$path" 2>/dev/null | sed -n '1s/: .*//p')
+    owner=${owner:+from the package $owner}
+    fail "$path is on this system already (${owner:-installed by no package}). Installing the package would replace it and purging it would delete it, so the check stops: remove it first or run the check on another machine"
+  done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|')
+}
+refuse_beside_another_install
+[ -z "${DPKG_ROOT:-}" ] || fail "DPKG_ROOT is set: the package is installed and purged on the running system only"
+
+[ "$(id -u)" -eq 0 ] || fail "installs and purges the package: run as root"
+for tool in dpkg-deb lintian apt-get file xdg-mime desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-package.XXXXXX") || fail "cannot create a temporary folder"
+installing=0
 purged=0
+# Only the package this check began to install is purged on a failure.
 cleanup() {
-  [ "$purged" -eq 0 ] && dpkg-query -W zentabi >/dev/null 2>&1 && apt-get purge -y -qq zentabi >/dev/null 2>&1
+  [ "$installing" -eq 1 ] && [ "$purged" -eq 0 ] && dpkg-query -W zentabi >/dev/null 2>&1 &&
+    apt-get purge -y -qq zentabi >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -98,7 +123,10 @@ folder_opener() {
 }
 opener_before=$(folder_opener)
 
+# Once more: lintian took a while.
+refuse_beside_another_install
 log "installing $deb"
+installing=1
 apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || {
   cat "$work/install.log" >&2
   fail "apt-get install failed"
