@@ -19,7 +19,7 @@ function(zentabi_exec_argument text out)
 endfunction()
 
 # A value of type string: a backslash is written doubled (for Exec, after
-# its own quoting, as the specification of desktop entries orders).
+# its own quoting, as the desktop entry format orders).
 function(zentabi_desktop_string text out)
   string(REPLACE "\\" "\\\\" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
