@@ -115,7 +115,7 @@ start_zentabi() {
     LANG="$locale" LC_ALL="$locale" PATH="$bin:$PATH" QT_QPA_PLATFORM=xcb \
     XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
     XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" \
-    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp" \
     "$1" "${@:3}") >>"$out/$e2e_name-zentabi.log" 2>&1 &
   app_pid=$!
   main_window=""
