@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Keeps the order of the house: reads every #include of engine/, kit/, res/,
-# ui/ and app/ and fails, naming the file and the line, on one that climbs.
-# - The folders, lowest first: engine, kit, res, ui, app. The engine
-#   includes nothing of the others and no Qt; the kit nothing of the
-#   engine, res, ui or app; res only the kit; ui the engine, the kit and res.
+# Keeps the order of the house: reads every #include of engine/, cli/, kit/,
+# res/, ui/ and app/ and fails, naming the file and the line, on one that
+# climbs.
+# - The folders, lowest first: engine, cli, kit, res, ui, app. The engine
+#   includes nothing of the others and no Qt; cli only the engine, and no
+#   Qt; the kit nothing of the engine, cli, res, ui or app; res only the
+#   kit; ui the engine, the kit and res.
 # - Inside the engine, the rooms in the order engine/README.md lists them:
 #   a room includes its own headers and those of rooms listed before it.
 #   Engine includes name their room ("files/FileServices.h").
@@ -21,13 +23,14 @@ cd "$root" || exit 2
 # Which folders each folder may include from, besides itself.
 declare -A may_use=(
   [engine]=""
+  [cli]="engine"
   [kit]=""
   [res]="kit"
   [ui]="engine kit res"
-  [app]="engine kit res ui"
+  [app]="engine cli kit res ui"
 )
 # Which may include Qt.
-declare -A may_use_qt=([engine]=0 [kit]=1 [res]=1 [ui]=1 [app]=1)
+declare -A may_use_qt=([engine]=0 [cli]=0 [kit]=1 [res]=1 [ui]=1 [app]=1)
 
 # The rooms, lowest first, from lines such as "1. `naming/` — ...".
 mapfile -t rooms < <(sed -n 's/^[0-9][0-9]*\. `\([a-z_]*\)\/`.*/\1/p' engine/README.md)
@@ -53,7 +56,7 @@ folder_of() {
     echo "${dir%%/*}"
   else
     local top
-    for top in kit res ui app; do
+    for top in cli kit res ui app; do
       if [ -f "$top/$name" ] || [ -f "$top/$name.in" ]; then
         echo "$top"
         return
@@ -107,7 +110,7 @@ while IFS= read -r file; do
       fi
     fi
   done <"$file"
-done < <(find engine kit res ui app -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) | sort)
+done < <(find engine cli kit res ui app -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) | sort)
 
 if [ $failures -ne 0 ]; then
   echo "layers: $failures include(s) against the order" >&2

@@ -28,6 +28,9 @@ cases=(
   'engine/naming/CodePage.cpp|#include "undo/UndoRun.h"|engine/naming/CodePage.cpp:LINE: includes "undo/UndoRun.h": naming/ may not use undo/'
   'engine/run/SortRun.cpp|#include <QString>|engine/run/SortRun.cpp:LINE: includes <QString>: engine/ uses no Qt'
   'engine/plan/FolderScan.cpp|#include "PlanList.h"|engine/plan/FolderScan.cpp:LINE: includes "PlanList.h": engine includes name their room'
+  'cli/NameEscape.cpp|#include <QString>|cli/NameEscape.cpp:LINE: includes <QString>: cli/ uses no Qt'
+  'cli/NameEscape.h|#include "CSorterDlg.h"|cli/NameEscape.h:LINE: includes "CSorterDlg.h": cli/ may not use ui/'
+  'ui/CAboutDlg.cpp|#include "NameEscape.h"|ui/CAboutDlg.cpp:LINE: includes "NameEscape.h": ui/ may not use cli/'
   'kit/CDialog.cpp|#include "files/FileServices.h"|kit/CDialog.cpp:LINE: includes "files/FileServices.h": kit/ may not use engine/'
   'kit/CWnd.h|#include "CSorterDlg.h"|kit/CWnd.h:LINE: includes "CSorterDlg.h": kit/ may not use ui/'
   'res/StringTable.cpp|#include "run/Options.h"|res/StringTable.cpp:LINE: includes "run/Options.h": res/ may not use engine/'
@@ -39,7 +42,7 @@ for case in "${cases[@]}"; do
   IFS='|' read -r file planted said <<<"$case"
   rm -rf "$work/tree"
   mkdir "$work/tree"
-  cp -R "$source/engine" "$source/kit" "$source/res" "$source/ui" "$source/app" "$work/tree/"
+  cp -R "$source/engine" "$source/cli" "$source/kit" "$source/res" "$source/ui" "$source/app" "$work/tree/"
   [ -f "$work/tree/$file" ] || fail "$file is not in the tree"
   echo "$planted" >>"$work/tree/$file"
   line=$(wc -l <"$work/tree/$file")
@@ -60,7 +63,7 @@ done
 # A room the list does not know of.
 rm -rf "$work/tree"
 mkdir "$work/tree"
-cp -R "$source/engine" "$source/kit" "$source/res" "$source/ui" "$source/app" "$work/tree/"
+cp -R "$source/engine" "$source/cli" "$source/kit" "$source/res" "$source/ui" "$source/app" "$work/tree/"
 mkdir "$work/tree/engine/extra"
 echo '#include "naming/CodePage.h"' >"$work/tree/engine/extra/Extra.h"
 "$check" "$work/tree" >"$work/out" 2>&1 && fail "a file in an unlisted room passed"
