@@ -1,7 +1,10 @@
 #include "files/StateFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <vector>
@@ -41,6 +44,14 @@ std::string StateFolderFromEnvironment() {
     }
   }
   return StateFolderFor(std::getenv("XDG_STATE_HOME"), home);
+}
+
+int MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const int made = fs.MkdirAt(AT_FDCWD, folder.substr(0, slash), mode);
+    if (made < 0 && made != -EEXIST) return made;
+    if (slash == std::string::npos) return 0;
+  }
 }
 
 }  // namespace zentabi

@@ -4,7 +4,11 @@
 // Any thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+
+#include "files/FileSystem.h"
 
 namespace zentabi {
 
@@ -14,5 +18,9 @@ std::string StateFolderFor(const char* xdgStateHome, const char* home);
 // The same from the process's environment, the password database standing in
 // for a missing HOME.
 std::string StateFolderFromEnvironment();
+
+// Makes the absolute folder and its missing parents with mode; those that
+// exist stay as they are. 0 or -errno.
+int MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode);
 
 }  // namespace zentabi

@@ -128,13 +128,9 @@ FsStatus JournalStore::Open(FolderHandle& out) const {
   if (m_folder.empty() || m_folder[0] != '/') return FsStatus{ENOENT};
   int fd = OpenOwnFolder(fs, m_folder);
   if (fd == -ENOENT) {
-    // Only the folders missing are made, private from the start; those that
-    // exist stay as they are.
-    for (size_t slash = m_folder.find('/', 1); fd == -ENOENT; slash = m_folder.find('/', slash + 1)) {
-      const int made = fs.MkdirAt(AT_FDCWD, m_folder.substr(0, slash), 0700);
-      if (made < 0 && made != -EEXIST) return FsStatus::FromResult(made);
-      if (slash == std::string::npos) fd = OpenOwnFolder(fs, m_folder);
-    }
+    // Only the folders missing are made, private from the start.
+    if (const int made = MakeMissingFolders(fs, m_folder, 0700); made < 0) return FsStatus::FromResult(made);
+    fd = OpenOwnFolder(fs, m_folder);
   }
   if (fd < 0) return FsStatus::FromResult(fd);
   out = FolderHandle(fs, fd);

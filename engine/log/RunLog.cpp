@@ -71,9 +71,9 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
       m_codePage(codePage),
       m_name(codePage.FromUtf8(texts::kLogName)),
       m_folder(codePage.FromUtf8(texts::kLogFolder)),
-      m_outcomes{codePage.FromUtf8(texts::kLogMoved),      codePage.FromUtf8(texts::kLogDeleteFailed),
-                 codePage.FromUtf8(texts::kLogCopyFailed), codePage.FromUtf8(texts::kLogMoveFailed),
-                 codePage.FromUtf8(texts::kLogPutBack),    codePage.FromUtf8(texts::kLogNotPutBack),
+      m_outcomes{codePage.FromUtf8(texts::kLogMoved),         codePage.FromUtf8(texts::kLogDeleteFailed),
+                 codePage.FromUtf8(texts::kLogCopyFailed),    codePage.FromUtf8(texts::kLogMoveFailed),
+                 codePage.FromUtf8(texts::kLogPutBack),       codePage.FromUtf8(texts::kLogNotPutBack),
                  codePage.FromUtf8(texts::kLogKeptNotPutBack)},
       m_keptBefore(codePage.FromUtf8(texts::kLogKeptAsideBefore)),
       m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)) {}
@@ -100,10 +100,8 @@ FsStatus RunLog::OpenFallback(LogWrite mode) {
   FileSystem& fs = m_services.System();
   const size_t last = m_fallback.rfind('/');
   if (last == std::string::npos || last == 0) return FsStatus{ENOENT};
-  for (size_t slash = m_fallback.find('/', 1); slash != std::string::npos && slash <= last;
-       slash = m_fallback.find('/', slash + 1)) {
-    const int made = fs.MkdirAt(AT_FDCWD, m_fallback.substr(0, slash), 0700);
-    if (made < 0 && made != -EEXIST) return FsStatus::FromResult(made);
+  if (const int made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); made < 0) {
+    return FsStatus::FromResult(made);
   }
   const int how = mode == LogWrite::kTruncate ? O_TRUNC : O_APPEND;
   m_fd = fs.OpenAt(AT_FDCWD, m_fallback, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0600);

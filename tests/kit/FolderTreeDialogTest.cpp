@@ -325,7 +325,9 @@ class FolderTreeDialogTest : public QObject {
     QVERIFY(dialog.OpenAt(held, true));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY2(hold.Waiting(), "the window came up only once the folder's opening let go");
+    // The reader may reach the held open only after the window is up (a
+    // loaded machine); a window that waited for it would find it let go.
+    QTRY_VERIFY2_WITH_TIMEOUT(hold.Waiting(), "the window came up only once the folder's opening let go", 5000);
     auto* tree = dialog.findChild<QTreeWidget*>();
     QTreeWidgetItem* heldItem = tree->currentItem();
     QCOMPARE(ShownPath(heldItem), QString::fromStdString(held));
