@@ -1,7 +1,7 @@
-// Why a row failed, in the words a user reads in the file list's tooltip and
-// a screen reader speaks: one sentence for the cause and the error number.
-// The list keeps a failure as its row's data (CListCtrl::SetItemData), packed
-// into one number so that rows that did not fail keep nothing.
+// Why a row failed, in the engine's words (plan/FailureWords.h) that the file
+// list's tooltip shows and a screen reader speaks. The list keeps a failure
+// as its row's data (CListCtrl::SetItemData), packed into one number so that
+// rows that did not fail keep nothing.
 #pragma once
 
 #include <QString>

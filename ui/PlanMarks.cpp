@@ -1,10 +1,7 @@
 #include "PlanMarks.h"
 
 #include <QApplication>
-#include <QStringList>
 #include <QStyle>
-
-#include "run/Options.h"
 
 namespace {
 
@@ -32,44 +29,8 @@ uint32_t FailureOf(uint32_t data) {
   return data & ~kMarkMask;
 }
 
-PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
-  const uint8_t flags = mark.flags;
-  const bool copies = method == kCopyThenDelete;
-  if (flags == 0) return PlanOutcome::kNone;
-  if (flags & (kPlanIndexRefused | kPlanIndexNotFolder | kPlanDestinationFolder)) return PlanOutcome::kFails;
-  // A copy refuses a folder; a link it copies as the link.
-  if ((flags & kPlanEntryIsFolder) && copies && !mark.entryIsLink) return PlanOutcome::kFails;
-  if (flags & kPlanDestinationTaken) return copies ? PlanOutcome::kReplaces : PlanOutcome::kFails;
-  if (flags & kPlanEntryIsFolder) return PlanOutcome::kMovesFolder;
-  return PlanOutcome::kNone;
-}
-
 QString PlanMarkText(PlanMark mark, int32_t method) {
-  const uint8_t flags = mark.flags;
-  const bool copies = method == kCopyThenDelete;
-  if (flags == 0) return {};
-  if (flags & kPlanIndexRefused) {
-    return QStringLiteral("「.」や「..」はフォルダ名にできないため、このファイルは移動されません。");
-  }
-  if (flags & kPlanIndexNotFolder) {
-    return QStringLiteral("作成するフォルダと同じ名前のファイル（またはリンク）があるため、移動できません。");
-  }
-  if (flags & kPlanDestinationFolder) {
-    return QStringLiteral("移動先に同じ名前のフォルダがあるため、移動できません。");
-  }
-  if ((flags & kPlanEntryIsFolder) && copies && !mark.entryIsLink) {
-    return QStringLiteral("これはフォルダです。「コピーしてから削除する」ではフォルダは移動できません。");
-  }
-  if (flags & kPlanDestinationTaken) {
-    return copies
-               ? QStringLiteral("移動先の同じ名前のファイルは置き換えられます。")
-               : QStringLiteral("移動先に同じ名前のファイルがあるため、このファイルは移動されずに残ります。");
-  }
-  if (flags & kPlanEntryIsFolder) {
-    return mark.entryIsLink ? QStringLiteral("これはフォルダへのリンクです。リンクが移動されます。")
-                            : QStringLiteral("これはフォルダです。フォルダごと移動されます。");
-  }
-  return {};
+  return QString::fromStdString(zentabi::PlanMarkSentence(mark, method));
 }
 
 QIcon PlanMarkIcon(PlanMark mark, int32_t method) {
@@ -81,27 +42,11 @@ QIcon PlanMarkIcon(PlanMark mark, int32_t method) {
 
 QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method,
                       bool& asksNo) {
-  int fails = 0, replaces = 0, folders = 0;
+  zentabi::PlanOutcomeCounts counts;
   for (const auto& [row, data] : rowData) {
     (void)row;
-    switch (OutcomeOf(PlanMarkOf(data), method)) {
-      case PlanOutcome::kFails:
-        ++fails;
-        break;
-      case PlanOutcome::kReplaces:
-        ++replaces;
-        break;
-      case PlanOutcome::kMovesFolder:
-        ++folders;
-        break;
-      case PlanOutcome::kNone:
-        break;
-    }
+    counts.Add(OutcomeOf(PlanMarkOf(data), method));
   }
-  asksNo = replaces > 0 || folders > 0;
-  QStringList parts;
-  if (fails > 0) parts << QStringLiteral("移動できないファイル：%1 件").arg(fails);
-  if (replaces > 0) parts << QStringLiteral("置き換えられるファイル：%1 件").arg(replaces);
-  if (folders > 0) parts << QStringLiteral("移動されるフォルダ：%1 件").arg(folders);
-  return parts.join(QStringLiteral("、"));
+  asksNo = zentabi::AsksNo(counts);
+  return QString::fromStdString(zentabi::PlanCountWords(counts));
 }

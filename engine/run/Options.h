@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-namespace zentabi {
+#include "plan/MoveMethod.h"
 
-constexpr int32_t kMoveDirectly = 0;
-constexpr int32_t kCopyThenDelete = 1;
+namespace zentabi {
 
 struct Options {
   int32_t nMoveMethod = kMoveDirectly;
