@@ -1,5 +1,6 @@
 // What the undo command says: the tip of its menu command, the question
-// before an undo, and why a journal is refused. Texts only: any thread.
+// before an undo, and why a journal is refused, in the engine's words
+// (undo/UndoWords.h) under the active code page. Texts only: any thread.
 #pragma once
 
 #include <QString>

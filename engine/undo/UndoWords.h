@@ -1,0 +1,37 @@
+// What the undo command says: the tip of its menu command, the question
+// before an undo, and why a journal is refused; the time of a run and its
+// folder as those texts show them. Folders and paths are bytes, shown through
+// the code page the run named them in, else active. UTF-8; any thread.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "journal/JournalStore.h"
+#include "journal/RunJournal.h"
+#include "naming/CodePage.h"
+
+namespace zentabi {
+
+// Local time, "2026/03/01 09:05:07".
+std::string RunTimeWords(const struct timespec& started);
+// The run's folder on one line: a line break or other control byte shows as
+// the log writes it (\n, \t, \xNN).
+std::string FolderWords(const JournalHeader& header, const CodePage& active);
+
+// What choosing the command would do now, or that there is nothing to undo.
+std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& active);
+
+// The question before the undo of this journal: its folder, the files that
+// come back, the time of the run, and the replaced files that come back too.
+// From the candidate as summarized, or from a journal read whole.
+std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& active);
+std::string UndoQuestionWords(const JournalContents& journal, const CodePage& active);
+
+// Why the journal at path (bytes in active) cannot be undone, naming it, and
+// that nothing was changed: its problem, else folderError (CheckUndoFolder's
+// errno).
+std::string UndoRefusalWords(const std::string& path, JournalProblem problem, int error, int folderError,
+                             const JournalContents& journal, const CodePage& active);
+
+}  // namespace zentabi
