@@ -15,7 +15,6 @@
 #include "PlanMarks.h"
 #include "Resource.h"
 #include "Resources.h"
-#include "RootFolder.h"
 #include "SharedState.h"
 #include "UiThread.h"
 #include "UndoTexts.h"
@@ -24,6 +23,7 @@
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "plan/FolderScan.h"
+#include "plan/RootFolder.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoRun.h"
 
@@ -250,7 +250,7 @@ void CSorterDlg::PutFolder(const std::string& folder) {
 void CSorterDlg::OnOK() {
   // Enter reaches here while Start waits for the scan too.
   if (m_scanner->IsRunning()) return;
-  if (IsRootFolder(m_services, g_strFolder)) {
+  if (zentabi::IsRootFolder(m_services, g_strFolder)) {
     MessageBox(QString::fromUtf8(kRootNotSorted), QString::fromUtf8(kConfirmCaption), MB_OK);
     return;
   }

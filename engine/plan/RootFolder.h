@@ -1,10 +1,14 @@
 // Whether a folder text stands for the root of the file system, however it is
 // spelt ("/", "//", "/tmp/../"): the root holds the system itself and is never
-// sorted.
+// sorted. Any thread.
 #pragma once
 
 #include <string>
 
 #include "files/FileServices.h"
 
-bool IsRootFolder(const zentabi::FileServices& services, const std::string& folder);
+namespace zentabi {
+
+bool IsRootFolder(const FileServices& services, const std::string& folder);
+
+}  // namespace zentabi
