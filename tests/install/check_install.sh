@@ -4,7 +4,8 @@
 # entry in share/applications naming that program (with a folder) and an icon
 # that is installed, offered for folders; the icon as XPM, as the scalable
 # SVG and as PNGs at every size in the hicolor theme, the 32 px one the XPM's
-# very pixels; the AppStream metadata naming the entry; Debian's copyright.
+# very pixels; the AppStream metadata naming the entry; Debian's copyright;
+# the bash completion file.
 # The installed program holds none of the tests' doubles (nm). A launcher
 # starts the program from the entry, also where PATH does not hold the prefix
 # and its path needs quoting, where gio is installed.
@@ -61,6 +62,11 @@ cmp -s "$source/res/Zentabi.xpm" "$pixmap" || fail "share/pixmaps/zentabi.xpm is
 cmp -s "$source/res/zentabi.svg" "$svg" || fail "hicolor/scalable/apps/zentabi.svg is not the program's icon"
 [ -f "$metainfo" ] || fail "no share/metainfo/$app_id.metainfo.xml"
 [ -s "$copyright" ] || fail "no share/doc/zentabi/copyright"
+# Where bash-completion's loader looks for it, by the command's name; read, not run.
+completion=$prefix/share/bash-completion/completions/Zentabi
+cmp -s "$source/res/completion/Zentabi" "$completion" ||
+  fail "share/bash-completion/completions/Zentabi is not the program's completion file"
+[ "$(stat -c %a "$completion")" = 644 ] || fail "the completion file's mode is $(stat -c %a "$completion"), not 644"
 
 # A PNG's signature, then the IHDR chunk with width and height.
 for n in "${sizes[@]}"; do
