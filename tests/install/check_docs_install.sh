@@ -44,15 +44,17 @@ fi
 
 manual=$prefix/share/man/man1/Zentabi.1
 [ -f "$manual" ] || fail "no share/man/man1/Zentabi.1"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'SEE ALSO'; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT 'EXIT STATUS' FILES EXAMPLES 'SEE ALSO'; do
   grep -q "^\.SH $section\$" "$manual" || fail "the manual page has no $section section"
 done
 grep -q "^\.TH ZENTABI 1 .*\"Zentabi $version\"" "$manual" || fail "the manual page does not carry version $version"
 # The run log (in the start folder, else the state folder), the journals, the
-# trashes and the backup folders, each as an entry of FILES.
+# trashes and the backup folders, each as an entry of FILES; and where the
+# package puts the bash completion.
 files=$(sed -n '/^\.SH FILES$/,/^\.SH /{/^\.TP$/{n;p}}' "$manual" | sed 's/\\-/-/g; s/\\f[BIRP]//g')
 for written in '^\.I Zentabi\.log$' '^\.I \$XDG_STATE_HOME/zentabi/Zentabi\.log$' \
-  'zentabi/runs/run-.*\.journal' '^\.I \$XDG_DATA_HOME/Trash$' '\.Trash/.*\.Trash-' '\.zentabi-replaced-'; do
+  'zentabi/runs/run-.*\.journal' '^\.I \$XDG_DATA_HOME/Trash$' '\.Trash/.*\.Trash-' '\.zentabi-replaced-' \
+  '^\.I /usr/share/bash-completion/completions/Zentabi$'; do
   grep -q -- "$written" <<<"$files" || fail "the manual page's FILES have no entry matching $written: $files"
 done
 if command -v groff >/dev/null; then
