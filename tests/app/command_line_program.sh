@@ -53,6 +53,26 @@ for arguments in "--frobnicate" "/a /b" "-platform offscreen"; do
   esac
 done
 
+# The window-less modes name their own usage. Each line: the arguments, then
+# the usage the one line ends with.
+while IFS='|' read -r arguments usage; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  run $arguments
+  [ "$status" -eq 2 ] || fail "'$arguments' exited $status, not 2"
+  [ -z "$out" ] || fail "'$arguments' wrote to standard output: $out"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$arguments' did not write one line: $err"
+  [[ "$err" == "Zentabi: "*"(usage: Zentabi $usage)" ]] || fail "'$arguments' wrote: $err"
+done <<'EOF'
+--run|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
+--run --yes /a /b|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
+--undo /x|--undo [--no-log] [--yes]
+--undo -z|--undo [--no-log] [--yes]
+--list -z|--list [--copy-then-delete] [-z] [--] FOLDER
+--list --yes /x|--list [--copy-then-delete] [-z] [--] FOLDER
+--list --run /x|--list [--copy-then-delete] [-z] [--] FOLDER
+-z /x|[--help | --version | [--] FOLDER]
+EOF
+
 # Help that cannot be written is no success.
 env -u DISPLAY "$program" --help >/dev/full 2>/dev/null && fail "--help into a full device exited 0"
 

@@ -3,6 +3,8 @@
 # zentabi_<version>_<arch>.deb (its name, fields and files, lintian with no
 # error), installs it with apt-get, runs the end-to-end test against the
 # installed program started by its desktop entry's Exec line with a folder,
+# runs the installed program's --list, --run and --undo with no display, its
+# bash completion from where it is installed,
 # validates the installed desktop entry and AppStream metadata, asks xdg-mime
 # for the folder opener in a clean home before and after, then purges the
 # package and checks that none of its files is left.
@@ -94,7 +96,8 @@ files=(/usr/bin/Zentabi /usr/share/applications/zentabi.desktop
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/pixmaps/zentabi.xpm
   /usr/share/icons/hicolor/scalable/apps/zentabi.svg
   /usr/share/doc/zentabi/copyright /usr/share/doc/zentabi/changelog.gz
-  /usr/share/doc/zentabi/Zentabi.html /usr/share/man/man1/Zentabi.1.gz)
+  /usr/share/doc/zentabi/Zentabi.html /usr/share/man/man1/Zentabi.1.gz
+  /usr/share/bash-completion/completions/Zentabi)
 for n in 16 24 32 48 64 128 256; do files+=("/usr/share/icons/hicolor/${n}x$n/apps/zentabi.png"); done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | sort >"$work/contents" ||
   fail "cannot list the package's files"
@@ -132,6 +135,9 @@ apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || {
   fail "apt-get install failed"
 }
 dpkg -L zentabi | sort >"$work/installed" || fail "dpkg -L zentabi failed"
+# The purge is checked against this list: the completion file must be on it.
+grep -qx /usr/share/bash-completion/completions/Zentabi "$work/installed" ||
+  fail "dpkg -L does not list /usr/share/bash-completion/completions/Zentabi"
 
 opener_after=$(folder_opener)
 log "xdg-mime query default inode/directory: before '$opener_before', after '$opener_after'"
@@ -160,6 +166,43 @@ exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/{s/^Exec=//p}' "$entry" | head -n 
 log "end to end through Exec=$exec_line"
 ZENTABI_E2E_EXEC=$exec_line PATH=/usr/bin:$PATH "$source/tests/e2e/run_e2e.sh" /usr/bin/Zentabi "$out" ||
   fail "the end-to-end test failed against the installed program"
+
+# Without a window, as over ssh or from a timer: no display, a home of its
+# own, --yes where no terminal asks. The log goes to the working folder.
+cli=$work/cli
+mkdir -p "$cli/home" "$cli/start" "$cli/folder/sub"
+for name in apple.txt 'b c.txt' あいう.txt; do printf '%s\n' "$name" >"$cli/folder/$name"; done
+zentabi() {
+  (cd "$cli/start" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$cli/home" XDG_STATE_HOME="$cli/home/state" \
+    XDG_DATA_HOME="$cli/home/data" LC_ALL=C.UTF-8 /usr/bin/Zentabi "$@" </dev/null)
+}
+zentabi --list "$cli/folder" >"$cli/plan" 2>"$cli/list.err"
+status=$?
+[ "$status" -eq 0 ] || fail "--list exited $status: $(cat "$cli/list.err")"
+printf 'apple.txt\tA\nb\\ c.txt\tB\nあいう.txt\tあ\n' >"$cli/plan.expected"
+cmp -s "$cli/plan" "$cli/plan.expected" || fail "--list wrote $(od -c "$cli/plan"), not $(od -c "$cli/plan.expected")"
+grep -q 'ファイル：3 件' "$cli/list.err" || fail "--list did not count 3 files on standard error: $(cat "$cli/list.err")"
+zentabi --run --yes "$cli/folder" >"$cli/run.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "--run --yes exited $status: $(cat "$cli/run.out")"
+for moved in A/apple.txt 'B/b c.txt' あ/あいう.txt; do
+  if [ ! -f "$cli/folder/$moved" ] || [ -e "$cli/folder/${moved#*/}" ]; then
+    fail "--run --yes did not move ${moved#*/} to $moved"
+  fi
+done
+grep -q 'あいう.txt' "$cli/start/Zentabi.log" 2>/dev/null || fail "--run wrote no run log in its working folder"
+zentabi --undo --yes >"$cli/undo.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "--undo --yes exited $status: $(cat "$cli/undo.out")"
+left=$(find "$cli/folder" -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd '|')
+[ "$left" = 'apple.txt|b c.txt|sub|あいう.txt' ] || fail "--undo --yes left $left"
+log "without a window: --list, --run --yes, --undo --yes"
+
+# The installed completion file, where bash-completion finds it.
+[ "$(stat -c %a /usr/share/bash-completion/completions/Zentabi)" = 644 ] ||
+  fail "/usr/share/bash-completion/completions/Zentabi's mode is not 644"
+"$source/tests/install/check_bash_completion.sh" /usr/share/bash-completion/completions/Zentabi ||
+  fail "the installed bash completion does not complete"
 
 log "purging"
 apt-get purge -y -qq zentabi >"$work/purge.log" 2>&1 || {
