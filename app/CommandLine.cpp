@@ -32,11 +32,35 @@ std::string AbsoluteFolder(std::string_view folder, std::string_view workingDire
   return text;
 }
 
-CommandLine UsageError(std::string error) {
+CommandLine UsageError(std::string error, CommandLine::Action meant = CommandLine::Action::kOpen) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
   line.error = std::move(error);
+  line.meant = meant;
   return line;
+}
+
+using Action = CommandLine::Action;
+
+const char* ModeOption(Action action) {
+  switch (action) {
+    case Action::kList:
+      return "--list";
+    case Action::kRun:
+      return "--run";
+    case Action::kUndo:
+      return "--undo";
+    default:
+      return "";
+  }
+}
+
+// Which modes take a modifier; the window takes none.
+bool Takes(Action mode, std::string_view option) {
+  if (option == "-z") return mode == Action::kList;
+  if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
+  if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
+  return false;
 }
 
 }  // namespace
@@ -44,6 +68,8 @@ CommandLine UsageError(std::string error) {
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              std::string_view workingDirectory) {
   std::vector<std::string_view> folders;
+  std::vector<std::string_view> modifiers;
+  Action mode = Action::kOpen;
   bool optionsEnded = false;
   for (std::string_view argument : arguments) {
     // As getopt does: "--" ends the options, "-" alone is a name.
@@ -51,20 +77,55 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
       if (argument == "--") {
         optionsEnded = true;
       } else if (argument == "--help") {
-        return CommandLine{CommandLine::Action::kHelp, {}, {}};
+        return CommandLine{Action::kHelp, {}, {}};
       } else if (argument == "--version") {
-        return CommandLine{CommandLine::Action::kVersion, {}, {}};
+        return CommandLine{Action::kVersion, {}, {}};
+      } else if (argument == "--list" || argument == "--run" || argument == "--undo") {
+        const Action chosen = argument == "--list"  ? Action::kList
+                              : argument == "--run" ? Action::kRun
+                                                    : Action::kUndo;
+        if (mode != Action::kOpen && mode != chosen) {
+          return UsageError(
+              std::string(ModeOption(mode)) + " and " + std::string(argument) + " cannot be given together",
+              mode);
+        }
+        mode = chosen;
+      } else if (argument == "-z" || argument == "--copy-then-delete" || argument == "--no-log" ||
+                 argument == "--yes") {
+        modifiers.push_back(argument);
       } else {
-        return UsageError("unknown option '" + std::string(argument) + "'");
+        return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
       continue;
     }
     folders.push_back(argument);
   }
-  if (folders.size() > 1) return UsageError("only one folder can be opened");
   CommandLine line;
-  if (folders.empty()) return line;
-  if (folders.front().empty()) return UsageError("the folder name is empty");
+  line.action = mode;
+  for (std::string_view modifier : modifiers) {
+    if (!Takes(mode, modifier)) {
+      if (mode == Action::kOpen) return UsageError("unknown option '" + std::string(modifier) + "'");
+      return UsageError(std::string(modifier) + " does not go with " + ModeOption(mode), mode);
+    }
+    line.nulSeparated |= modifier == "-z";
+    line.copyThenDelete |= modifier == "--copy-then-delete";
+    line.noLog |= modifier == "--no-log";
+    line.yes |= modifier == "--yes";
+  }
+  if (mode == Action::kUndo) {
+    // Undo takes back the newest run, wherever it was.
+    if (!folders.empty()) return UsageError("--undo takes no folder", mode);
+    return line;
+  }
+  if (folders.size() > 1) {
+    return UsageError(
+        mode == Action::kOpen ? "only one folder can be opened" : "only one folder can be given", mode);
+  }
+  if (folders.empty()) {
+    if (mode == Action::kOpen) return line;
+    return UsageError(std::string(ModeOption(mode)) + " needs a folder", mode);
+  }
+  if (folders.front().empty()) return UsageError("the folder name is empty", mode);
   line.folder = AbsoluteFolder(folders.front(), workingDirectory);
   return line;
 }
@@ -73,32 +134,68 @@ std::string HelpText(std::string_view programName) {
   const std::string name(programName);
   return "Usage: " + name +
          " [FOLDER]\n"
+         "  or:  " +
+         name +
+         " --list [--copy-then-delete] [-z] FOLDER\n"
+         "  or:  " +
+         name +
+         " --run [--copy-then-delete] [--no-log] [--yes] FOLDER\n"
+         "  or:  " +
+         name +
+         " --undo [--no-log] [--yes]\n"
          "Sort the files lying directly in FOLDER into subfolders named after their\n"
          "first characters (A, 7, あ...). The window opens with FOLDER in its folder\n"
          "box and lists each file with its subfolder; nothing moves until Start is\n"
          "pressed and confirmed. A relative FOLDER is taken from the working\n"
          "directory, where the run log Zentabi.log is also written.\n"
+         "--list, --run and --undo do the same without a window or a display.\n"
          "\n"
-         "  --help     display this help and exit\n"
-         "  --version  output version information and exit\n"
-         "  --         end of options: a FOLDER that begins with '-' follows\n"
+         "  --list FOLDER       print the plan, one file a line: name, subfolder, mark\n"
+         "  -z                  with --list, raw names, each field ending in NUL\n"
+         "  --run FOLDER        sort FOLDER, asking first on a terminal\n"
+         "  --undo              take back the newest run that can be, asking first\n"
+         "  --copy-then-delete  copy each file, then delete the original\n"
+         "  --no-log            write no run log\n"
+         "  --yes               ask nothing; needed where no terminal can be asked\n"
+         "  --help              display this help and exit\n"
+         "  --version           output version information and exit\n"
+         "  --                  end of options: a FOLDER that begins with '-' follows\n"
          "\n"
          "Qt's own options are not taken; set Qt's environment variables instead\n"
          "(QT_QPA_PLATFORM, QT_SCALE_FACTOR...). Runs are recorded in\n"
          "$XDG_STATE_HOME/zentabi/runs (by default ~/.local/state/zentabi/runs) so\n"
-         "that they can be undone from the window's menu.\n"
+         "that they can be undone from the window's menu or with --undo.\n"
          "\n"
-         "Exit status: 0 when the window was closed or help was shown, 2 when the\n"
-         "command line is wrong.\n";
+         "Exit status: 0 when the window was closed or help was shown, or every file\n"
+         "was done; 1 when some files failed or stayed; 2 when the command line is\n"
+         "wrong, FOLDER is no folder, or --yes is missing without a terminal; 3 when\n"
+         "the run or undo could not start (another run or undo holds the folder or\n"
+         "the record); 128 plus the signal's number (130 for Ctrl+C, 143 for\n"
+         "SIGTERM) when a signal stopped it.\n";
 }
 
 std::string VersionText(std::string_view programName, std::string_view version) {
   return std::string(programName) + ' ' + std::string(version) + '\n';
 }
 
-std::string UsageErrorLine(std::string_view programName, std::string_view error) {
+std::string UsageErrorLine(std::string_view programName, std::string_view error, CommandLine::Action meant) {
   const std::string name(programName);
-  return name + ": " + std::string(error) + " (usage: " + name + " [--help | --version | [--] FOLDER])\n";
+  std::string usage;
+  switch (meant) {
+    case Action::kList:
+      usage = name + " --list [--copy-then-delete] [-z] [--] FOLDER";
+      break;
+    case Action::kRun:
+      usage = name + " --run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER";
+      break;
+    case Action::kUndo:
+      usage = name + " --undo [--no-log] [--yes]";
+      break;
+    default:
+      usage = name + " [--help | --version | [--] FOLDER]";
+      break;
+  }
+  return name + ": " + std::string(error) + " (usage: " + usage + ")\n";
 }
 
 }  // namespace zentabi

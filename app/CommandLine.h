@@ -1,4 +1,5 @@
-// The program's command line: `Zentabi [FOLDER]`, `--help`, `--version`.
+// The program's command line: `Zentabi [FOLDER]`, `--help`, `--version`,
+// and the window-less `--list FOLDER`, `--run FOLDER`, `--undo`.
 // Plain bytes in and out, no Qt: the folder stays the bytes argv gave, so a
 // name in any code page reaches the folder text unchanged. Qt's own options
 // (-platform, -style...) are not taken here; Qt reads its environment
@@ -12,12 +13,18 @@
 namespace zentabi {
 
 struct CommandLine {
-  enum class Action { kOpen, kHelp, kVersion, kUsageError };
+  enum class Action { kOpen, kHelp, kVersion, kUsageError, kList, kRun, kUndo };
   Action action = Action::kOpen;
-  // kOpen: the folder text to open with, absolute and ending in "/"; empty
-  // when no folder was given. kUsageError: what was wrong.
+  // kOpen, kList, kRun: the folder text, absolute and ending in "/"; empty
+  // when no folder was given (kOpen only). kUsageError: what was wrong.
   std::string folder;
   std::string error;
+  // kUsageError: the form the line was meant as, for the usage it names.
+  Action meant = Action::kOpen;
+  bool nulSeparated = false;    // -z: kList writes raw names, NUL after each field
+  bool copyThenDelete = false;  // --copy-then-delete: kList's marks and kRun's method
+  bool noLog = false;           // --no-log: kRun and kUndo write no run log
+  bool yes = false;             // --yes: kRun and kUndo ask nothing
 };
 
 // arguments excludes the program name. workingDirectory makes a relative
@@ -29,6 +36,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
 // goes to standard error with a usage error. Each ends in a newline.
 std::string HelpText(std::string_view programName);
 std::string VersionText(std::string_view programName, std::string_view version);
-std::string UsageErrorLine(std::string_view programName, std::string_view error);
+// meant: the form of the line that was wrong (kOpen for the window's).
+std::string UsageErrorLine(std::string_view programName, std::string_view error,
+                           CommandLine::Action meant = CommandLine::Action::kOpen);
 
 }  // namespace zentabi

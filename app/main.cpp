@@ -6,8 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include <atomic>
+
 #include "CSorterApp.h"
 #include "CommandLine.h"
+#include "Commands.h"
+#include "Console.h"
 #include "TerminationWatch.h"
 #include "Version.h"
 #include "files/FileServices.h"
@@ -27,6 +31,28 @@ int Print(std::FILE* stream, const std::string& text, int exitCode) {
   return std::fflush(stream) == 0 && !std::ferror(stream) ? exitCode : 1;
 }
 
+// --list, --run and --undo: no Qt application is made, so no display is needed.
+int RunWithoutWindow(const zentabi::CommandLine& commandLine, const std::string& workingDirectory) {
+  zentabi::cli::CommandRequest request;
+  request.folder = commandLine.folder;
+  request.workingDirectory = workingDirectory;
+  request.nulSeparated = commandLine.nulSeparated;
+  request.copyThenDelete = commandLine.copyThenDelete;
+  request.noLog = commandLine.noLog;
+  request.yes = commandLine.yes;
+  zentabi::cli::Console console(stdout, stderr, zentabi::ActiveCodePage());
+  const zentabi::FileServices services;
+  std::atomic<int16_t> abort{0};
+  switch (commandLine.action) {
+    case zentabi::CommandLine::Action::kList:
+      return zentabi::cli::ListFolder(request, console, services);
+    case zentabi::CommandLine::Action::kRun:
+      return zentabi::cli::RunFolder(request, console, services, abort);
+    default:
+      return zentabi::cli::UndoNewestRun(request, console, services, abort);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,12 +65,16 @@ int main(int argc, char** argv) {
   const zentabi::CommandLine commandLine = zentabi::ParseCommandLine(
       std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc), workingDirectory);
   switch (commandLine.action) {
+    case zentabi::CommandLine::Action::kList:
+    case zentabi::CommandLine::Action::kRun:
+    case zentabi::CommandLine::Action::kUndo:
+      return RunWithoutWindow(commandLine, workingDirectory);
     case zentabi::CommandLine::Action::kHelp:
       return Print(stdout, zentabi::HelpText(programName), 0);
     case zentabi::CommandLine::Action::kVersion:
       return Print(stdout, zentabi::VersionText(programName, ZENTABI_VERSION), 0);
     case zentabi::CommandLine::Action::kUsageError:
-      Print(stderr, zentabi::UsageErrorLine(programName, commandLine.error), 2);
+      Print(stderr, zentabi::UsageErrorLine(programName, commandLine.error, commandLine.meant), 2);
       return 2;
     case zentabi::CommandLine::Action::kOpen:
       break;

@@ -45,6 +45,12 @@ std::string EscapedName(std::string_view bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
+    // Printable ASCII starts no character of another byte in either code page.
+    if (c > ' ' && c < 0x7F && c != '\\') {
+      out += c;
+      ++at;
+      continue;
+    }
     if (c == '\\' || c == ' ') {
       out += '\\';
       out += c;

@@ -200,6 +200,7 @@ int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle&
     if (result == 0) {
       kept = KeptFile{JoinPath(trash.root, "files"), slot, JoinPath(trash.root, "info/" + info),
                       IdentityOf(old), moved};
+      ++m_keptInTrash;
       return 0;
     }
     // While a second name stands, its .trashinfo shows it in the trash.
@@ -265,6 +266,7 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   }
   if (!kept.infoPath.empty()) {
     fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
+    --m_keptInTrash;
   } else {
     --m_keptInBackup;
     RemoveEmptyBackup(fs, kept.folder, m_chosenFolder);

@@ -56,6 +56,8 @@ class ReplacedFileKeeper {
   // while only trashes took them, which the user's trash shows.
   std::string BackupFolder() const;
   int64_t KeptInBackup() const { return m_keptInBackup; }
+  // How many files a trash holds for the run.
+  int64_t KeptInTrash() const { return m_keptInTrash; }
   // Where kept lies from the chosen folder ("<backup>/<index folder>/<name>")
   // when it is in the run's backup folder; empty for a trash.
   std::string InBackup(const KeptFile& kept) const;
@@ -71,6 +73,7 @@ class ReplacedFileKeeper {
   std::string m_chosenFolder;
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
   int64_t m_keptInBackup = 0;
+  int64_t m_keptInTrash = 0;
 };
 
 }  // namespace zentabi

@@ -44,6 +44,7 @@ class CopyCommit {
   // The run's backup folder (absolute) and the files it holds.
   std::string BackupFolder() const { return m_keeper ? m_keeper->BackupFolder() : std::string(); }
   int64_t KeptInBackup() const { return m_keeper ? m_keeper->KeptInBackup() : 0; }
+  int64_t KeptInTrash() const { return m_keeper ? m_keeper->KeptInTrash() : 0; }
 
  private:
   // After the swap: what came out of the name, as the user's files go.

@@ -84,6 +84,7 @@ class SortRunner {
     outcome.logFailed = m_log.Failed();
     outcome.journalFailed = m_recorder.Failed();
     outcome.keptAside = m_copies.KeptInBackup();
+    outcome.keptInTrash = m_copies.KeptInTrash();
     if (outcome.keptAside != 0) outcome.backupFolder = m_copies.BackupFolder();
     TellTheEnd(m_view, texts::kSomeMovesFailed, outcome.failures, m_input.options, m_log.Path(),
                outcome.keptAside, m_codePage.ToUtf8(outcome.backupFolder));

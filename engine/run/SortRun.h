@@ -46,6 +46,8 @@ struct SortRunOutcome {
   // in the code page), which the user was told of.
   int64_t keptAside = 0;
   std::string backupFolder = {};
+  // Replaced files a trash took, which the user's trash shows.
+  int64_t keptInTrash = 0;
 };
 
 SortRunOutcome RunSort(const SortRunInput& input, PlanList& list, ProgressView& view,

@@ -1,0 +1,103 @@
+// --list: the plan on standard output, one row a line (or three NUL-ended
+// fields with -z), the count and the marks' summary on standard error.
+#include <string_view>
+
+#include "Commands.h"
+#include "ExitStatus.h"
+#include "NameEscape.h"
+#include "PlanScan.h"
+#include "run/Options.h"
+
+namespace zentabi::cli {
+
+namespace {
+
+// Written in pieces this large: a million rows never wait on a line each.
+constexpr size_t kWriteAt = 1 << 16;
+
+// The mark as a word a script can match, the same in every locale.
+std::string_view MarkWord(PlanOutcome outcome) {
+  switch (outcome) {
+    case PlanOutcome::kFails:
+      return "fails";
+    case PlanOutcome::kReplaces:
+      return "replaces";
+    case PlanOutcome::kMovesFolder:
+      return "folder";
+    case PlanOutcome::kNone:
+      break;
+  }
+  return {};
+}
+
+class PlanWriter {
+ public:
+  explicit PlanWriter(std::FILE* out) : m_out(out) { m_buffer.reserve(kWriteAt * 2); }
+
+  void Row(std::string_view name, std::string_view indexFolder, std::string_view mark, bool raw) {
+    if (raw) {
+      Field(name);
+      Field(indexFolder);
+      Field(mark);
+      return;
+    }
+    m_buffer += EscapedName(name);
+    m_buffer += '\t';
+    m_buffer += EscapedName(indexFolder);
+    if (!mark.empty()) {
+      m_buffer += '\t';
+      m_buffer += mark;
+    }
+    m_buffer += '\n';
+    if (m_buffer.size() >= kWriteAt) Flush();
+  }
+
+  // False when a byte could not be written (a full disk, a closed pipe).
+  bool Finish() {
+    Flush();
+    return m_written && std::fflush(m_out) == 0 && !std::ferror(m_out);
+  }
+
+ private:
+  void Field(std::string_view bytes) {
+    m_buffer += bytes;
+    m_buffer += '\0';
+    if (m_buffer.size() >= kWriteAt) Flush();
+  }
+
+  void Flush() {
+    if (m_buffer.empty()) return;
+    m_written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) == m_buffer.size() && m_written;
+    m_buffer.clear();
+  }
+
+  std::FILE* m_out;
+  std::string m_buffer;
+  bool m_written = true;
+};
+
+}  // namespace
+
+int ListFolder(const CommandRequest& request, Console& console, const FileServices& services) {
+  ScannedPlan plan;
+  if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
+  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+
+  PlanWriter writer(console.Out());
+  const auto& flagged = plan.rows.Flagged();
+  auto nextFlagged = flagged.begin();
+  for (int32_t row = 0; row < plan.rows.Count(); ++row) {
+    std::string_view mark;
+    if (nextFlagged != flagged.end() && nextFlagged->first == row) {
+      const uint8_t flags = nextFlagged->second;
+      mark = MarkWord(OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method));
+      ++nextFlagged;
+    }
+    writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, request.nulSeparated);
+  }
+  const bool written = writer.Finish();
+  console.Say(PlanSummary(plan, CountOutcomes(plan, method)));
+  return written ? kExitDone : kExitSomeStayed;
+}
+
+}  // namespace zentabi::cli

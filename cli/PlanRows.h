@@ -1,0 +1,57 @@
+// The plan as the command line holds it: every row's name and index folder
+// in one block of bytes, the file as the scan saw it, and only the rows
+// that have something to say (a mark, a failure, a file kept aside) kept
+// apart, so that a million rows cost little more than their names. Rows are
+// appended in order and never removed one by one. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "files/FileServices.h"
+#include "plan/PlanList.h"
+
+namespace zentabi::cli {
+
+class PlanRows : public PlanList {
+ public:
+  void RemoveAllRows() override;
+  int32_t AppendRow(const std::string& fileName) override;
+  void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void EnableStart() override {}
+  void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void ExpectRows(int32_t count) override;
+  void SetIdentity(int32_t row, const FileIdentity& identity) override;
+
+  std::string ReadCell(int32_t row, int column) override;
+  void SetResult(int32_t row, const std::string& text) override;
+  bool ReadIdentity(int32_t row, FileIdentity& out) override;
+  void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;
+  void SetFailure(int32_t row, const std::string& text, RowFailure failure) override;
+
+  int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
+  std::string_view Name(int32_t row) const;
+  std::string_view IndexFolder(int32_t row) const;
+  // The rows with PlanFlag bits, in row order.
+  const std::vector<std::pair<int32_t, uint8_t>>& Flagged() const { return m_flags; }
+  // The rows that failed, in the order they were told.
+  const std::vector<std::pair<int32_t, RowFailure>>& Failed() const { return m_failed; }
+
+ private:
+  struct Row {
+    uint64_t at = 0;  // the name, then the index folder, in m_bytes
+    uint16_t nameSize = 0;
+    uint16_t indexSize = 0;
+  };
+
+  std::string m_bytes;
+  std::vector<Row> m_rows;
+  std::vector<ScanIdentity> m_identities;  // by row, once one was set
+  std::vector<std::pair<int32_t, uint8_t>> m_flags;
+  std::vector<std::pair<int32_t, RowFailure>> m_failed;
+};
+
+}  // namespace zentabi::cli

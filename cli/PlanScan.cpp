@@ -1,0 +1,55 @@
+#include "PlanScan.h"
+
+#include <unistd.h>
+
+#include "CommandTexts.h"
+#include "ExitStatus.h"
+#include "files/ErrorWords.h"
+#include "journal/JournalStore.h"
+#include "keep/ReplacedFileKeeper.h"
+#include "log/RunLog.h"
+#include "plan/FolderScan.h"
+#include "plan/OwnFolders.h"
+
+namespace zentabi::cli {
+
+int ScanPlan(const CommandRequest& request, Console& console, const FileServices& services,
+             ScannedPlan& plan) {
+  FolderHandle folder;
+  if (const FsStatus opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
+    console.Say(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
+                ErrorWords(opened.error));
+    return kExitRefused;
+  }
+  const std::string logPath =
+      request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
+  // Where the journals and the trash are, as the environment says now, as the window looks.
+  const OwnFolders own(services, {JournalFolderFromEnvironment(), KeepPlacesFromEnvironment({}).homeTrash},
+                       ::geteuid());
+  OwnFoldersLeftOut leftOut{own};
+  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
+                          nullptr, &leftOut);
+  plan.ownLeftOut = leftOut.count;
+  return kExitDone;
+}
+
+PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
+  PlanOutcomeCounts counts;
+  for (const auto& [row, flags] : plan.rows.Flagged()) {
+    (void)row;
+    counts.Add(OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method));
+  }
+  return counts;
+}
+
+std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts) {
+  std::string text = texts::kFilesBefore + std::to_string(plan.count) + texts::kCountAfter;
+  if (const std::string words = PlanCountWords(counts); !words.empty()) text += "\n" + words;
+  if (plan.ownLeftOut > 0) {
+    text += "\n" + std::string(texts::kOwnLeftOutBefore) + std::to_string(plan.ownLeftOut) +
+            texts::kOwnLeftOutAfter;
+  }
+  return text;
+}
+
+}  // namespace zentabi::cli

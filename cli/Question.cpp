@@ -1,0 +1,33 @@
+#include "Question.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "CommandTexts.h"
+
+namespace zentabi::cli {
+
+bool IsYes(std::string_view line) {
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+  std::string word;
+  for (const char c : line) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word == "y" || word == "yes";
+}
+
+Answer AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question,
+               bool yes) {
+  if (yes) return Answer::kYes;
+  if (isatty(fileno(in)) != 1) return Answer::kNoTerminal;
+  if (!details.empty()) console.Say(details);
+  console.Ask(std::string(question) + texts::kYesNo);
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
+  // End of input (Ctrl+D) is no; its line stays open without this.
+  if (std::feof(in)) console.Say("");
+  return IsYes(line) ? Answer::kYes : Answer::kNo;
+}
+
+}  // namespace zentabi::cli

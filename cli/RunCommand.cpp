@@ -1,0 +1,77 @@
+// --run: the window's Start from a terminal. The plan is scanned as the
+// window scans it, the question asked on the terminal (or --yes given), and
+// the run goes through the same engine, journal and folder lock, so that the
+// window's undo takes it back.
+#include "CommandTexts.h"
+#include "Commands.h"
+#include "ExitStatus.h"
+#include "PlanScan.h"
+#include "ProgressLine.h"
+#include "Question.h"
+#include "RunReport.h"
+#include "StopSignals.h"
+#include "journal/JournalStore.h"
+#include "log/RunLog.h"
+#include "plan/RootFolder.h"
+#include "run/SortRun.h"
+#include "undo/KilledRunSweep.h"
+
+namespace zentabi::cli {
+
+int RunFolder(const CommandRequest& request, Console& console, const FileServices& services,
+              std::atomic<int16_t>& abort) {
+  if (IsRootFolder(services, request.folder)) {
+    console.Say(texts::kRootNotSorted);
+    return kExitRefused;
+  }
+  ScannedPlan plan;
+  if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
+  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
+  if (plan.count == 0) {
+    console.Say(summary + "\n" + texts::kNothingToMove);
+    return kExitDone;
+  }
+  switch (AskToGo(console, request.answers, summary, texts::kStartRun, request.yes)) {
+    case Answer::kNoTerminal:
+      console.Say(texts::kNoTerminal);
+      return kExitRefused;
+    case Answer::kNo:
+      console.Say(texts::kNotStarted);
+      return kExitSomeStayed;
+    case Answer::kYes:
+      break;
+  }
+
+  const StopSignals signals(abort);
+  SortRunInput input;
+  input.folder = request.folder;
+  input.fileCount = plan.count;
+  input.options.nMoveMethod = method;
+  input.options.bSaveLog = request.noLog ? 0 : 1;
+  // Nothing is opened from a terminal: the log's place is in the man page.
+  input.options.bViewLog = 0;
+  input.logPath = request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
+  input.logFallback = FallbackLogPathFromEnvironment();
+  input.abort = &abort;
+  input.journalFolder = JournalFolderFromEnvironment();
+  // What killed runs left goes first, as before a run from the window.
+  SweepKilledRuns(services, JournalStore(services, *input.journalFolder));
+
+  SortRunOutcome outcome;
+  {
+    ProgressLine view(console, plan.count);
+    outcome = RunSort(input, plan.rows, view, services, console.Page());
+  }
+  // The run said why; nothing was touched.
+  if (outcome.refused) return kExitCouldNotStart;
+  SayFailedRows(console, plan.rows);
+  console.Say(RunSummary(outcome, plan.count, console.Page()));
+  if (const int signal = signals.Caught(); signal != 0) {
+    console.Say(texts::kStopped);
+    return ExitForSignal(signal);
+  }
+  return outcome.failures == 0 && outcome.moved == plan.count ? kExitDone : kExitSomeStayed;
+}
+
+}  // namespace zentabi::cli

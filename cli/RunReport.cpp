@@ -1,0 +1,49 @@
+#include "RunReport.h"
+
+#include "CommandTexts.h"
+#include "log/RunLog.h"
+#include "plan/FailureWords.h"
+
+namespace zentabi::cli {
+
+namespace {
+
+std::string Part(const char* words, int64_t count) {
+  return words + std::to_string(count) + texts::kCountAfter;
+}
+
+}  // namespace
+
+void SayFailedRows(Console& console, const PlanRows& rows) {
+  for (const auto& [row, failure] : rows.Failed()) console.SayOfName(rows.Name(row), FailureWords(failure));
+}
+
+std::string RunSummary(const SortRunOutcome& outcome, int32_t rowCount, const CodePage& codePage) {
+  std::string text = Part(texts::kMoved, outcome.moved) + "、" + Part(texts::kFailed, outcome.failures);
+  if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures; left > 0) {
+    text += "、" + Part(texts::kNotReached, left);
+  }
+  const int64_t replaced = outcome.keptInTrash + outcome.keptAside;
+  if (replaced > 0) {
+    text += "、" + Part(texts::kReplaced, replaced) + "（";
+    if (outcome.keptInTrash > 0)
+      text += texts::kReplacedToTrash + std::to_string(outcome.keptInTrash) + texts::kCountAfter;
+    if (outcome.keptInTrash > 0 && outcome.keptAside > 0) text += "、";
+    if (outcome.keptAside > 0) {
+      text += "「" + codePage.ToUtf8(EscapeControlBytes(outcome.backupFolder)) + "」へ " +
+              std::to_string(outcome.keptAside) + texts::kCountAfter;
+    }
+    text += "）";
+  }
+  return text;
+}
+
+std::string UndoSummary(const UndoOutcome& outcome, int32_t rowCount) {
+  std::string text = Part(texts::kBack, outcome.back) + "、" + Part(texts::kNotBack, outcome.failures);
+  if (const int64_t left = int64_t{rowCount} - outcome.back - outcome.failures; left > 0) {
+    text += "、" + Part(texts::kUndoNotReached, left);
+  }
+  return text;
+}
+
+}  // namespace zentabi::cli

@@ -1,0 +1,243 @@
+// The three commands in process, over real folders: what each prints, the
+// exit status it gives, and what it leaves on disk. Standard error is a
+// memory stream here, no terminal: nothing is asked, no progress drawn.
+#include "Commands.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ExitStatus.h"
+#include "FaultyFileSystem.h"
+#include "ScopedEnvironment.h"
+#include "SkipUnlessCi.h"
+#include "TempDir.h"
+#include "naming/CodePage.h"
+
+namespace zentabi::cli {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::TempDir;
+
+// Standard output and error in memory, as the command line writes them.
+class Streams {
+ public:
+  Streams() : m_out(open_memstream(&m_outText, &m_outSize)), m_err(open_memstream(&m_errText, &m_errSize)) {}
+  ~Streams() {
+    std::fclose(m_out);
+    std::fclose(m_err);
+    std::free(m_outText);
+    std::free(m_errText);
+  }
+  std::FILE* Out() const { return m_out; }
+  std::FILE* Err() const { return m_err; }
+  std::string OutText() {
+    std::fflush(m_out);
+    return std::string(m_outText, m_outSize);
+  }
+  std::string ErrText() {
+    std::fflush(m_err);
+    return std::string(m_errText, m_errSize);
+  }
+
+ private:
+  char* m_outText = nullptr;
+  size_t m_outSize = 0;
+  char* m_errText = nullptr;
+  size_t m_errSize = 0;
+  std::FILE* m_out;
+  std::FILE* m_err;
+};
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  CommandsTest() : m_codePage(MakeCodePageUtf8()), m_console(m_streams.Out(), m_streams.Err(), *m_codePage) {
+    m_environment.Set("XDG_STATE_HOME", m_state / "state");
+    m_environment.Set("XDG_DATA_HOME", m_state / "data");
+    // Names print as a UTF-8 terminal shows them.
+    setlocale(LC_ALL, "C.UTF-8");
+  }
+
+  CommandRequest Request(bool yes = true) const {
+    CommandRequest request;
+    request.folder = m_folder.FolderText();
+    request.workingDirectory = m_start.Path();
+    request.yes = yes;
+    request.answers = m_noTerminal.get();
+    return request;
+  }
+
+  TempDir m_state;
+  TempDir m_folder;
+  TempDir m_start;  // the log's folder
+  ScopedEnvironment m_environment;
+  std::unique_ptr<CodePage> m_codePage;
+  Streams m_streams;
+  Console m_console;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_noTerminal{std::fopen("/dev/null", "r"), &std::fclose};
+  FileServices m_services;
+  std::atomic<int16_t> m_abort{0};
+};
+
+TEST_F(CommandsTest, ListPrintsOneLineARowWithMarksAndTheCountsOnStandardError) {
+  for (const char* name : {"apple", "b c", "new\nline", "\xE3\x81\x82い", "taken", "tab\there"}) {
+    m_folder.WriteFile(name, "x");
+  }
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken", "already there");
+  // A plain folder is never listed; a link to one moves as the link.
+  m_folder.MakeFolder("plain");
+  m_folder.MakeLink("sub", "T");
+
+  EXPECT_EQ(ListFolder(Request(), m_console, m_services), kExitDone);
+  EXPECT_EQ(m_streams.OutText(),
+            "apple\tA\n"
+            "b\\ c\tB\n"
+            "new\\nline\tN\n"
+            "sub\tS\tfolder\n"
+            "tab\\there\tT\n"
+            "taken\tT\tfails\n"
+            "\xE3\x81\x82い\t\xE3\x81\x82\n");
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：7 件\n移動できないファイル：1 件、移動されるフォルダ：1 件\n");
+}
+
+TEST_F(CommandsTest, ListWithZeroWritesRawFieldsAndTheCopyMethodsMarks) {
+  m_folder.WriteFile("new\nline", "x");
+  m_folder.WriteFile("taken", "x");
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken", "y");
+  CommandRequest request = Request();
+  request.nulSeparated = true;
+  request.copyThenDelete = true;
+
+  EXPECT_EQ(ListFolder(request, m_console, m_services), kExitDone);
+  EXPECT_EQ(m_streams.OutText(), std::string("new\nline\0N\0\0taken\0T\0replaces\0", 29));
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：2 件\n置き換えられるファイル：1 件\n");
+}
+
+// Under a Shift-JIS locale names are code page 932 bytes, printed as they
+// are, and the words are written in that code page too. "ソ" ends in a
+// backslash byte, which is part of the character, not one to double.
+TEST_F(CommandsTest, ListUnderShiftJisPrintsNamesAndWordsInCodePage932) {
+  TempDir locales;
+  if (!testing::BuildLocale(locales.Path(), "ja_JP", "SHIFT_JIS", "ja_JP.SJIS")) {
+    SKIP_UNLESS_CI("localedef cannot build ja_JP.SJIS here (Debian's locales package has its sources)");
+  }
+  m_environment.Set("LOCPATH", locales.Path());
+  ASSERT_NE(setlocale(LC_ALL, "ja_JP.SJIS"), nullptr);
+  const std::unique_ptr<CodePage> cp932 = MakeCodePage932();
+  m_folder.WriteFile("\x83\x5C" "abc", "x");
+  m_folder.WriteFile("\x82\xA0 \xFF", "x");
+  Console console(m_streams.Out(), m_streams.Err(), *cp932);
+
+  EXPECT_EQ(ListFolder(Request(), console, m_services), kExitDone);
+  EXPECT_EQ(m_streams.OutText(), "\x82\xA0\\ \\377\t\x82\xA0\n"
+                                 "\x83\x5C" "abc\t\x83\x5C\n");
+  EXPECT_EQ(m_streams.ErrText(), cp932->FromUtf8("ファイル：2 件\n"));
+}
+
+TEST_F(CommandsTest, ListRefusesWhatIsNoFolderAndFailsWhenItsOutputCannotBeWritten) {
+  m_folder.WriteFile("file", "x");
+  CommandRequest request = Request();
+  request.folder = m_folder / "file/";
+  EXPECT_EQ(ListFolder(request, m_console, m_services), kExitRefused);
+  EXPECT_EQ(m_streams.OutText(), "");
+  EXPECT_NE(m_streams.ErrText().find("フォルダを開けません：" + (m_folder / "file/")), std::string::npos);
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), &std::fclose);
+  Console toFull(full.get(), m_streams.Err(), *m_codePage);
+  EXPECT_EQ(ListFolder(Request(), toFull, m_services), kExitSomeStayed);
+}
+
+TEST_F(CommandsTest, RunWithoutATerminalNeedsYesAndMovesNothingWithout) {
+  m_folder.WriteFile("apple", "x");
+  EXPECT_EQ(RunFolder(Request(false), m_console, m_services, m_abort), kExitRefused);
+  EXPECT_TRUE(m_folder.Exists("apple"));
+  EXPECT_FALSE(m_folder.Exists("A"));
+  EXPECT_NE(m_streams.ErrText().find("--yes"), std::string::npos);
+  EXPECT_FALSE(m_start.Exists("Zentabi.log"));
+}
+
+TEST_F(CommandsTest, RunMovesSaysWhatFailedAndWhyThenUndoBringsEverythingBack) {
+  m_folder.WriteFile("apple", "a");
+  m_folder.WriteFile("berry", "b");
+  m_folder.WriteFile("taken", "new");
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken", "old");
+
+  EXPECT_EQ(RunFolder(Request(), m_console, m_services, m_abort), kExitSomeStayed);
+  EXPECT_EQ(m_folder.ReadFile("A/apple"), "a");
+  EXPECT_EQ(m_folder.ReadFile("B/berry"), "b");
+  EXPECT_EQ(m_folder.ReadFile("taken"), "new");
+  const std::string said = m_streams.ErrText();
+  EXPECT_NE(said.find("taken: 移動先に同じ名前のファイルが既にあります。（"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("移動したファイル：2 件、失敗したファイル：1 件\n")) << said;
+  EXPECT_TRUE(m_start.Exists("Zentabi.log"));
+
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.ReadFile("apple"), "a");
+  EXPECT_EQ(m_folder.ReadFile("berry"), "b");
+  EXPECT_FALSE(m_folder.Exists("A"));
+  EXPECT_EQ(m_folder.ReadFile("T/taken"), "old");
+  EXPECT_TRUE(undoStreams.ErrText().ends_with("元に戻したファイル：2 件、元に戻せなかったファイル：0 件\n"))
+      << undoStreams.ErrText();
+
+  Streams again;
+  Console againConsole(again.Out(), again.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), againConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(again.ErrText(), "元に戻せる整理はありません。\n");
+}
+
+TEST_F(CommandsTest, ARunAnotherHoldsTheFolderAgainstCannotStart) {
+  m_folder.WriteFile("apple", "a");
+  const int held = ::open(m_folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  CommandRequest request = Request();
+  request.noLog = true;
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitCouldNotStart);
+  ::close(held);
+  EXPECT_TRUE(m_folder.Exists("apple"));
+  EXPECT_NE(m_streams.ErrText().find("別の Zentabi"), std::string::npos) << m_streams.ErrText();
+  EXPECT_FALSE(m_start.Exists("Zentabi.log"));
+}
+
+TEST_F(CommandsTest, AnAbortedRunCountsWhatItLeftAndUndoTakesBackWhatMoved) {
+  for (const char* name : {"a1", "a2", "a3"}) m_folder.WriteFile(name, name);
+  // The first move raises the flag, as a signal arriving then would.
+  FaultyFileSystem faulty;
+  faulty.BeforeEachCall([this](FsCall kind) {
+    if (kind == FsCall::kRenameAt2) m_abort.store(1);
+  });
+  const FileServices services(faulty);
+  EXPECT_EQ(RunFolder(Request(), m_console, services, m_abort), kExitSomeStayed);
+  const std::string said = m_streams.ErrText();
+  EXPECT_NE(said.find("移動したファイル：1 件、失敗したファイル：0 件、中断で移動しなかったファイル：2 件"),
+            std::string::npos)
+      << said;
+
+  m_abort.store(0);
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a1", "a2", "a3"}));
+}
+
+TEST_F(CommandsTest, TheRootIsNeverSorted) {
+  CommandRequest request = Request();
+  request.folder = "/";
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitRefused);
+  EXPECT_EQ(m_streams.ErrText(), "ルートフォルダ（/）は整理できません。\n");
+}
+
+}  // namespace
+}  // namespace zentabi::cli
