@@ -1,7 +1,9 @@
 #include "CSorterDlg.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 
 #include "CAboutDlg.h"
 #include "CDataExchange.h"
@@ -116,6 +118,7 @@ bool CSorterDlg::OnInitDialog() {
   // Runs of an earlier session can still be undone.
   RefreshUndoCommand();
   m_dropTarget.Attach(*this);
+  if (auto* bar = findChild<QMenuBar*>()) bar->installEventFilter(this);
   if (auto* box = qobject_cast<QLineEdit*>(ControlWidget(IDC_FOLDER_EDIT))) {
     box->setAccessibleName(QString::fromUtf8(kFolderBoxName));
     m_unslashed.Attach(*box);
@@ -296,6 +299,17 @@ void CSorterDlg::RefreshUndoCommand() {
       zentabi::JournalStore(m_services, zentabi::JournalFolderFromEnvironment()).FindUndoableSummary();
   EnableMenuItem(IDM_UNDO, !candidate.path.empty());
   SetMenuItemTip(IDM_UNDO, UndoCommandTip(candidate));
+}
+
+void CSorterDlg::changeEvent(QEvent* event) {
+  CDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && g_pMainDlg == this)
+    RefreshUndoCommand();
+}
+
+bool CSorterDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter && watched == findChild<QMenuBar*>()) RefreshUndoCommand();
+  return CDialog::eventFilter(watched, event);
 }
 
 void CSorterDlg::OnUndo() {

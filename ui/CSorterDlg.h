@@ -79,6 +79,11 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnSysCommand(unsigned id) override;
   void OnTimer(int id) override;
   void OnDestroy() override;
+  // A run made meanwhile from the command line or another window can be
+  // undone: the undo command is brought up to date as the window comes back
+  // into use, and as the pointer reaches the menu bar.
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Runs the progress window for a confirmed Start.
   virtual void RunProgress();
   // Runs the progress window for a confirmed undo of candidate's journal.

@@ -19,6 +19,7 @@
 #include "CSorterDlg.h"
 #include "FailureReasons.h"
 #include "FaultyFileSystem.h"
+#include "FolderScanner.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "Resource.h"
@@ -29,7 +30,9 @@
 #include "UndoTexts.h"
 #include "journal/JournalStore.h"
 #include "naming/CodePage.h"
+#include "plan/FolderScan.h"
 #include "run/ProgressView.h"
+#include "run/SortRun.h"
 #include "undo/UndoRun.h"
 
 namespace {
@@ -204,6 +207,24 @@ class UndoCommandTest : public QObject {
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     Command()->trigger();
     ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
+  }
+
+  // A run made by another program while the window stays open.
+  void aRunMadeElsewhereIsOfferedOnceThePointerReachesTheMenuBar() {
+    ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
+    zentabi::FileServices services;
+    QuietView view;
+    PreparedScan rows(zentabi::kColumnResult + 1);
+    const int32_t count =
+        zentabi::ScanFolder((m_folder + "/").toStdString(), rows, services, zentabi::ActiveCodePage());
+    zentabi::SortRunInput input{(m_folder + "/").toStdString(), count, zentabi::Options{0, 0, 0}, ""};
+    input.journalFolder = zentabi::JournalFolderFromEnvironment();
+    QCOMPARE(zentabi::RunSort(input, rows, view, services, zentabi::ActiveCodePage()).moved, count);
+    ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(m_main->findChild<QMenuBar*>(), &enter);
+    ExpectCommand(true, QDateTime::currentDateTime().toString("yyyy/MM/dd"));
   }
 
   void itAsksWithNoAsDefaultAndNoChangesNothing() {
