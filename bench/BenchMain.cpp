@@ -1,8 +1,8 @@
 // make bench: every figure beside its floor, measured in the same run, as one
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
 // ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
-// ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program or
-// memory measures that group alone (window-scan: the program's scan rows;
+// ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program,
+// memory or cli (the command line's) measures that group alone (window-scan: the program's scan rows;
 // window-reads: the picker's and the drag's looks at the disk);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "BenchSupport.h"
+#include "CommandLineFigures.h"
 #include "EngineFigures.h"
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
       Progress("engine copy then delete");
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
+    }
+    if (Wanted("cli")) {
+      Progress("command line");
+      AddCommandLineFigures(table, programSize);
+      if (full) AddCommandLineFigures(table, kMillion);
     }
     const bool windowScan = Wanted("program", "window-scan");
     const bool windowReads = Wanted("program", "window-reads");
