@@ -58,7 +58,7 @@ check-sanitizers: deps
 	  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTABI_TSAN=ON $(CMAKE_FLAGS); \
 	fi
 	cmake --build build-tsan -j $(JOBS) --target thread_tests
-	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L 'engine|threads'
+	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L 'engine|cli|threads'
 
 fuzz: deps
 	@if [ ! -f build-fuzz/build.ninja ]; then \

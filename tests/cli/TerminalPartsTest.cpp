@@ -1,16 +1,23 @@
 // The small parts of talking to a terminal: the answer to the question, the
 // progress line's words, the signals that stop a run, and the plan's store.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "PlanRows.h"
 #include "ProgressLine.h"
 #include "Question.h"
 #include "StopSignals.h"
+#include "naming/CodePage.h"
 
 namespace zentabi::cli {
 namespace {
@@ -38,6 +45,51 @@ TEST(ProgressLineTest, SaysDoneOfAllThenRateAndTimeLeft) {
   for (const Case& c : cases) {
     EXPECT_EQ(ProgressText(c.done, c.total, duration<double>(c.seconds)), c.text) << c.done;
   }
+}
+
+// On a terminal the line is drawn over itself from a ticker of its own, and
+// taken away before any other line.
+TEST(ProgressLineTest, OnATerminalTheLineIsRedrawnInPlaceAndTakenAwayForMessages) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::FILE* terminal = std::fopen(::ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  std::string seen;
+  // What the terminal got, read until it holds text or after 10 s.
+  const auto readUntil = [&](const std::string& text) {
+    char buffer[4096];
+    for (int waited = 0; seen.find(text) == std::string::npos && waited < 1000; ++waited) {
+      struct pollfd ready {
+        master, POLLIN, 0
+      };
+      if (::poll(&ready, 1, 10) <= 0) continue;
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      seen.append(buffer, static_cast<size_t>(got));
+    }
+  };
+  const std::unique_ptr<CodePage> utf8 = MakeCodePageUtf8();
+  {
+    Console console(stdout, terminal, *utf8);
+    ASSERT_TRUE(console.ErrorIsTerminal());
+    ProgressLine line(console, 10);
+    line.SetBarPosition(4);
+    readUntil("\r4 / 10 件　");
+    line.ShowMessage("ログファイルに書き込めませんでした。");
+  }
+  std::fclose(terminal);
+  readUntil("でした。\r\n");
+  ::close(master);
+  const size_t drawn = seen.find("\r4 / 10 件　");
+  ASSERT_NE(drawn, std::string::npos) << seen;
+  // The message stands on a line of its own, the progress erased before it.
+  const size_t message = seen.find("\r\x1b[Kログファイルに書き込めませんでした。");
+  EXPECT_NE(message, std::string::npos) << seen;
+  EXPECT_LT(drawn, message);
+  // Nothing is drawn after it: the run had ended. (The terminal ends lines in "\r\n".)
+  EXPECT_TRUE(seen.ends_with("でした。\r\n")) << seen;
 }
 
 TEST(StopSignalsTest, ASignalRaisesTheAbortFlagWhileHeldAndTheOldActionsComeBack) {
