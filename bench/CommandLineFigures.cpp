@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,27 +29,32 @@ namespace {
 
 struct ChildEnd {
   int status = -1;
-  long peakKib = 0;
+};
+
+// The program's argument and environment vectors, with no display in the latter.
+struct ProgramLine {
+  explicit ProgramLine(const std::vector<std::string>& arguments) : words{ZENTABI_PROGRAM} {
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0)
+        environment.emplace_back(*entry);
+    }
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
 };
 
 // The program run with arguments in folder workingDirectory, its standard
 // output into outPath, with no display in its environment.
 ChildEnd RunProgram(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                     const std::string& outPath) {
-  std::vector<std::string> words{ZENTABI_PROGRAM};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0)
-      environment.emplace_back(*entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
+  ProgramLine line(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -56,15 +63,63 @@ ChildEnd RunProgram(const std::vector<std::string>& arguments, const std::string
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   pid_t child;
-  const int spawned =
-      ::posix_spawn(&child, words.front().c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = ::posix_spawn(&child, line.words.front().c_str(), &actions, nullptr, line.argv.data(),
+                                    line.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("posix_spawn: " + std::string(std::strerror(spawned)));
   ChildEnd end;
-  struct rusage usage {};
-  if (::wait4(child, &end.status, 0, &usage) != child) throw std::runtime_error("wait4");
-  end.peakKib = usage.ru_maxrss;
+  if (::waitpid(child, &end.status, 0) != child) throw std::runtime_error("waitpid");
   return end;
+}
+
+long HighWaterKib(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string text; std::getline(status, text);) {
+    if (text.rfind("VmHWM:", 0) == 0) return std::stol(text.substr(6));
+  }
+  return -1;
+}
+
+// The program's own peak resident memory: read from its VmHWM as it exits,
+// stopped there by ptrace. The rusage of a spawned child would not do: at
+// exec it keeps the high-water mark of the image it replaced, the bench's.
+long PeakKibOf(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+               const std::string& outPath) {
+  ProgramLine line(arguments);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    // Only calls that are safe after fork in a process with threads.
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(workingDirectory.c_str()) != 0 || ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      ::_exit(127);
+    }
+    ::execve(line.argv.front(), line.argv.data(), line.envp.data());
+    ::_exit(127);
+  }
+  long peak = -1;
+  int status = 0;
+  bool started = false;
+  while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    int pass = 0;
+    if (!started && WSTOPSIG(status) == SIGTRAP) {
+      // Stopped at its exec: from here on, stop it again at its exit.
+      started = true;
+      ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      peak = HighWaterKib(child);
+    } else {
+      pass = WSTOPSIG(status);
+    }
+    ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass)));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
+    throw std::runtime_error(arguments.front() + ": no peak memory read");
+  }
+  return peak;
 }
 
 void Expect(const ChildEnd& end, const char* what) {
@@ -113,7 +168,6 @@ void AddCommandLineFigures(Table& table, int size) {
   std::unique_ptr<ScratchFolder> folder;
   std::unique_ptr<ScratchFolder> logFolder;
   Moves moves;
-  std::vector<long> runPeaks;
   const Pair run = MeasurePair(
       repeats,
       [&] {
@@ -124,9 +178,7 @@ void AddCommandLineFigures(Table& table, int size) {
         ::sync();
       },
       [&] {
-        const ChildEnd end = RunProgram({"--run", "--yes", folder->Path()}, logFolder->Path(), "/dev/null");
-        Expect(end, "--run");
-        runPeaks.push_back(end.peakKib);
+        Expect(RunProgram({"--run", "--yes", folder->Path()}, logFolder->Path(), "/dev/null"), "--run");
       },
       [&] { JournaledRunFloor(folder->Path(), moves, logFolder->Path() + "/Zentabi.log"); },
       [&] {
@@ -144,21 +196,24 @@ void AddCommandLineFigures(Table& table, int size) {
   Expect(RunProgram({"--list", listed.Path()}, out.Path(), outPath), "--list");
   const off_t bytes = SizeOf(outPath);
   if (bytes <= 0) throw std::runtime_error("--list wrote nothing");
-  std::vector<long> listPeaks;
   const Pair list = MeasurePair(
       repeats * 2 + 1, [] {},
       [&] {
-        const ChildEnd end = RunProgram({"--list", listed.Path()}, out.Path(), outPath);
-        Expect(end, "--list");
-        listPeaks.push_back(end.peakKib);
+        Expect(RunProgram({"--list", listed.Path()}, out.Path(), outPath), "--list");
       },
       [&] { ListFloor(listed.Path(), bytes, outPath); }, [] {});
   table.Add(Label("command line --list against the scan floor and its bytes written,", size), list, 1e3, "ms",
             size >= 1000000 ? 1.2 : 0);
 
-  long runPeak = 0, listPeak = 0;
-  for (long peak : runPeaks) runPeak = std::max(runPeak, peak);
-  for (long peak : listPeaks) listPeak = std::max(listPeak, peak);
+  // Each once more, untimed, stopped at its exit to read its peak.
+  const long listPeak = PeakKibOf({"--list", listed.Path()}, out.Path(), outPath);
+  long runPeak = 0;
+  {
+    const ScratchFolder runFolder("cli-run");
+    const ScratchFolder runLog("cli-log");
+    runFolder.Fill(size);
+    runPeak = PeakKibOf({"--run", "--yes", runFolder.Path()}, runLog.Path(), "/dev/null");
+  }
   table.AddValue(Label("command line --run peak resident memory,", size), static_cast<double>(runPeak) / 1024,
                  "MiB", Table::Limit::kAtMost, size >= 1000000 ? 200 : 0);
   table.AddValue(Label("command line --list peak resident memory,", size),
