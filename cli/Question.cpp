@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandTexts.h"
+#include "ExitStatus.h"
 
 namespace zentabi::cli {
 
@@ -17,17 +18,21 @@ bool IsYes(std::string_view line) {
   return word == "y" || word == "yes";
 }
 
-Answer AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question,
-               bool yes) {
-  if (yes) return Answer::kYes;
-  if (isatty(fileno(in)) != 1) return Answer::kNoTerminal;
+int AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question, bool yes) {
+  if (yes) return kExitDone;
+  if (isatty(fileno(in)) != 1) {
+    console.Say(texts::kNoTerminal);
+    return kExitRefused;
+  }
   if (!details.empty()) console.Say(details);
   console.Ask(std::string(question) + texts::kYesNo);
   std::string line;
   for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
   // End of input (Ctrl+D) is no; its line stays open without this.
   if (std::feof(in)) console.Say("");
-  return IsYes(line) ? Answer::kYes : Answer::kNo;
+  if (IsYes(line)) return kExitDone;
+  console.Say(texts::kNotStarted);
+  return kExitSomeStayed;
 }
 
 }  // namespace zentabi::cli

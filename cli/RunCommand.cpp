@@ -32,15 +32,9 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
     console.Say(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
-  switch (AskToGo(console, request.answers, summary, texts::kStartRun, request.yes)) {
-    case Answer::kNoTerminal:
-      console.Say(texts::kNoTerminal);
-      return kExitRefused;
-    case Answer::kNo:
-      console.Say(texts::kNotStarted);
-      return kExitSomeStayed;
-    case Answer::kYes:
-      break;
+  if (const int status = AskToGo(console, request.answers, summary, texts::kStartRun, request.yes);
+      status != kExitDone) {
+    return status;
   }
 
   const StopSignals signals(abort);
@@ -65,13 +59,8 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   }
   // The run said why; nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  SayFailedRows(console, plan.rows);
-  console.Say(RunSummary(outcome, plan.count, console.Page()));
-  if (const int signal = signals.Caught(); signal != 0) {
-    console.Say(texts::kStopped);
-    return ExitForSignal(signal);
-  }
-  return outcome.failures == 0 && outcome.moved == plan.count ? kExitDone : kExitSomeStayed;
+  return TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()), signals.Caught(),
+                    outcome.failures == 0 && outcome.moved == plan.count);
 }
 
 }  // namespace zentabi::cli

@@ -1,6 +1,7 @@
 #include "RunReport.h"
 
 #include "CommandTexts.h"
+#include "ExitStatus.h"
 #include "log/RunLog.h"
 #include "plan/FailureWords.h"
 
@@ -14,8 +15,15 @@ std::string Part(const char* words, int64_t count) {
 
 }  // namespace
 
-void SayFailedRows(Console& console, const PlanRows& rows) {
+int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summary, int signal,
+               bool everyRowDone) {
   for (const auto& [row, failure] : rows.Failed()) console.SayOfName(rows.Name(row), FailureWords(failure));
+  console.Say(summary);
+  if (signal != 0) {
+    console.Say(texts::kStopped);
+    return ExitForSignal(signal);
+  }
+  return everyRowDone ? kExitDone : kExitSomeStayed;
 }
 
 std::string RunSummary(const SortRunOutcome& outcome, int32_t rowCount, const CodePage& codePage) {

@@ -53,16 +53,10 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   }
   // A trash emptied since took its files: only those still there are promised.
   if (candidate.kept > 0) candidate.kept = KeptStillThere(services, candidate.path, candidate.kept);
-  switch (AskToGo(console, request.answers, Details(UndoQuestionWords(candidate, page)), texts::kStartUndo,
-                  request.yes)) {
-    case Answer::kNoTerminal:
-      console.Say(texts::kNoTerminal);
-      return kExitRefused;
-    case Answer::kNo:
-      console.Say(texts::kNotStarted);
-      return kExitSomeStayed;
-    case Answer::kYes:
-      break;
+  if (const int status = AskToGo(console, request.answers, Details(UndoQuestionWords(candidate, page)),
+                                 texts::kStartUndo, request.yes);
+      status != kExitDone) {
+    return status;
   }
 
   // Claimed, then checked through, then read whole, as the window's undo does.
@@ -102,13 +96,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     outcome = RunUndo(input, store, rows, view, services, page);
   }
   if (outcome.refused) return kExitCouldNotStart;
-  SayFailedRows(console, rows);
-  console.Say(UndoSummary(outcome, count));
-  if (const int signal = signals.Caught(); signal != 0) {
-    console.Say(texts::kStopped);
-    return ExitForSignal(signal);
-  }
-  return outcome.failures == 0 && outcome.back == count ? kExitDone : kExitSomeStayed;
+  return TellTheEnd(console, rows, UndoSummary(outcome, count), signals.Caught(),
+                    outcome.failures == 0 && outcome.back == count);
 }
 
 }  // namespace zentabi::cli
