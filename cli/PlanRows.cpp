@@ -59,11 +59,16 @@ void PlanRows::SetPlanFlags(int32_t row, uint8_t flags) {
 }
 
 void PlanRows::SetIdentity(int32_t row, const FileIdentity& identity) {
-  if (m_identities.size() < m_rows.size()) {
-    m_identities.reserve(m_rows.capacity());
-    m_identities.resize(m_rows.size());
+  const size_t at = static_cast<size_t>(row);
+  if (at >= m_rows.size()) throw std::out_of_range("no such row");
+  // The scan tells each row's identity right after appending it.
+  if (at == m_identities.size()) {
+    if (m_identities.capacity() < m_rows.capacity()) m_identities.reserve(m_rows.capacity());
+    m_identities.push_back(ScanIdentityOf(identity));
+    return;
   }
-  m_identities.at(static_cast<size_t>(row)) = ScanIdentityOf(identity);
+  if (at > m_identities.size()) m_identities.resize(at + 1);
+  m_identities[at] = ScanIdentityOf(identity);
 }
 
 bool PlanRows::ReadIdentity(int32_t row, FileIdentity& out) {

@@ -6,7 +6,6 @@
 #include "ExitStatus.h"
 #include "files/ErrorWords.h"
 #include "journal/JournalStore.h"
-#include "keep/ReplacedFileKeeper.h"
 #include "log/RunLog.h"
 #include "plan/FolderScan.h"
 #include "plan/OwnFolders.h"
@@ -23,9 +22,8 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   }
   const std::string logPath =
       request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
-  // Where the journals and the trash are, as the environment says now, as the window looks.
-  const OwnFolders own(services, {JournalFolderFromEnvironment(), KeepPlacesFromEnvironment({}).homeTrash},
-                       ::geteuid());
+  // The same folders left out as in the window.
+  const OwnFolders own(services, OwnPlacesFromEnvironment(), ::geteuid());
   OwnFoldersLeftOut leftOut{own};
   plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
                           nullptr, &leftOut);

@@ -12,7 +12,6 @@
 #include "PlanMarks.h"
 #include "UiThread.h"
 #include "journal/JournalStore.h"
-#include "keep/ReplacedFileKeeper.h"
 #include "plan/FolderScan.h"
 
 namespace {
@@ -134,8 +133,7 @@ void FolderScanner::Start(const std::string& folderText, const std::string& logP
                           const zentabi::CodePage& codePage) {
   Cancel();
   // Where the journals and the trash are, as the environment says now.
-  std::vector<std::string> own{zentabi::JournalFolderFromEnvironment(),
-                               zentabi::KeepPlacesFromEnvironment({}).homeTrash};
+  std::vector<std::string> own = zentabi::OwnPlacesFromEnvironment();
   auto job = std::make_shared<Job>(m_columns, folderText, logPath, std::move(own), *m_fs, codePage);
   m_current = job;
   g_workersRunning.fetch_add(1, std::memory_order_relaxed);

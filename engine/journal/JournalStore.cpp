@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "files/StateFolder.h"
+#include "keep/ReplacedFileKeeper.h"
 
 namespace zentabi {
 
@@ -118,6 +119,10 @@ std::string JournalFolderFor(const char* xdgStateHome, const char* home) {
 std::string JournalFolderFromEnvironment() {
   const std::string state = StateFolderFromEnvironment();
   return state.empty() ? state : state + "/runs";
+}
+
+std::vector<std::string> OwnPlacesFromEnvironment() {
+  return {JournalFolderFromEnvironment(), KeepPlacesFromEnvironment({}).homeTrash};
 }
 
 JournalStore::JournalStore(const FileServices& services, std::string folder)

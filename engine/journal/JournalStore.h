@@ -26,6 +26,9 @@ std::string JournalFolderFor(const char* xdgStateHome, const char* home);
 // The same from the process's environment, the password database standing in
 // for a missing HOME.
 std::string JournalFolderFromEnvironment();
+// What a scan leaves out as the program's own (OwnFolders), as the
+// environment says now: the runs folder and the home trash.
+std::vector<std::string> OwnPlacesFromEnvironment();
 
 // The newest journal with records not yet undone, as undo and its menu
 // command see it. A journal that cannot be used is still the newest: undo
