@@ -30,6 +30,52 @@ uint32_t ModeAttributes(mode_t mode) {
   return attributes;
 }
 
+// A million entries are sorted at every scan: each is given a key, its first
+// eight bytes as the name order folds them (a shorter name padded with 0,
+// which no name holds, so it sorts first as NameLess has it), and only keys
+// that tie are told apart by NameLess itself. The entries move once.
+uint64_t OrderKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<unsigned char>(byte - ('a' - 'A'));
+    key = key << 8 | byte;
+  }
+  return key;
+}
+
+void SortByName(std::vector<FolderEntry>& entries) {
+  struct Keyed {
+    uint64_t key;
+    uint32_t at;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (size_t at = 0; at < entries.size(); ++at) {
+    keyed.push_back(Keyed{OrderKey(entries[at].name), static_cast<uint32_t>(at)});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return NameLess(entries[a.at].name, entries[b.at].name);
+  });
+  // In place, cycle by cycle: a second listing would double the scan's peak.
+  for (size_t start = 0; start < keyed.size(); ++start) {
+    if (keyed[start].at == start) continue;
+    FolderEntry held = std::move(entries[start]);
+    size_t to = start;
+    for (;;) {
+      const size_t from = keyed[to].at;
+      keyed[to].at = static_cast<uint32_t>(to);
+      if (from == start) {
+        entries[to] = std::move(held);
+        break;
+      }
+      entries[to] = std::move(entries[from]);
+      to = from;
+    }
+  }
+}
+
 // When an entry cannot be looked at (not for having vanished), the listing's
 // own type is the best there is; whether it is read-only stays unknown.
 uint32_t TypeAttributes(unsigned char type) {
@@ -150,8 +196,9 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     out.push_back(FolderEntry{std::move(entry.name),
                               looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes});
   }
-  std::sort(out.begin(), out.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return NameLess(a.name, b.name); });
+  // The names have moved out: the raw listing goes before the sort's keys come.
+  std::vector<RawDirEntry>().swap(raw);
+  SortByName(out);
   return FsStatus::FromResult(listed);
 }
 

@@ -52,23 +52,21 @@ TEST_F(SearchFolderTest, ListsSortedWithAttributeWords) {
   EXPECT_EQ(got, expected);
 }
 
-TEST_F(SearchFolderTest, OrderMatchesFoldedThenRawOrderForManyNames) {
-  // Bytes chosen to sit on every side of the folded range: '@' '[' '_' '`'
-  // '{' lie between or around the letters, 0x80 and 0xFF above ASCII.
-  const std::string alphabet = "aAzZbB@[_`{.9\x80\xff";
+// Random names of 1 to longest bytes from alphabet, listed in the folder.
+std::set<std::string> RandomNames(const std::string& alphabet, int longest, size_t count) {
   std::mt19937 generator(7);
   std::set<std::string> names;
-  while (names.size() < 1500) {
+  while (names.size() < count) {
     std::string name;
-    const int length = 1 + static_cast<int>(generator() % 6);
+    const int length = 1 + static_cast<int>(generator() % static_cast<unsigned>(longest));
     for (int i = 0; i < length; ++i) name += alphabet[generator() % alphabet.size()];
     if (name != "." && name != "..") names.insert(name);
   }
-  for (const std::string& name : names) m_dir.WriteFile(name, "");
+  return names;
+}
 
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(m_services.SearchFolder(m_dir.FolderText(), entries).Ok());
-
+// The folded order, ties broken by the raw bytes.
+std::vector<std::string> FoldedThenRaw(const std::set<std::string>& names) {
   auto folded = [](std::string name) {
     for (char& c : name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -79,9 +77,29 @@ TEST_F(SearchFolderTest, OrderMatchesFoldedThenRawOrderForManyNames) {
   std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
     return std::make_pair(folded(a), a) < std::make_pair(folded(b), b);
   });
-  std::vector<std::string> got;
-  for (const FolderEntry& entry : entries) got.push_back(entry.name);
-  EXPECT_EQ(got, expected);
+  return expected;
+}
+
+TEST_F(SearchFolderTest, OrderMatchesFoldedThenRawOrderForManyNames) {
+  // Bytes chosen to sit on every side of the folded range: '@' '[' '_' '`'
+  // '{' lie between or around the letters, 0x80 and 0xFF above ASCII. The
+  // long names of few letters share their first eight bytes, past which the
+  // sort's keys cannot tell them apart.
+  const struct {
+    std::string alphabet;
+    int longest;
+  } sets[] = {{"aAzZbB@[_`{.9\x80\xff", 6}, {"aAb", 12}};
+  for (const auto& set : sets) {
+    TempDir dir;
+    const std::set<std::string> names = RandomNames(set.alphabet, set.longest, 1500);
+    for (const std::string& name : names) dir.WriteFile(name, "");
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(m_services.SearchFolder(dir.FolderText(), entries).Ok());
+    std::vector<std::string> got;
+    for (const FolderEntry& entry : entries) got.push_back(entry.name);
+    EXPECT_EQ(got, FoldedThenRaw(names)) << set.longest;
+  }
 }
 
 TEST_F(SearchFolderTest, PassesOverVanishedEntriesAndFallsBackOnListingType) {
