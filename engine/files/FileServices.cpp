@@ -30,20 +30,7 @@ uint32_t ModeAttributes(mode_t mode) {
   return attributes;
 }
 
-// A million entries are sorted at every scan: each is given a key, its first
-// eight bytes as the name order folds them (a shorter name padded with 0,
-// which no name holds, so it sorts first as NameLess has it), and only keys
-// that tie are told apart by NameLess itself. The entries move once.
-uint64_t OrderKey(std::string_view name) {
-  uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<unsigned char>(byte - ('a' - 'A'));
-    key = key << 8 | byte;
-  }
-  return key;
-}
-
+// Sorted by key, then moved once (NameOrderKey).
 void SortByName(std::vector<FolderEntry>& entries) {
   struct Keyed {
     uint64_t key;
@@ -52,7 +39,7 @@ void SortByName(std::vector<FolderEntry>& entries) {
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
   for (size_t at = 0; at < entries.size(); ++at) {
-    keyed.push_back(Keyed{OrderKey(entries[at].name), static_cast<uint32_t>(at)});
+    keyed.push_back(Keyed{NameOrderKey(entries[at].name), static_cast<uint32_t>(at)});
   }
   std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;

@@ -13,6 +13,12 @@ unsigned char FoldedByte(char c) {
 
 }  // namespace
 
+uint64_t NameOrderKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? FoldedByte(name[i]) : 0);
+  return key;
+}
+
 bool NameLess(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {

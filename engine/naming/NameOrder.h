@@ -4,10 +4,17 @@
 // Pure; any thread.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace zentabi {
 
 bool NameLess(std::string_view a, std::string_view b);
+
+// A name's first eight bytes as the order folds them, a shorter name padded
+// with 0 (which no name holds, so it comes first as NameLess has it): where
+// two keys differ they order their names as NameLess does; equal keys leave
+// it to NameLess. A million names sort by integers, comparing names only on ties.
+uint64_t NameOrderKey(std::string_view name);
 
 }  // namespace zentabi

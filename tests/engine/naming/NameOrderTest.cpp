@@ -27,5 +27,23 @@ TEST(NameOrderTest, FoldsAsciiLettersOnlyAndBreaksTiesByBytes) {
   for (const Case& c : cases) EXPECT_EQ(NameLess(c.a, c.b), c.less) << c.what;
 }
 
+// Where two names' keys differ, they order the names as NameLess does.
+TEST(NameOrderTest, KeysThatDifferOrderAsTheNames) {
+  const std::string names[] = {"",         "a",         "A",         "ab",          "aB\x01",   "abcdefgh",
+                               "ABCDEFGH", "abcdefgha", "abcdefghB", "abcdefg\xff", "\x80",     "@",
+                               "[",        "z",         "Z{",        "a b",         "zzzzzzzzz"};
+  int differing = 0;
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      const uint64_t x = NameOrderKey(a), y = NameOrderKey(b);
+      if (x == y) continue;
+      ++differing;
+      EXPECT_EQ(x < y, NameLess(a, b)) << a << " / " << b;
+    }
+  }
+  EXPECT_GT(differing, 200);
+  EXPECT_EQ(NameOrderKey("abcdefgh"), NameOrderKey("ABCDEFGHzz"));
+}
+
 }  // namespace
 }  // namespace zentabi
