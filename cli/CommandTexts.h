@@ -1,33 +1,26 @@
 // What the command line alone says, in UTF-8 (Console writes it in the
 // locale's code page). What it shares with the windows comes from the
-// engine's texts.
+// engine's texts (run/Texts.h and the words of plan/ and undo/).
 #pragma once
 
 namespace zentabi::cli::texts {
 
 // The question's last line, answered on the terminal; anything but y or yes is no.
 inline constexpr const char kYesNo[] = " [y/N] ";
-inline constexpr const char kStartRun[] = "ファイルの移動を開始しますか？";
 inline constexpr const char kStartUndo[] = "この整理を元に戻しますか？";
 inline constexpr const char kNotStarted[] = "何も移動しませんでした。";
 inline constexpr const char kNoTerminal[] =
     "確認する端末がないため、開始しません。確認せずに行うには --yes を付けてください。";
 
 inline constexpr const char kNotAFolder[] = "フォルダを開けません：";
-inline constexpr const char kRootNotSorted[] = "ルートフォルダ（/）は整理できません。";
 inline constexpr const char kNothingToMove[] = "移動するファイルはありません。";
-inline constexpr const char kNothingToUndo[] = "元に戻せる整理はありません。";
 
 // The plan's count: the number goes between the two.
 inline constexpr const char kFilesBefore[] = "ファイル：";
 inline constexpr const char kCountAfter[] = " 件";
-// The program's own folders the scan left out: the number goes between the two.
-inline constexpr const char kOwnLeftOutBefore[] = "Zentabi のフォルダ ";
-inline constexpr const char kOwnLeftOutAfter[] = " 件は対象外です。";
 
 // The summary line's parts, each "words：N 件", joined by "、".
 inline constexpr const char kMoved[] = "移動したファイル：";
-inline constexpr const char kFailed[] = "失敗したファイル：";
 inline constexpr const char kNotReached[] = "中断で移動しなかったファイル：";
 inline constexpr const char kReplaced[] = "置き換えたファイル：";
 inline constexpr const char kReplacedToTrash[] = "ごみ箱へ ";

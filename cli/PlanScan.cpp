@@ -9,6 +9,7 @@
 #include "log/RunLog.h"
 #include "plan/FolderScan.h"
 #include "plan/OwnFolders.h"
+#include "run/Texts.h"
 
 namespace zentabi::cli {
 
@@ -44,8 +45,8 @@ std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts
   std::string text = texts::kFilesBefore + std::to_string(plan.count) + texts::kCountAfter;
   if (const std::string words = PlanCountWords(counts); !words.empty()) text += "\n" + words;
   if (plan.ownLeftOut > 0) {
-    text += "\n" + std::string(texts::kOwnLeftOutBefore) + std::to_string(plan.ownLeftOut) +
-            texts::kOwnLeftOutAfter;
+    text += "\n" + std::string(zentabi::texts::kOwnFoldersLeftOutBefore) + std::to_string(plan.ownLeftOut) +
+            zentabi::texts::kOwnFoldersLeftOutAfter;
   }
   return text;
 }

@@ -14,6 +14,7 @@
 #include "log/RunLog.h"
 #include "plan/RootFolder.h"
 #include "run/SortRun.h"
+#include "run/Texts.h"
 #include "undo/KilledRunSweep.h"
 
 namespace zentabi::cli {
@@ -21,7 +22,7 @@ namespace zentabi::cli {
 int RunFolder(const CommandRequest& request, Console& console, const FileServices& services,
               std::atomic<int16_t>& abort) {
   if (IsRootFolder(services, request.folder)) {
-    console.Say(texts::kRootNotSorted);
+    console.Say(zentabi::texts::kRootNotSorted);
     return kExitRefused;
   }
   ScannedPlan plan;
@@ -32,7 +33,8 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
     console.Say(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
-  if (const int status = AskToGo(console, request.answers, summary, texts::kStartRun, request.yes);
+  if (const int status =
+          AskToGo(console, request.answers, summary, zentabi::texts::kConfirmStart, request.yes);
       status != kExitDone) {
     return status;
   }

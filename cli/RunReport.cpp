@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "log/RunLog.h"
 #include "plan/FailureWords.h"
+#include "run/Texts.h"
 
 namespace zentabi::cli {
 
@@ -27,7 +28,8 @@ int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summar
 }
 
 std::string RunSummary(const SortRunOutcome& outcome, int32_t rowCount, const CodePage& codePage) {
-  std::string text = Part(texts::kMoved, outcome.moved) + "、" + Part(texts::kFailed, outcome.failures);
+  std::string text =
+      Part(texts::kMoved, outcome.moved) + "、" + Part(zentabi::texts::kFailedCountBefore, outcome.failures);
   if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures; left > 0) {
     text += "、" + Part(texts::kNotReached, left);
   }

@@ -35,11 +35,12 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   const JournalStore store(services, JournalFolderFromEnvironment());
   // Asked from the journal's two ends, as the window asks; read whole once claimed.
   UndoCandidate candidate = store.FindUndoableSummary();
+  const CodePage& page = console.Page();
   if (candidate.path.empty()) {
-    console.Say(texts::kNothingToUndo);
+    // The window's tip says it when nothing can be undone.
+    console.Say(UndoCommandTipWords(candidate, page));
     return kExitDone;
   }
-  const CodePage& page = console.Page();
   const int folderError =
       candidate.problem == JournalProblem::kNone ? CheckUndoFolder(services, candidate.contents) : 0;
   if (candidate.problem != JournalProblem::kNone || folderError != 0) {

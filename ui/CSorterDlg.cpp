@@ -26,22 +26,20 @@
 #include "naming/CodePage.h"
 #include "plan/FolderScan.h"
 #include "plan/RootFolder.h"
+#include "run/Texts.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoRun.h"
 
 namespace {
 
 constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
-constexpr char kConfirmStart[] = "ファイルの移動を開始しますか？";
 constexpr char kConfirmCaption[] = "Zentabi";
-constexpr char kRootNotSorted[] = "ルートフォルダ（/）は整理できません。";
 // What the count says while a scan takes longer than a glance.
 constexpr char kReadingFolder[] = "読み込み中...";
 constexpr char kReadingFolderDescription[] = "フォルダを読み込んでいます。";
 // The count when the scan left the program's own folders out: short beside
 // the number, whole in the tooltip and for screen readers.
 constexpr char kOwnFoldersLeftOut[] = "%1　（対象外 %2 件）";
-constexpr char kOwnFoldersLeftOutDescription[] = "Zentabi のフォルダ %1 件は対象外です。";
 // Beside the count while the folder text names a folder but lacks its final
 // "/"; the line breaks where the words do, for the eye only.
 constexpr char kAddSlashHint[] = "末尾に / を付けると\n一覧します";
@@ -161,7 +159,9 @@ void CSorterDlg::ShowCount(int32_t count, int32_t ownFoldersLeftOut) {
   QString description;
   if (ownFoldersLeftOut > 0) {
     text = QString::fromUtf8(kOwnFoldersLeftOut).arg(count).arg(ownFoldersLeftOut);
-    description = QString::fromUtf8(kOwnFoldersLeftOutDescription).arg(ownFoldersLeftOut);
+    description = QString::fromUtf8(zentabi::texts::kOwnFoldersLeftOutBefore) +
+                  QString::number(ownFoldersLeftOut) +
+                  QString::fromUtf8(zentabi::texts::kOwnFoldersLeftOutAfter);
   }
   const QString hint =
       ownFoldersLeftOut == 0 && m_unslashed.NamesFolder() ? QString::fromUtf8(kAddSlashHint) : QString();
@@ -254,10 +254,10 @@ void CSorterDlg::OnOK() {
   // Enter reaches here while Start waits for the scan too.
   if (m_scanner->IsRunning()) return;
   if (zentabi::IsRootFolder(m_services, g_strFolder)) {
-    MessageBox(QString::fromUtf8(kRootNotSorted), QString::fromUtf8(kConfirmCaption), MB_OK);
+    MessageBox(QString::fromUtf8(zentabi::texts::kRootNotSorted), QString::fromUtf8(kConfirmCaption), MB_OK);
     return;
   }
-  QString text = QString::fromUtf8(kConfirmStart);
+  QString text = QString::fromUtf8(zentabi::texts::kConfirmStart);
   bool asksNo = false;
   const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;

@@ -4,6 +4,12 @@
 
 namespace zentabi::texts {
 
+// Before Start: the question, and the folder that is never sorted.
+inline constexpr const char kConfirmStart[] = "ファイルの移動を開始しますか？";
+inline constexpr const char kRootNotSorted[] = "ルートフォルダ（/）は整理できません。";
+// The program's own folders a scan left out: the count goes between the two.
+inline constexpr const char kOwnFoldersLeftOutBefore[] = "Zentabi のフォルダ ";
+inline constexpr const char kOwnFoldersLeftOutAfter[] = " 件は対象外です。";
 inline constexpr const char kFolderCreateFailed[] = "フォルダの作成に失敗しました。";
 inline constexpr const char kSomeMovesFailed[] = "いくつかのファイルの移動に失敗しました。";
 // The failure notice's detail line: the count goes between the two.
