@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/FileServices.h"
+#include "files/LargeBlocks.h"
 #include "plan/PlanList.h"
 
 namespace zentabi::cli {
@@ -47,9 +48,9 @@ class PlanRows : public PlanList {
     uint16_t indexSize = 0;
   };
 
-  std::string m_bytes;
-  std::vector<Row> m_rows;
-  std::vector<ScanIdentity> m_identities;  // by row, once one was set
+  LargeBytes m_bytes;
+  LargeVector<Row> m_rows;
+  LargeVector<ScanIdentity> m_identities;  // by row, once one was set
   std::vector<std::pair<int32_t, uint8_t>> m_flags;
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
 };

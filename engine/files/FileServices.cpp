@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/LargeBlocks.h"
 #include "files/ReplacingCopy.h"
 #include "files/WriteAll.h"
 #include "naming/NameOrder.h"
@@ -30,37 +31,27 @@ uint32_t ModeAttributes(mode_t mode) {
   return attributes;
 }
 
-// Sorted by key, then moved once (NameOrderKey).
-void SortByName(std::vector<FolderEntry>& entries) {
-  struct Keyed {
-    uint64_t key;
-    uint32_t at;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (size_t at = 0; at < entries.size(); ++at) {
-    keyed.push_back(Keyed{NameOrderKey(entries[at].name), static_cast<uint32_t>(at)});
+// An entry of a listing, by its place there and its name's order key.
+struct ListingPlace {
+  uint64_t key;
+  uint32_t at;
+};
+
+// The listing's entries but the dots, in name order: by key, the name order
+// telling only ties apart (NameOrderKey).
+LargeVector<ListingPlace> InNameOrder(const DirListing& listing) {
+  LargeVector<ListingPlace> places;
+  places.reserve(listing.size());
+  for (size_t at = 0; at < listing.size(); ++at) {
+    const std::string& name = listing[at].name;
+    if (name == "." || name == "..") continue;
+    places.push_back(ListingPlace{NameOrderKey(name), static_cast<uint32_t>(at)});
   }
-  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+  std::sort(places.begin(), places.end(), [&listing](const ListingPlace& a, const ListingPlace& b) {
     if (a.key != b.key) return a.key < b.key;
-    return NameLess(entries[a.at].name, entries[b.at].name);
+    return NameLess(listing[a.at].name, listing[b.at].name);
   });
-  // In place, cycle by cycle: a second listing would double the scan's peak.
-  for (size_t start = 0; start < keyed.size(); ++start) {
-    if (keyed[start].at == start) continue;
-    FolderEntry held = std::move(entries[start]);
-    size_t to = start;
-    for (;;) {
-      const size_t from = keyed[to].at;
-      keyed[to].at = static_cast<uint32_t>(to);
-      if (from == start) {
-        entries[to] = std::move(held);
-        break;
-      }
-      entries[to] = std::move(entries[from]);
-      to = from;
-    }
-  }
+  return places;
 }
 
 // When an entry cannot be looked at (not for having vanished), the listing's
@@ -163,11 +154,14 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
   FolderHandle handle(m_fs, m_fs.OpenAt(AT_FDCWD, folder, kFolderFlags, 0));
   if (!handle.IsOpen()) return FsStatus::FromResult(handle.Fd());
 
-  std::vector<RawDirEntry> raw;
+  DirListing raw;
   const int listed = m_fs.ReadDir(handle.Fd(), raw);
-  out.reserve(raw.size());
-  for (RawDirEntry& entry : raw) {
-    if (entry.name == "." || entry.name == "..") continue;
+  // Put in order before being looked at, each entry is written once, in its
+  // place, rather than moved about afterwards.
+  const LargeVector<ListingPlace> places = InNameOrder(raw);
+  ReserveLarge(out, places.size());
+  for (const ListingPlace& place : places) {
+    RawDirEntry& entry = raw[place.at];
     if (cancel != nullptr && cancel->Cancelled()) {
       out.clear();
       return FsStatus{ECANCELED};
@@ -183,9 +177,6 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     out.push_back(FolderEntry{std::move(entry.name),
                               looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes});
   }
-  // The names have moved out: the raw listing goes before the sort's keys come.
-  std::vector<RawDirEntry>().swap(raw);
-  SortByName(out);
   return FsStatus::FromResult(listed);
 }
 
@@ -223,7 +214,7 @@ FsStatus FileServices::OpenSubfolder(const FolderHandle& parent, const std::stri
   return FsStatus{};
 }
 
-FsStatus FileServices::ListFolder(const FolderHandle& folder, std::vector<RawDirEntry>& out) const {
+FsStatus FileServices::ListFolder(const FolderHandle& folder, DirListing& out) const {
   out.clear();
   const int listed = m_fs.ReadDir(folder.Fd(), out);
   std::erase_if(out, [](const RawDirEntry& entry) { return entry.name == "." || entry.name == ".."; });

@@ -134,7 +134,7 @@ class FileServices {
 
   // Every name in an open folder but "." and "..", in the kernel's order,
   // with the listing's type (DT_UNKNOWN where the file system gives none).
-  FsStatus ListFolder(const FolderHandle& folder, std::vector<RawDirEntry>& out) const;
+  FsStatus ListFolder(const FolderHandle& folder, DirListing& out) const;
 
   // What name in an open folder is; a link is followed only when asked.
   FsStatus LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "files/LargeBlocks.h"
+
 namespace zentabi {
 
 // The kinds of call, for counting and for injecting faults by kind.
@@ -59,6 +61,9 @@ struct RawDirEntry {
   unsigned char type = DT_UNKNOWN;
 };
 
+// A directory's entries, which may be a million.
+using DirListing = LargeVector<RawDirEntry>;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -67,7 +72,7 @@ class FileSystem {
   virtual int Close(int fd) = 0;
   // Every entry of the directory open at fd, "." and ".." included, in the
   // kernel's order. Returns 0 or -errno; on error out holds what was read.
-  virtual int ReadDir(int fd, std::vector<RawDirEntry>& out) = 0;
+  virtual int ReadDir(int fd, DirListing& out) = 0;
   virtual int FstatAt(int dirFd, const std::string& path, struct stat& st, int flags) = 0;
   virtual int Fstat(int fd, struct stat& st) = 0;
   virtual int MkdirAt(int dirFd, const std::string& path, mode_t mode) = 0;

@@ -28,7 +28,7 @@ class KernelFileSystem final : public FileSystem {
 
   int Close(int fd) override { return Checked(::close(fd)); }
 
-  int ReadDir(int fd, std::vector<RawDirEntry>& out) override { return kernel::ReadWholeDirectory(fd, out); }
+  int ReadDir(int fd, DirListing& out) override { return kernel::ReadWholeDirectory(fd, out); }
 
   int FstatAt(int dirFd, const std::string& path, struct stat& st, int flags) override {
     return Checked(::fstatat(dirFd, path.c_str(), &st, flags));

@@ -32,7 +32,7 @@ int WholeAttribute(Call call, std::string& out) {
 
 }  // namespace
 
-int ReadWholeDirectory(int fd, std::vector<RawDirEntry>& out) {
+int ReadWholeDirectory(int fd, DirListing& out) {
   out.clear();
   // closedir closes the descriptor it was given, and the caller keeps fd.
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);

@@ -15,7 +15,7 @@ namespace zentabi::kernel {
 
 // Every entry, "." and ".." included, in the kernel's order; fd keeps its
 // place. On error out holds what was read.
-int ReadWholeDirectory(int fd, std::vector<RawDirEntry>& out);
+int ReadWholeDirectory(int fd, DirListing& out);
 int ListAttributeNames(int fd, std::vector<std::string>& names);
 int ReadAttribute(int fd, const std::string& name, std::string& value);
 ssize_t ReadLinkTarget(int dirFd, const std::string& path, std::string& target);

@@ -98,7 +98,7 @@ int OpenOwnFolder(FileSystem& fs, const std::string& folder) {
 
 // Journal names in an open folder, oldest first.
 int JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
-  std::vector<RawDirEntry> entries;
+  DirListing entries;
   const int listed = fs.ReadDir(folderFd, entries);
   names.clear();
   if (listed < 0) return listed;

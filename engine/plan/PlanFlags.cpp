@@ -92,7 +92,7 @@ class Flagger {
 
  private:
   void ListAndMatch(const FolderHandle& folder, const IndexGroup& group) {
-    std::vector<RawDirEntry> names;
+    DirListing names;
     // A listing cut short could miss a name: better no mark than a wrong "free".
     if (!m_services.ListFolder(folder, names).Ok()) return;
     std::unordered_map<std::string_view, unsigned char> types;

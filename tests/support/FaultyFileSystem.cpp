@@ -110,7 +110,7 @@ int FaultyFileSystem::Close(int fd) {
   return fault.error ? -fault.error : result;
 }
 
-int FaultyFileSystem::ReadDir(int fd, std::vector<RawDirEntry>& out) {
+int FaultyFileSystem::ReadDir(int fd, DirListing& out) {
   const Fault fault = Check(FsCall::kReadDir, kNoPath);
   if (fault.error == 0) return m_inner.ReadDir(fd, out);
   // After its effect the listing holds what was read, as a failure part-way would.

@@ -52,7 +52,7 @@ class FaultyFileSystem : public FileSystem {
 
   int OpenAt(int dirFd, const std::string& path, int flags, mode_t mode) override;
   int Close(int fd) override;
-  int ReadDir(int fd, std::vector<RawDirEntry>& out) override;
+  int ReadDir(int fd, DirListing& out) override;
   int FstatAt(int dirFd, const std::string& path, struct stat& st, int flags) override;
   int Fstat(int fd, struct stat& st) override;
   int MkdirAt(int dirFd, const std::string& path, mode_t mode) override;

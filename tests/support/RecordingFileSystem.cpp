@@ -80,7 +80,7 @@ int RecordingFileSystem::Close(int fd) {
   return FaultyFileSystem::Close(fd);
 }
 
-int RecordingFileSystem::ReadDir(int fd, std::vector<RawDirEntry>& out) {
+int RecordingFileSystem::ReadDir(int fd, DirListing& out) {
   Record(FsCall::kReadDir, Of(fd));
   return FaultyFileSystem::ReadDir(fd, out);
 }

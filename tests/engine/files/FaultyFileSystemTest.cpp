@@ -188,7 +188,7 @@ TEST_F(FaultyFileSystemTest, EveryArmingCallTakesTheMomentOfTheFault) {
   // of the call holds nothing.
   const int dir = ::open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir, 0);
-  std::vector<RawDirEntry> entries;
+  DirListing entries;
   m_faulty.FailNth(FsCall::kReadDir, 1, EIO, FaultTime::kAfterEffect);
   m_faulty.FailNth(FsCall::kReadDir, 2, EIO);
   EXPECT_EQ(m_faulty.ReadDir(dir, entries), -EIO);
@@ -213,7 +213,7 @@ TEST(PosixFileSystemTest, OpensCloseOnExecAndReadsWholeNamesAndTargets) {
   EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
   // Listed twice through one descriptor: the second listing is whole too.
   for (int pass = 0; pass < 2; ++pass) {
-    std::vector<RawDirEntry> entries;
+    DirListing entries;
     ASSERT_EQ(fs.ReadDir(fd, entries), 0);
     std::set<std::pair<std::string, int>> got;
     for (const RawDirEntry& entry : entries) got.emplace(entry.name, entry.type);
@@ -227,7 +227,7 @@ TEST(PosixFileSystemTest, OpensCloseOnExecAndReadsWholeNamesAndTargets) {
   EXPECT_EQ(fs.ReadLinkAt(fd, "sub", target), -EINVAL);
   EXPECT_EQ(fs.Close(fd), 0);
 
-  std::vector<RawDirEntry> entries;
+  DirListing entries;
   EXPECT_EQ(fs.ReadDir(-1, entries), -EBADF);
 }
 
