@@ -15,16 +15,11 @@
 # cli-cross-undo-failure.png when the test fails.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="cli-cross-undo"
 # shellcheck source=cli_lib.sh
 . "$here/cli_lib.sh"
+e2e_arguments "$@"
 e2e_setup "$zentabi"
 runs=$root/state/zentabi/runs
 start=$root/start # the working folder of both: the log goes here

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
-# The sourcing test sets zentabi, e2e_name and out, and reads what is set here.
+# The sourcing test sets e2e_name, then zentabi and out (e2e_arguments), and
+# reads what is set here.
 # shellcheck disable=SC2154,SC2034
 # Shared helpers of the end-to-end tests of the command line (--list, --run,
-# --undo), on top of lib.sh. Sourced after setting e2e_name, out and zentabi;
+# --undo), on top of lib.sh. Sourced after setting e2e_name, as lib.sh is;
 # gives root (a fresh temporary folder, removed at exit), and:
 #   cli DIR ARG...         the program from DIR, no display, stdin not a terminal
 #   on_terminal INPUT DIR ARG...    the same on a pseudo-terminal, INPUT typed

@@ -21,16 +21,11 @@
 # usage: cli_signal_test.sh <path to Zentabi> <output folder>
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="cli-signals"
 # shellcheck source=cli_lib.sh
 . "$here/cli_lib.sh"
+e2e_arguments "$@"
 cli_setup awk mkfifo
 deadline=$((SECONDS + 100))
 cli_nap_setup

@@ -31,16 +31,11 @@
 # usage: cli_test.sh <path to Zentabi> <output folder>
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="cli"
 # shellcheck source=cli_lib.sh
 . "$here/cli_lib.sh"
+e2e_arguments "$@"
 cli_setup iconv
 deadline=$((SECONDS + 100))
 

@@ -2,10 +2,10 @@
 # Shared helpers of the end-to-end tests: an Xvfb server with no window
 # manager, the real program started in it with a stand-in xdg-open first on
 # PATH, and xdotool to find its windows and drive them as a user would.
-# Sourced by the tests beside it, which set before sourcing:
-#   e2e_name  prefix of messages and of the files left in the output folder
-#   out       the output folder (created here)
-# and get: root (a fresh temporary folder, removed at exit), bin (holding the
+# Sourced by the tests beside it, which set e2e_name (the prefix of messages
+# and of the files left in the output folder) before sourcing, then call
+# e2e_arguments "$@" for zentabi (the program) and out (the output folder,
+# created here); they get: root (a fresh temporary folder, removed at exit), bin (holding the
 # stand-in xdg-open, whose calls go to $opened), display, app_pid, and the
 # functions below. Every wait is bounded by its own limit and by $deadline.
 
@@ -15,6 +15,17 @@ app_pid=""
 display=""
 failed=1
 deadline=$((SECONDS + 100))
+
+# Every test takes the same two arguments: the program and the output folder.
+e2e_arguments() {
+  if [ $# -ne 2 ]; then
+    echo "usage: $0 <path to Zentabi> <output folder>" >&2
+    exit 2
+  fi
+  # shellcheck disable=SC2034 # the sourcing test reads it
+  zentabi=$(realpath "$1")
+  out=$2
+}
 
 log() { echo "$e2e_name: $*"; }
 fail() {

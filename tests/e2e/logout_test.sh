@@ -25,16 +25,11 @@
 # Everything is bounded; the test takes about half a minute.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="logout"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+e2e_arguments "$@"
 e2e_setup "$zentabi"
 deadline=$((SECONDS + 150))
 for tool in sha256sum awk find; do

@@ -12,16 +12,11 @@
 # program's own output, and open-folder-failure.png when the test fails.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="open-folder"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+e2e_arguments "$@"
 e2e_setup "$zentabi"
 
 src=$root/写真      # the folder named on the command line; never typed

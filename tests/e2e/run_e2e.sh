@@ -19,18 +19,13 @@
 # few seconds and gives up well within two minutes.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 exec_line=${ZENTABI_E2E_EXEC:-}
 e2e_name="e2e"
 [ -n "$exec_line" ] && e2e_name="e2e-exec"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+e2e_arguments "$@"
 e2e_setup "$zentabi"
 if [ -n "$exec_line" ]; then
   # An Exec line of plain words: quoting and other field codes are not needed.

@@ -12,16 +12,11 @@
 # the program's own output, and undo-failure.png when the test fails.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <path to Zentabi> <output folder>" >&2
-  exit 2
-fi
-zentabi=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-out=$2
 e2e_name="undo"
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+e2e_arguments "$@"
 e2e_setup "$zentabi"
 
 src=$root/src        # the folder that is sorted and put back
