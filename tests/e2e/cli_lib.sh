@@ -9,7 +9,6 @@
 #   on_terminal INPUT DIR ARG...    the same on a pseudo-terminal, INPUT typed
 #   snapshot DIR [inodes]  every entry below DIR and every file's checksum
 #   hold PATH / let_go     a flock on PATH, as another Zentabi takes it
-#   stop_when WHAT PID CONDITION   the process stopped once CONDITION holds
 # Journals and trash go to $root/state and $root/data, as start_zentabi's do,
 # so that the window and the command line see each other's runs.
 
@@ -61,13 +60,6 @@ cli_background() {
   cli_pid=$!
 }
 
-# Whether PID has exited (a zombie not yet waited for counts).
-process_ended() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  [[ ${stat##*) } == Z* ]]
-}
-
 # on_terminal INPUT DIR ARG...: INPUT (printf %b; \004 is Ctrl+D) typed
 # ahead on a terminal of the program's own; everything the terminal showed
 # is in $root/terminal, the exit status in status. util-linux script, else
@@ -115,28 +107,6 @@ hold() {
   flock -xn 9 || fail "cannot lock $1"
 }
 let_go() { exec 9<&-; }
-
-# A pause of about a millisecond without a process: a read from a pipe nobody
-# writes.
-cli_nap_setup() {
-  mkfifo "$root/nap" || fail "cannot make $root/nap"
-  exec {nap}<>"$root/nap"
-}
-
-# stop_when WHAT PID CONDITION: lets PID run in slices of about a millisecond,
-# stopped between them, until CONDITION holds, and leaves it stopped, so
-# that a quick run cannot slip past the moment (as logout_test.sh does).
-stop_when() {
-  local limit=$((SECONDS + 60))
-  kill -STOP "$2"
-  until "$3"; do
-    [ "$SECONDS" -ge "$limit" ] && fail "timed out waiting for $1"
-    process_ended "$2" && fail "the program ended while waiting for $1: $(cat "$root/run.err")"
-    kill -CONT "$2"
-    read -r -t 0.001 -u "$nap"
-    kill -STOP "$2"
-  done
-}
 
 # to_cp932 TEXT: TEXT as the program writes it under a Shift-JIS locale.
 to_cp932() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }

@@ -28,7 +28,7 @@ e2e_name="cli-signals"
 e2e_arguments "$@"
 cli_setup awk mkfifo
 deadline=$((SECONDS + 100))
-cli_nap_setup
+ended_output=$root/run.err
 start=$root/start # the working folder: the log goes here
 mkdir -p "$start" || fail "cannot make $start"
 exit_limit=20 # seconds from the signal to the process gone
@@ -144,7 +144,7 @@ make_files "$move_src" 5000
 before "$move_src"
 cli_background "$start" --run --yes "$move_src"
 third_gone() { [ ! -e "$move_src/c00012.dat" ]; }
-stop_when "the direct run a third along" "$cli_pid" third_gone
+run_sliced_until "the direct run a third along" "$cli_pid" third_gone
 journal=$(find "$runs" -name '*.journal')
 cp "$journal" "$root/live.journal" || fail "cannot copy the live journal"
 # The stopped run holds the folder and its journal.
@@ -166,7 +166,7 @@ make_files "$copy_src" 600 700
 before "$copy_src"
 cli_background "$start" --run --copy-then-delete --yes "$copy_src"
 third_copied() { [ ! -e "$copy_src/c00012.dat" ]; }
-stop_when "the copying run a third along" "$cli_pid" third_copied
+run_sliced_until "the copying run a third along" "$cli_pid" third_copied
 signal_and_wait INT
 check_stopped "$copy_src" copy INT 130
 log "SIGINT during copy then delete: exit 130, $moved moved, $waiting not reached, all whole, no copy left"
@@ -183,7 +183,7 @@ done
 before "$large_src"
 cli_background "$start" --run --copy-then-delete --yes "$large_src"
 copy_in_hand() { [ -e "$large_src/B/b1.bin" ] && [ -n "$(find "$large_src/B" -name '.zentabi-*')" ]; }
-stop_when "a copy under way after the first" "$cli_pid" copy_in_hand
+run_sliced_until "a copy under way after the first" "$cli_pid" copy_in_hand
 signal_and_wait TERM
 check_stopped "$large_src" copy TERM 143
 log "SIGTERM during a copy: exit 143, $moved moved, $waiting not reached, all whole, the copy in hand taken back"

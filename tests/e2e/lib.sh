@@ -245,6 +245,35 @@ run_finished() {
 
 app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
+# Whether PID has exited (a zombie not yet waited for counts).
+process_ended() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  [[ ${stat##*) } == Z* ]]
+}
+
+# run_sliced_until WHAT PID CONDITION: lets PID run in slices of about a
+# millisecond, stopped between them, until CONDITION holds, and leaves it
+# stopped then, so that what CONDITION saw still holds when a signal comes: a
+# run of quick files or a fast disk cannot slip past the moment. A pause is a
+# read that times out, from a pipe nobody writes. When the program ends
+# first, the failure shows the file named by ended_output, if one is.
+run_sliced_until() {
+  local limit=$((SECONDS + 60))
+  if [ -z "${nap:-}" ]; then
+    mkfifo "$root/nap" || fail "cannot make $root/nap"
+    exec {nap}<>"$root/nap"
+  fi
+  kill -STOP "$2"
+  until "$3"; do
+    [ "$SECONDS" -ge "$limit" ] && fail "timed out waiting for $1"
+    process_ended "$2" && fail "the program ended while waiting for $1${ended_output:+: $(cat "$ended_output")}"
+    kill -CONT "$2"
+    read -r -t 0.001 -u "$nap"
+    kill -STOP "$2"
+  done
+}
+
 # Escape ends the main window and with it the process, which must exit with 0.
 close_zentabi() {
   local limit=$((SECONDS + 10)) status

@@ -132,26 +132,6 @@ check_after_signal() {
   [ "$(open_calls)" -eq 0 ] || fail "the log was handed to the shell as the session ended"
 }
 
-# A pause of a millisecond without a process: a read from a pipe nobody writes.
-mkfifo "$root/nap" || fail "cannot make $root/nap"
-exec {nap}<>"$root/nap"
-
-# run_sliced_until WHAT CONDITION: lets the program run in slices of about a
-# millisecond, stopped between them, until CONDITION holds; it is left
-# stopped then, so that what CONDITION saw still holds when a signal comes.
-# A run of quick files or a fast disk cannot slip past the moment.
-run_sliced_until() {
-  local limit=$((SECONDS + 60))
-  kill -STOP "$app_pid"
-  until "$2"; do
-    [ "$SECONDS" -ge "$limit" ] && fail "timed out waiting for $1"
-    app_ended && fail "Zentabi ended while waiting for $1"
-    kill -CONT "$app_pid"
-    read -r -t 0.001 -u "$nap"
-    kill -STOP "$app_pid"
-  done
-}
-
 # Nothing but the main window may come up while the run goes: a box would
 # wait for a user who is logging out.
 no_box_yet() {
@@ -175,7 +155,7 @@ choose_copy_then_delete
 type_folder "$copy_src/"
 start_run
 copy_in_hand() { [ -e "$copy_src/B/big1.bin" ] && [ "$(temporary_files "$copy_src")" -gt 0 ]; }
-run_sliced_until "a copy under way after the first" copy_in_hand
+run_sliced_until "a copy under way after the first" "$app_pid" copy_in_hand
 signal_and_wait_exit TERM
 check_after_signal "$copy_src" copy 0
 log "SIGTERM during a copy: exited in ${exit_took}s; $moved files copied, $waiting at their source, all whole," \
@@ -202,7 +182,7 @@ start_zentabi "$zentabi" "$start"
 type_folder "$move_src/"
 start_run
 mark_gone() { [ ! -e "$move_src/$mark" ]; }
-run_sliced_until "$mark to be moved" mark_gone
+run_sliced_until "$mark to be moved" "$app_pid" mark_gone
 signal_and_wait_exit HUP
 check_after_signal "$move_src" move 1
 log "SIGHUP during direct moves: exited in ${exit_took}s; $moved files moved, $waiting at their source, all whole," \
