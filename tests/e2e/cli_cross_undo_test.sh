@@ -42,18 +42,6 @@ sorted() {
   for i in "${!names[@]}"; do [ -f "$1/${indexes[$i]}/${names[$i]}" ] || return 1; done
 }
 
-# Alt+U in the main window and はい (by its mnemonic: いいえ is the default).
-undo_from_window() {
-  xdotool windowfocus "$main_window" 2>/dev/null
-  sleep 0.2
-  xdotool key alt+u
-  wait_for 10 "the undo's question after Alt+U" find_new_box
-  log "question shown; answering はい"
-  handled_boxes+="$box "
-  xdotool windowfocus "$box" 2>/dev/null
-  sleep 0.2
-  xdotool key alt+y
-}
 only_main_window() { [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -cvx "$main_window")" -eq 0 ]; }
 
 # (a) A run from the command line, undone from the window opened before it.

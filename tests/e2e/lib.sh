@@ -245,6 +245,20 @@ run_finished() {
 
 app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
+# 元に戻す by Alt+U in the main window, and はい to its question, by its
+# mnemonic: いいえ is the default button.
+undo_from_window() {
+  xdotool windowfocus "$main_window" 2>/dev/null
+  sleep 0.2
+  xdotool key alt+u
+  wait_for 10 "the undo's question after Alt+U" find_new_box
+  log "question shown; answering はい"
+  handled_boxes+="$box "
+  xdotool windowfocus "$box" 2>/dev/null
+  sleep 0.2
+  xdotool key alt+y
+}
+
 # Whether PID has exited (a zombie not yet waited for counts).
 process_ended() {
   local stat

@@ -57,16 +57,7 @@ sleep 0.5 # let the menu bar paint
 import -window root "$out/undo-menu.png" || fail "cannot take the screenshot"
 log "screenshot in $out/undo-menu.png"
 
-xdotool windowfocus "$main_window" 2>/dev/null
-sleep 0.2
-xdotool key alt+u
-wait_for 10 "the undo's question after Alt+U" find_new_box
-log "question shown; answering はい"
-# Its default button is いいえ: はい by its mnemonic.
-handled_boxes+="$box "
-xdotool windowfocus "$box" 2>/dev/null
-sleep 0.2
-xdotool key alt+y
+undo_from_window
 
 # Over once every file is back and only the main window is left.
 undo_finished() {
