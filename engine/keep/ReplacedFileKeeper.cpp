@@ -143,8 +143,11 @@ KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted) {
 }
 
 ReplacedFileKeeper::ReplacedFileKeeper(const FileServices& services, KeepPlaces places,
-                                       std::string chosenFolder)
-    : m_services(services), m_places(std::move(places)), m_chosenFolder(std::move(chosenFolder)) {}
+                                       std::string chosenFolder, const FolderHandle* chosen)
+    : m_services(services),
+      m_places(std::move(places)),
+      m_chosenFolder(std::move(chosenFolder)),
+      m_chosen(chosen != nullptr && chosen->IsOpen() ? chosen : nullptr) {}
 
 int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
                              const std::string& name, const struct stat& old, KeptFile& kept,
@@ -217,11 +220,17 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
                                      const struct stat& old, KeptFile& kept) {
   if (!IsEntryName(m_places.backupName)) return -EINVAL;
   FileSystem& fs = m_services.System();
-  FolderHandle chosen(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
-  if (!chosen.IsOpen()) return chosen.Fd();
+  // The path may name another folder by now (renamed away, a link in its
+  // place): the run's own open folder is the one it claimed.
+  FolderHandle opened;
+  if (m_chosen == nullptr) {
+    opened = FolderHandle(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
+    if (!opened.IsOpen()) return opened.Fd();
+  }
+  const int chosen = m_chosen != nullptr ? m_chosen->Fd() : opened.Fd();
   FolderHandle backup;
   FolderHandle folder;
-  int result = MakePrivateFolder(fs, chosen.Fd(), m_places.backupName, backup);
+  int result = MakePrivateFolder(fs, chosen, m_places.backupName, backup);
   if (result == 0 && !OwnFolder(fs, backup, m_places.uid, true)) result = -EPERM;
   if (result == 0) result = MakePrivateFolder(fs, backup.Fd(), indexFolderName, folder);
   if (result == 0 && !OwnFolder(fs, folder, m_places.uid, true)) result = -EPERM;
@@ -242,7 +251,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   if (result == 0) result = -EEXIST;
   // The backup folders stay only while they hold something.
   if (backup.IsOpen()) fs.UnlinkAt(backup.Fd(), indexFolderName, AT_REMOVEDIR);
-  fs.UnlinkAt(chosen.Fd(), m_places.backupName, AT_REMOVEDIR);
+  fs.UnlinkAt(chosen, m_places.backupName, AT_REMOVEDIR);
   return result;
 }
 

@@ -37,8 +37,11 @@ KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted);
 
 class ReplacedFileKeeper {
  public:
-  // chosenFolder: the run's folder, absolute (JournalHeader::folder).
-  ReplacedFileKeeper(const FileServices& services, KeepPlaces places, std::string chosenFolder);
+  // chosenFolder: the run's folder, absolute (JournalHeader::folder);
+  // chosen, when given, that folder as the run holds and claims it, where
+  // the backup folder is made whatever the path names by then.
+  ReplacedFileKeeper(const FileServices& services, KeepPlaces places, std::string chosenFolder,
+                     const FolderHandle* chosen = nullptr);
 
   // Gives the file at indexFolderName/name in the chosen folder (open at
   // indexFolder; old is its lstat, not a folder) a place that survives the
@@ -71,6 +74,7 @@ class ReplacedFileKeeper {
   const FileServices& m_services;
   KeepPlaces m_places;
   std::string m_chosenFolder;
+  const FolderHandle* m_chosen;
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
   int64_t m_keptInBackup = 0;
   int64_t m_keptInTrash = 0;

@@ -23,7 +23,7 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
         std::string folder = m_recorder.Folder();
         if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);
         if (!m_keeperStatus.Ok()) return;
-        m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder);
+        m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder, &m_folder);
       },
       [&](int error) { m_keeperStatus = FsStatus{error}; });
 }

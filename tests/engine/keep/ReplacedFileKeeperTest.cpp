@@ -545,3 +545,37 @@ TEST_F(KeepFaultSweepTest, NothingIsLostOrLeftWhicheverCallFails) {
 
 }  // namespace
 }  // namespace zentabi
+
+namespace zentabi {
+namespace {
+
+// The chosen folder renamed away mid-run and a link to another folder put
+// in its place: the backup folder is made in the folder the run holds, and
+// nothing is written where the link points.
+TEST(ReplacedFileKeeperTest, TheBackupFolderGoesIntoTheHeldFolderWhateverItsPathNamesNow) {
+  TempDir dir;
+  MakeDir(dir / "in");
+  MakeDir(dir / "in/A");
+  MakeDir(dir / "elsewhere");
+  WriteAt(dir / "in/A/a.txt", "old");
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
+  faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
+  FileServices services(faulty);
+  FolderHandle chosen;
+  FolderHandle index;
+  ASSERT_TRUE(services.OpenFolder(dir / "in", chosen).Ok());
+  ASSERT_TRUE(services.OpenFolder(dir / "in/A", index).Ok());
+  ReplacedFileKeeper keeper(services, KeepPlaces{dir / "Trash", ::geteuid(), kBackupName}, dir / "in", &chosen);
+  ASSERT_EQ(::rename((dir / "in").c_str(), (dir / "in.old").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "in").c_str()), 0);
+
+  KeptFile kept;
+  const struct stat old = Lstat(dir / "in.old/A/a.txt");
+  ASSERT_EQ(keeper.Keep(index, "A", "a.txt", old, kept), 0);
+  EXPECT_EQ(Lstat(dir / ("in.old/" + kBackupName + "/A/a.txt")).st_ino, old.st_ino);
+  EXPECT_TRUE(dir.List("elsewhere").empty());
+}
+
+}  // namespace
+}  // namespace zentabi
