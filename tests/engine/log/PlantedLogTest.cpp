@@ -14,6 +14,7 @@
 #include "OtherUser.h"
 #include "SkipUnlessCi.h"
 #include "TempDir.h"
+#include "files/OwnFiles.h"
 #include "log/RunLog.h"
 
 namespace zentabi {
@@ -155,14 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(param.param) == LogWrite::kTruncate ? "_run" : "_undo");
     });
 
-// The user's own log, private or readable by all, is written where it stands:
-// truncated by a run, appended to by undo.
+// The user's own log, private, readable by all or writable by the user's own
+// group alone, is written where it stands: truncated by a run, appended to
+// by undo.
 TEST(OwnLog, ItsOwnFileIsWrittenInPlace) {
   TempDir dir;
   FileServices services;
   auto codePage = MakeCodePageUtf8();
-  for (const mode_t mode : {0600, 0644}) {
+  const gid_t ownGroup = PrivateGroupOf(::geteuid());
+  for (const mode_t mode : {0600, 0644, 0664}) {
+    if (mode == 0664 && ownGroup == kNoPrivateGroup) continue;
     dir.WriteFile("Zentabi.log", "old\r\n", mode);
+    ASSERT_EQ(::chown((dir / "Zentabi.log").c_str(), static_cast<uid_t>(-1), mode == 0664 ? ownGroup : ::getegid()), 0);
+    ASSERT_EQ(::chmod((dir / "Zentabi.log").c_str(), mode), 0);
     RunLog undo(services, LogPathFor(dir.Path()), *codePage, dir / "state/Zentabi.log");
     ASSERT_TRUE(undo.Continue("u/").Ok());
     EXPECT_EQ(undo.Path(), LogPathFor(dir.Path()));
