@@ -49,7 +49,10 @@ bool LiesWithUser(FileSystem& fs, const std::string& path, uid_t uid) {
     struct stat st {};
     const int looked = fs.FstatAt(AT_FDCWD, at, st, 0);
     if (looked == 0) return st.st_uid == uid;
-    if (looked != -ENOENT || at == "/") return false;
+    // What cannot be looked at (a file on the way, no search right) is left
+    // to fail where it is made, as it always did.
+    if (looked != -ENOENT && looked != -ENOTDIR) return true;
+    if (at == "/") return false;
     const size_t slash = at.rfind('/');
     at = slash == 0 ? std::string("/") : at.substr(0, slash);
   }

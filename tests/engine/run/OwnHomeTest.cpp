@@ -45,6 +45,9 @@ const PlaceCase kCases[] = {
      "own/.local/share/Trash", true},
     {"ownXdgInAnotherUsersHome", "mine/xdg", "theirs", "own", "mine/xdg/zentabi", "mine/xdg/Trash", false},
     {"ownHomeIsAnotherUsersToo", nullptr, "theirs", "theirs", "", "", true},
+    // A file of the user's on the way: no other user's folder, so the place
+    // stays and fails where it is made, saying why.
+    {"aFileOnTheWay", "mine/file/xdg", "mine", "own", "mine/file/xdg/zentabi", "mine/file/xdg/Trash", false},
 };
 
 class OwnPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
@@ -57,6 +60,7 @@ TEST_P(OwnPlaceTest, GoesBelowTheUsersOwnHomeWhereTheEnvironmentsIsAnothers) {
   dir.MakeFolder("own");
   dir.MakeFolder("theirs");
   dir.MakeFolder("mine/made");
+  dir.WriteFile("mine/file", "");
   for (const char* theirs : {"theirs", "mine/made"}) {
     ASSERT_EQ(::chown((dir / theirs).c_str(), other->uid, other->gid), 0);
   }
