@@ -41,8 +41,4 @@ bool IsOwnUnsharedFile(const struct stat& st, uid_t user, gid_t privateGroup) {
   return S_ISREG(st.st_mode) && NoOneElseWrites(st, user, privateGroup);
 }
 
-bool IsOwnUnsharedFolder(const struct stat& st, uid_t user, gid_t privateGroup) {
-  return S_ISDIR(st.st_mode) && NoOneElseWrites(st, user, privateGroup);
-}
-
 }  // namespace zentabi

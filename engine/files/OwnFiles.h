@@ -1,5 +1,4 @@
-// Whether a file or folder that was found, not made, is the running user's
-// own: a name in a shared folder may be another user's link, pipe or file.
+// Whether a file that was found, not made, is the running user's own: a name in a shared folder may be another user's link, pipe or file.
 // Any thread.
 #pragma once
 
@@ -18,8 +17,5 @@ gid_t PrivateGroupOf(uid_t user);
 // A regular file of user's that no one else may write: group write only
 // through user's private group, never world write.
 bool IsOwnUnsharedFile(const struct stat& st, uid_t user, gid_t privateGroup);
-
-// A folder of user's, as above, that no one else may write into.
-bool IsOwnUnsharedFolder(const struct stat& st, uid_t user, gid_t privateGroup);
 
 }  // namespace zentabi
