@@ -1,5 +1,6 @@
-// Whether a file that was found, not made, is the running user's own: a name in a shared folder may be another user's link, pipe or file.
-// Any thread.
+// Whether a file that was found, not made, is the running user's own: a
+// name in a shared folder may be another user's link, pipe or file. Any
+// thread.
 #pragma once
 
 #include <sys/stat.h>
