@@ -13,17 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
 std::string g_madeHere;
+pid_t g_maker = 0;  // a forked child that exits leaves the folder to its parent
 
 int Remove(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
 }
 
 void RemoveMadeHere() {
-  if (!g_madeHere.empty()) ::nftw(g_madeHere.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+  if (!g_madeHere.empty() && ::getpid() == g_maker) ::nftw(g_madeHere.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 struct TestHome {
@@ -38,7 +40,11 @@ struct TestHome {
         std::_Exit(1);
       }
       home = g_madeHere = pattern;
+      g_maker = ::getpid();
       std::atexit(RemoveMadeHere);
+      // As a home is: another user (tests/support/OtherUser.h) reaches the
+      // tests' folders below it.
+      ::chmod(home.c_str(), 0755);
     }
     static constexpr struct {
       const char* variable;
@@ -49,7 +55,7 @@ struct TestHome {
     for (const auto& [variable, folder] : kFolders) {
       const std::string path = home + "/" + folder;
       // Qt takes a runtime folder only when it is the user's alone.
-      ::mkdir(path.c_str(), 0700);
+      ::mkdir(path.c_str(), std::string_view(folder) == "runtime" ? 0700 : 0755);
       ::setenv(variable, path.c_str(), 1);
     }
     ::setenv("ZENTABI_TEST_HOME", home.c_str(), 1);
