@@ -13,6 +13,7 @@
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "plan/RootFolder.h"
+#include "run/OwnHomeNotice.h"
 #include "run/SortRun.h"
 #include "run/Texts.h"
 #include "undo/KilledRunSweep.h"
@@ -25,6 +26,7 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
     console.Say(zentabi::texts::kRootNotSorted);
     return kExitRefused;
   }
+  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
   const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;

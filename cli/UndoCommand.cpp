@@ -13,6 +13,7 @@
 #include "StopSignals.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
+#include "run/OwnHomeNotice.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoClaim.h"
 #include "undo/UndoRun.h"
@@ -32,6 +33,7 @@ std::string Details(const std::string& question) {
 
 int UndoNewestRun(const CommandRequest& request, Console& console, const FileServices& services,
                   std::atomic<int16_t>& abort) {
+  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
   const JournalStore store(services, JournalFolderFromEnvironment());
   // Asked from the journal's two ends, as the window asks; read whole once claimed.
   UndoCandidate candidate = store.FindUndoableSummary();

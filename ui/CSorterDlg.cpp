@@ -26,6 +26,7 @@
 #include "naming/CodePage.h"
 #include "plan/FolderScan.h"
 #include "plan/RootFolder.h"
+#include "run/OwnHomeNotice.h"
 #include "run/Texts.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoRun.h"
@@ -34,6 +35,14 @@ namespace {
 
 constexpr char kSelectFolderTitle[] = "フォルダを選択して下さい。";
 constexpr char kConfirmCaption[] = "Zentabi";
+
+// Below a start or undo question: where the journals, the log and the trash
+// are when the environment's home is not the user's; nothing otherwise.
+QString OwnHomeLines() {
+  const std::string notice = zentabi::OwnHomeNoticeFromEnvironment();
+  return notice.empty() ? QString() : QStringLiteral("\n\n") + QString::fromUtf8(notice);
+}
+
 // What the count says while a scan takes longer than a glance.
 constexpr char kReadingFolder[] = "読み込み中...";
 constexpr char kReadingFolderDescription[] = "フォルダを読み込んでいます。";
@@ -261,6 +270,7 @@ void CSorterDlg::OnOK() {
   bool asksNo = false;
   const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
+  text += OwnHomeLines();
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
                                 MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
@@ -337,7 +347,8 @@ void CSorterDlg::OnUndo() {
   // A trash emptied since took its files: only those still there are promised.
   if (candidate.kept > 0)
     candidate.kept = zentabi::KeptStillThere(m_services, candidate.path, candidate.kept);
-  if (MessageBox(UndoQuestion(candidate), QString::fromUtf8(kConfirmCaption), MB_YESNO | MB_DEFBUTTON2) !=
+  if (MessageBox(UndoQuestion(candidate) + OwnHomeLines(), QString::fromUtf8(kConfirmCaption),
+                 MB_YESNO | MB_DEFBUTTON2) !=
       IDYES) {
     return;
   }

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "files/LargeBlocks.h"
+#include "files/OwnFiles.h"
 #include "files/ReplacingCopy.h"
 #include "files/WriteAll.h"
 #include "naming/NameOrder.h"
@@ -282,10 +285,32 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
   return FsStatus::FromResult(unlinked);
 }
 
-FsStatus FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd) const {
-  const int how = mode == LogWrite::kTruncate ? O_TRUNC : O_APPEND;
-  fd = m_fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
-  return FsStatus::FromResult(fd < 0 ? fd : 0);
+// The log's name may lie in a folder others write (a shared start-up
+// folder): what stands there is written only when it is the user's own
+// regular file that no one else may write; a link, a pipe (which would hold
+// the run before any file moved), a device or another user's file is left
+// untouched, EACCES. Only a file found so is truncated, after the look.
+FsStatus FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made) const {
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  const int how = mode == LogWrite::kTruncate ? 0 : O_APPEND;
+  // A name that goes between the two opens is looked for again, a few times.
+  for (int tries = 0; tries < 3; ++tries) {
+    fd = m_fs.OpenAt(AT_FDCWD, path, kFlags | O_CREAT | O_EXCL | how, made);
+    if (fd >= 0) return FsStatus{};
+    if (fd != -EEXIST) return FsStatus::FromResult(std::exchange(fd, -1));
+    fd = m_fs.OpenAt(AT_FDCWD, path, kFlags | how, 0);
+    if (fd == -ENOENT) continue;
+    if (fd < 0) return FsStatus::FromResult(std::exchange(fd, -1));
+    struct stat st {};
+    int checked = m_fs.Fstat(fd, st);
+    if (checked == 0 && !IsOwnUnsharedFile(st, ::geteuid(), PrivateGroupOf(::geteuid()))) checked = -EACCES;
+    if (checked == 0 && mode == LogWrite::kTruncate) checked = m_fs.Ftruncate(fd, 0);
+    if (checked == 0) return FsStatus{};
+    m_fs.Close(std::exchange(fd, -1));
+    return FsStatus::FromResult(checked);
+  }
+  fd = -1;
+  return FsStatus{ENOENT};
 }
 
 FsStatus FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {

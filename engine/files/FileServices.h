@@ -178,8 +178,10 @@ class FileServices {
   // Opens the log, writes bytes at its end (or after truncating), closes.
   FsStatus WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const;
   // Opens the log to write at its end (after truncating, for kTruncate),
-  // made when missing; fd is the caller's to close.
-  FsStatus OpenLog(const std::string& path, LogWrite mode, int& fd) const;
+  // made with mode made when missing; fd is the caller's to close. Links are
+  // not followed, and what stands there is used only when it is the user's
+  // own regular file no one else may write (EACCES otherwise).
+  FsStatus OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made = 0666) const;
 
  private:
   FileSystem& m_fs;

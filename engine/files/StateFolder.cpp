@@ -4,8 +4,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -30,20 +31,54 @@ std::string StateFolderFor(const char* xdgStateHome, const char* home) {
   return {};
 }
 
-std::string StateFolderFromEnvironment() {
-  const char* home = std::getenv("HOME");
-  std::string fromPasswords;
-  if (!IsAbsolute(home)) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-      fromPasswords = found->pw_dir;
-      home = fromPasswords.c_str();
-    }
+std::string PasswordHome(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      !IsAbsolute(found->pw_dir)) {
+    return {};
   }
-  return StateFolderFor(std::getenv("XDG_STATE_HOME"), home);
+  return found->pw_dir;
+}
+
+bool LiesWithUser(FileSystem& fs, const std::string& path, uid_t uid) {
+  if (path.empty() || path[0] != '/') return false;
+  std::string at = path;
+  for (;;) {
+    struct stat st {};
+    const int looked = fs.FstatAt(AT_FDCWD, at, st, 0);
+    if (looked == 0) return st.st_uid == uid;
+    // What cannot be looked at (a file on the way, no search right) is left
+    // to fail where it is made, as it always did.
+    if (looked != -ENOENT && looked != -ENOTDIR) return true;
+    if (at == "/") return false;
+    const size_t slash = at.rfind('/');
+    at = slash == 0 ? std::string("/") : at.substr(0, slash);
+  }
+}
+
+OwnPlace ChooseOwnPlace(FileSystem& fs, uid_t uid, const std::string& wanted, const std::string& own) {
+  if (wanted.empty() || LiesWithUser(fs, wanted, uid)) return {wanted, false};
+  if (own != wanted && LiesWithUser(fs, own, uid)) return {own, true};
+  return {{}, true};
+}
+
+OwnPlace StatePlaceFor(FileSystem& fs, uid_t uid, const char* xdgStateHome, const char* home,
+                       const std::string& passwordHome) {
+  const char* ownHome = passwordHome.empty() ? nullptr : passwordHome.c_str();
+  return ChooseOwnPlace(fs, uid, StateFolderFor(xdgStateHome, IsAbsolute(home) ? home : ownHome),
+                        StateFolderFor(nullptr, ownHome));
+}
+
+OwnPlace StatePlaceFromEnvironment() {
+  const uid_t uid = ::geteuid();
+  return StatePlaceFor(PosixFileSystem(), uid, std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
+                       PasswordHome(uid));
+}
+
+std::string StateFolderFromEnvironment() {
+  return StatePlaceFromEnvironment().path;
 }
 
 int MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode) {

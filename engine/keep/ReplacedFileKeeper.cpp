@@ -1,7 +1,6 @@
 #include "keep/ReplacedFileKeeper.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,23 +120,27 @@ int ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::
 
 }  // namespace
 
+OwnPlace HomeTrashFor(FileSystem& fs, uid_t uid, const char* xdgDataHome, const char* home,
+                      const std::string& passwordHome) {
+  const auto trashOf = [](const std::string& dataOrHome, const char* below) {
+    return dataOrHome.empty() || dataOrHome[0] != '/' ? std::string() : JoinPath(dataOrHome, below);
+  };
+  const std::string ownTrash = trashOf(passwordHome, ".local/share/Trash");
+  std::string wanted;
+  if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
+    wanted = trashOf(xdgDataHome, "Trash");
+  } else {
+    wanted = home != nullptr && home[0] == '/' ? trashOf(home, ".local/share/Trash") : ownTrash;
+  }
+  return ChooseOwnPlace(fs, uid, wanted, ownTrash);
+}
+
 KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted) {
   KeepPlaces places;
   places.uid = geteuid();
-  std::string data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    data = xdg;
-  } else {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
-      home = env;
-    } else if (const struct passwd* user = getpwuid(places.uid);
-               user && user->pw_dir && user->pw_dir[0] == '/') {
-      home = user->pw_dir;
-    }
-    if (!home.empty()) data = JoinPath(home, ".local/share");
-  }
-  if (!data.empty()) places.homeTrash = JoinPath(data, "Trash");
+  places.homeTrash = HomeTrashFor(PosixFileSystem(), places.uid, std::getenv("XDG_DATA_HOME"),
+                                  std::getenv("HOME"), PasswordHome(places.uid))
+                         .path;
   places.backupName = ".zentabi-replaced-" + LocalTime(runStarted, "%Y%m%d-%H%M%S");
   return places;
 }

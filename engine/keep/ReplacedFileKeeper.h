@@ -20,6 +20,7 @@
 #include <string>
 
 #include "files/FileServices.h"
+#include "files/StateFolder.h"
 #include "keep/KeptFile.h"
 #include "keep/TrashFolder.h"
 
@@ -31,8 +32,16 @@ struct KeepPlaces {
   std::string backupName;  // the run's backup folder's name in the chosen folder, hidden
 };
 
-// From the environment (XDG_DATA_HOME when absolute, else ~/.local/share;
-// the password database for a missing HOME) and the run's start time.
+// The home trash for uid from these values of XDG_DATA_HOME and HOME (either
+// may be null): $XDG_DATA_HOME/Trash when absolute, else
+// ~/.local/share/Trash; passwordHome, uid's home in the password database,
+// stands in for a missing HOME, and for a home or data folder that is not
+// uid's (files/StateFolder.h).
+OwnPlace HomeTrashFor(FileSystem& fs, uid_t uid, const char* xdgDataHome, const char* home,
+                      const std::string& passwordHome);
+
+// From the environment (HomeTrashFor, for the effective user) and the run's
+// start time.
 KeepPlaces KeepPlacesFromEnvironment(const struct timespec& runStarted);
 
 class ReplacedFileKeeper {

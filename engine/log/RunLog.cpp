@@ -95,7 +95,7 @@ FsStatus RunLog::Open(LogWrite mode) {
 }
 
 // The state folder and its missing parents are made private, as the
-// journals' are; the log is opened as no link.
+// journals' are; the log there is held to the start-up directory's rule.
 FsStatus RunLog::OpenFallback(LogWrite mode) {
   FileSystem& fs = m_services.System();
   const size_t last = m_fallback.rfind('/');
@@ -103,9 +103,7 @@ FsStatus RunLog::OpenFallback(LogWrite mode) {
   if (const int made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); made < 0) {
     return FsStatus::FromResult(made);
   }
-  const int how = mode == LogWrite::kTruncate ? O_TRUNC : O_APPEND;
-  m_fd = fs.OpenAt(AT_FDCWD, m_fallback, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0600);
-  return FsStatus::FromResult(m_fd < 0 ? std::exchange(m_fd, -1) : 0);
+  return m_services.OpenLog(m_fallback, mode, m_fd, 0600);
 }
 
 FsStatus RunLog::Write(std::string_view bytes) {

@@ -26,6 +26,13 @@ inline constexpr const char kKeptAsideCountAfter[] = " 件";
 inline constexpr const char kFolderInUse[] =
     "このフォルダでは、別の Zentabi "
     "がファイルを整理しているか元に戻しています。終わってから、もう一度お試しください。";
+// A home or XDG folder of the environment that is not the running user's
+// (root with a user's HOME): the places in the user's own home follow, each
+// on a line after its label.
+inline constexpr const char kOwnHomeInstead[] =
+    "ホームフォルダが実行中のユーザーのものではないため、代わりに次の場所を使います。";
+inline constexpr const char kOwnHomeState[] = "記録とログ：";
+inline constexpr const char kOwnHomeTrash[] = "ごみ箱：";
 // Undo.
 // A run or another undo holds the journal or the chosen folder: nothing was done.
 inline constexpr const char kUndoInUse[] =

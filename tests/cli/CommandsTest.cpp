@@ -4,6 +4,9 @@
 #include "Commands.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,13 +14,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ExitStatus.h"
 #include "FaultyFileSystem.h"
+#include "OtherUser.h"
 #include "ScopedEnvironment.h"
 #include "SkipUnlessCi.h"
 #include "TempDir.h"
+#include "files/StateFolder.h"
 #include "naming/CodePage.h"
 
 namespace zentabi::cli {
@@ -237,6 +243,57 @@ TEST_F(CommandsTest, TheRootIsNeverSorted) {
   request.folder = "/";
   EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitRefused);
   EXPECT_EQ(m_streams.ErrText(), "ルートフォルダ（/）は整理できません。\n");
+}
+
+// Root with a user's HOME (sudo -E) makes nothing in that home: the
+// journal, the log and the trash go to root's own home, which the command
+// line names once. Root's home is a folder of the test's, put over it in a
+// mount namespace of the child's own.
+TEST_F(CommandsTest, RootWithAnotherUsersHomeMakesNothingThereAndSaysWhereItsOwnWent) {
+  const std::optional<testing::OtherUser> other = testing::EnsureOtherUser();
+  if (!other) SKIP_UNLESS_CI("needs root and the user zentabi-other");
+  const std::string rootHome = PasswordHome(::geteuid());
+  TempDir foreign;
+  TempDir ownHome;
+  ASSERT_EQ(::chown(foreign.Path().c_str(), other->uid, other->gid), 0);
+  ASSERT_EQ(::chmod(foreign.Path().c_str(), 0755), 0);
+  m_folder.WriteFile("taken", "new");
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken", "old");
+  CommandRequest request = Request();
+  request.copyThenDelete = true;
+  // The log has no start-up directory here, so it goes to the state folder.
+  request.workingDirectory.clear();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(ownHome.Path().c_str(), rootHome.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(77);
+    }
+    ::setenv("HOME", foreign.Path().c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    const int ran = RunFolder(request, m_console, m_services, m_abort);
+    const std::string said = m_streams.ErrText();
+    const bool told = said.find("記録とログ：" + rootHome + "/.local/state/zentabi\n") != std::string::npos &&
+                      said.find("ごみ箱：" + rootHome + "/.local/share/Trash\n") != std::string::npos;
+    ::_exit(ran == kExitDone && told ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) SKIP_UNLESS_CI("no mount namespace here to stand in for root's home");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(m_folder.ReadFile("T/taken"), "new");
+  EXPECT_TRUE(foreign.List().empty());
+  EXPECT_FALSE(ownHome.List(".local/state/zentabi/runs").empty());
+  EXPECT_TRUE(ownHome.Exists(".local/state/zentabi/Zentabi.log"));
+  // Root's trash is made there; the file it replaced is kept beside the
+  // folder, for the mount over root's home is one no link crosses.
+  EXPECT_TRUE(ownHome.Exists(".local/share/Trash/files"));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ cli_setup() {
   mkdir -p "$out" || fail "cannot create $out"
   root=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-$e2e_name.XXXXXX") || fail "cannot create a temporary folder"
   root=$(realpath "$root")
+  mkdir -p "$root/home" || fail "cannot fill $root"
   runs=$root/state/zentabi/runs
 }
 
@@ -39,7 +40,8 @@ cli_environment() {
   here=$(dirname "${BASH_SOURCE[0]}")
   # xcb with no display: a Qt application made by mistake could not start.
   cli_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u XAUTHORITY -u DBUS_SESSION_BUS_ADDRESS
-    QT_QPA_PLATFORM=xcb "${cli_locale[@]}" XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data"
+    QT_QPA_PLATFORM=xcb "${cli_locale[@]}" HOME="$root/home" XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data"
+    XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache"
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(realpath "$here/../lsan.supp")")
 }
 

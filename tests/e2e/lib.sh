@@ -71,7 +71,7 @@ e2e_setup() {
   root=$(realpath "$root")
   [[ "$root" =~ ^[A-Za-z0-9/._-]+$ ]] || fail "temporary folder $root has characters xdotool may not type"
   bin=$root/bin
-  mkdir -p "$bin" "$root/runtime" "$root/config" "$root/cache" || fail "cannot fill $root"
+  mkdir -p "$bin" "$root/home" "$root/runtime" "$root/config" "$root/cache" || fail "cannot fill $root"
   chmod 700 "$root/runtime"
   # Records each request as one line per argument, after a line with the count.
   opened=$root/xdg-open-calls
@@ -116,14 +116,14 @@ start_xvfb() {
 
 # start_zentabi ZENTABI START_DIR [ARGUMENT...]: starts the program with the
 # arguments from START_DIR, where its log goes, appending its output to the
-# output folder, and waits for its main window ($main_window). Its journals ($root/state) and trash
+# output folder, and waits for its main window ($main_window). Its home, journals ($root/state) and trash
 # ($root/data) stay in $root, and so from one start to the next.
 start_zentabi() {
   local here
   here=$(dirname "${BASH_SOURCE[0]}")
   here=$(realpath "$here")
   (cd "$2" && exec env -u LANGUAGE -u SESSION_MANAGER -u DBUS_SESSION_BUS_ADDRESS \
-    LANG="$locale" LC_ALL="$locale" PATH="$bin:$PATH" QT_QPA_PLATFORM=xcb \
+    LANG="$locale" LC_ALL="$locale" PATH="$bin:$PATH" QT_QPA_PLATFORM=xcb HOME="$root/home" \
     XDG_RUNTIME_DIR="$root/runtime" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
     XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp" \

@@ -21,7 +21,10 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zentabi-docs.XXXXXX") || fail "cannot create a temporary folder"
+# In /tmp whatever TMPDIR says: the installed manual page names the help
+# page below the prefix, and groff cannot fit a long path in its line. It
+# only installs files there.
+work=$(mktemp -d /tmp/zentabi-docs.XXXXXX) || fail "cannot create a temporary folder"
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 

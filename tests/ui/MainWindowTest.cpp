@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -37,6 +38,8 @@
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "WindowGlobals.h"
+#include "OtherUser.h"
+#include "files/StateFolder.h"
 #include "naming/CodePage.h"
 #include "run/Texts.h"
 
@@ -453,6 +456,38 @@ class MainWindowTest : public QObject {
     // The rows and the count stay as they were.
     QCOMPARE(ShownRows(), FolderRows());
     QCOMPARE(Count(), QStringLiteral("6"));
+  }
+
+  // Root with a user's HOME: the question says where root's own journals,
+  // log and trash go instead, below its own home; answered no, nothing is
+  // made anywhere.
+  void startSaysWhereTheStateGoesWhenTheHomeIsAnotherUsers() {
+    const std::optional<zentabi::testing::OtherUser> other = zentabi::testing::EnsureOtherUser();
+    if (!other) QSKIP("needs root and the user zentabi-other");
+    const QString foreign = m_root->filePath("their-home");
+    QVERIFY(QDir().mkpath(foreign));
+    QCOMPARE(::chown(QFile::encodeName(foreign).constData(), other->uid, other->gid), 0);
+    const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME"), data = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(foreign));
+    qunsetenv("XDG_STATE_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
+    WaitForScan(*m_dialog);
+    kit::MessageBoxSeam::SetNextAnswer(IDNO);
+    QTest::mouseClick(m_dialog->ControlWidget(IDOK), Qt::LeftButton);
+    qputenv("HOME", home);
+    qputenv("XDG_STATE_HOME", state);
+    qputenv("XDG_DATA_HOME", data);
+
+    const QString own = QFile::decodeName(zentabi::PasswordHome(::geteuid()).c_str());
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(1));
+    QCOMPARE(shown[0].text, QStringLiteral("ファイルの移動を開始しますか？\n\n"
+                                           "ホームフォルダが実行中のユーザーのものではないため、"
+                                           "代わりに次の場所を使います。\n記録とログ：") +
+                                own + QStringLiteral("/.local/state/zentabi\nごみ箱：") + own +
+                                QStringLiteral("/.local/share/Trash"));
+    QCOMPARE(QDir(foreign).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   }
 
   // Another window (or process) runs in the folder: the run says so and

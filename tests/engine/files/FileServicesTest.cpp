@@ -435,5 +435,19 @@ TEST_F(FileServicesTest, WriteLogReportsTheFirstFailureAndClosesAlways) {
   }
 }
 
+// A log found under the name is truncated only after it was looked at and
+// found the user's own: a failed look or truncation leaves it whole.
+TEST_F(FileServicesTest, AFoundLogIsTruncatedOnlyAfterItsLook) {
+  const std::string log = m_dir / "Zentabi.log";
+  for (const FsCall failing : {FsCall::kFstat, FsCall::kFtruncate}) {
+    m_dir.WriteFile("Zentabi.log", "old\r\n");
+    m_faulty.Reset();
+    m_faulty.FailNth(failing, 1, EIO);
+    EXPECT_EQ(m_faultyServices.WriteLog(log, "new\r\n", LogWrite::kTruncate).error, EIO) << FsCallName(failing);
+    EXPECT_EQ(m_dir.ReadFile("Zentabi.log"), "old\r\n") << FsCallName(failing);
+    EXPECT_EQ(m_faulty.Calls(FsCall::kClose), 1) << FsCallName(failing);
+  }
+}
+
 }  // namespace
 }  // namespace zentabi
