@@ -316,6 +316,23 @@ int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& s
   return -EEXIST;
 }
 
+int ReplacingCopy::CommitNoReplace(const FileIdentity& copy) {
+  int placed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_NOREPLACE);
+  // A file system that cannot refuse to replace still refuses a second link.
+  if (placed == -EINVAL) {
+    placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, m_name, 0);
+    if (placed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
+      placed = 0;
+      m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
+      m_tempName.clear();
+    }
+  }
+  // A rename whose reply was lost: the name holds the copy.
+  if (placed < 0 && HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) != 1) return placed;
+  m_tempName.clear();
+  return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
+}
+
 int ReplacingCopy::DropSwapped() {
   const int removed = m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
   if (removed == 0 || removed == -ENOENT) m_tempName.clear();

@@ -41,6 +41,10 @@ class ReplacingCopy {
   // destination's name, and the destructor removes it if Commit never did.
   int Prepare(FileIdentity& copied, FileIdentity& copy);
   int Commit();
+  // Commit where the name must stand empty: -EEXIST, the copy dropped, when
+  // it does not. For a move across file systems, whose source the caller
+  // deletes once the copy holds the name.
+  int CommitNoReplace(const FileIdentity& copy);
 
   // Commit for a caller that keeps what the copy replaces: the copy (copy,
   // as Prepare made it) and whatever holds the name now swap names

@@ -582,6 +582,47 @@ TEST_F(CopyReplaceTest, FallsBackWhereBlocksCannotBeSharedOrHolesTold) {
   }
 }
 
+// The way back of a move no rename can make: a copy that takes the name only
+// where it stands empty, and only of the file expected.
+TEST_F(CopyReplaceTest, CopyNoReplaceTakesOnlyAFreeNameAndOnlyTheFileExpected) {
+  const FileIdentity source = IdentityOf(Lstat(m_dir / "src/f"));
+  FileIdentity changed = source;
+  changed.size += 1;
+  struct Case {
+    const char* what;
+    bool nameTaken;
+    const FileIdentity& expected;
+    std::function<void(FaultyFileSystem&)> arm;
+    int error;
+  };
+  const auto none = [](FaultyFileSystem&) {};
+  const auto noReplaceFlag = [](FaultyFileSystem& f) { f.FailNth(FsCall::kRenameAt2, 1, EINVAL); };
+  const Case cases[] = {
+      {"name free", false, source, none, 0},
+      {"name free, no flag to refuse replacing", false, source, noReplaceFlag, 0},
+      {"name taken", true, source, none, EEXIST},
+      {"name taken, no flag to refuse replacing", true, source, noReplaceFlag, EEXIST},
+      {"source changed", false, changed, none, ESTALE},
+  };
+  for (const Case& c : cases) {
+    ::unlink((m_dir / "dst/f").c_str());
+    if (c.nameTaken) m_dir.WriteFile("dst/f", m_old);
+    FaultyFileSystem faulty;
+    c.arm(faulty);
+    EXPECT_EQ(FileServices(faulty).CopyNoReplace(m_from, "f", m_to, c.expected).error, c.error) << c.what;
+    EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << c.what;
+    if (c.error == 0) {
+      EXPECT_EQ(m_dir.ReadFile("dst/f"), m_source) << c.what;
+      EXPECT_EQ(Lstat(m_dir / "dst/f").st_mtim.tv_nsec, kSourceTime.tv_nsec) << c.what;
+    } else if (c.nameTaken) {
+      EXPECT_EQ(m_dir.ReadFile("dst/f"), m_old) << c.what;
+    } else {
+      EXPECT_FALSE(m_dir.Exists("dst/f")) << c.what;
+    }
+    EXPECT_FALSE(HasTempNames(m_dir, "dst")) << c.what;
+  }
+}
+
 // Whether every extent of the file at path is shared with another file.
 bool AllBlocksShared(const std::string& path, int& extents) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
