@@ -322,9 +322,9 @@ int ReplacingCopy::CommitNoReplace(const FileIdentity& copy) {
   if (placed == -EINVAL) {
     placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, m_name, 0);
     if (placed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
-      placed = 0;
-      m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
-      m_tempName.clear();
+      // The name holds the copy: the temporary one goes now, or with this object.
+      if (m_fs.UnlinkAt(m_toFolder, m_tempName, 0) == 0) m_tempName.clear();
+      return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
     }
   }
   // A rename whose reply was lost: the name holds the copy.
