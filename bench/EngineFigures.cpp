@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -207,8 +207,8 @@ using RunFloorCall = std::function<void(const std::string&, const Moves&, const 
 // empty).
 std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
                              const std::vector<RunFloorCall>& floors,
-                             std::vector<double>* beforeFirstRow = nullptr, FileSystem& fs = PosixFileSystem(),
-                             const std::string& root = std::string()) {
+                             std::vector<double>* beforeFirstRow = nullptr,
+                             FileSystem& fs = PosixFileSystem(), const std::string& root = std::string()) {
   FileServices services(fs);
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
@@ -338,9 +338,9 @@ void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
     ReadWriteCopyFloor(folder, moves);
   };
   // Sharing is a matter of the file system: ours must beat any copy of the bytes.
-  const Pair sharing =
-      MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr, PosixFileSystem(), xfs.Path())
-          .front();
+  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr,
+                                  PosixFileSystem(), xfs.Path())
+                           .front();
   table.Add(shared, sharing, 1e3, "ms", 0.5);
   // With FICLONE and the kernel's copy (which shares too, here) turned off,
   // the bytes go through the process, as the floor's do.

@@ -92,7 +92,8 @@ void CopyEach(const std::string& folder, const Moves& moves, bool readWrite) {
     if (readWrite) {
       std::vector<char> buffer(size_t{128} << 10);
       for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;) {
-        if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) throw std::runtime_error("write " + name);
+        if (::write(out, buffer.data(), static_cast<size_t>(got)) != got)
+          throw std::runtime_error("write " + name);
       }
     } else {
       while (::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0) > 0) {

@@ -257,8 +257,8 @@ FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& 
   return FsStatus::FromResult(copy.Run(copied));
 }
 
-FsStatus FileServices::CopyNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                     const FileIdentity& expected) const {
+FsStatus FileServices::CopyNoReplace(const FolderHandle& from, const std::string& name,
+                                     const FolderHandle& to, const FileIdentity& expected) const {
   if (!IsEntryName(name)) return FsStatus{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), true);
   FileIdentity copied;

@@ -98,7 +98,7 @@ class ReplacingCopy {
   int m_sourceFd = -1;
   int m_tempFd = -1;
   bool m_readWrite = false;  // the kernel cannot copy between these two
-  std::string m_tempName;  // non-empty while the temporary name exists
+  std::string m_tempName;    // non-empty while the temporary name exists
   const std::atomic<int16_t>* m_abort = nullptr;
   std::function<void(const std::string& name)> m_tell;
 };

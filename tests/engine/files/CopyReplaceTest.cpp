@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,7 +71,8 @@ void MakeSparse(const std::string& path, off_t size, const std::vector<Extent>& 
 bool SameRange(int fa, int fb, off_t offset, off_t length) {
   std::string ba(size_t{1} << 20, '\0'), bb(ba.size(), '\0');
   for (off_t at = offset; at < offset + length;) {
-    const size_t asked = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(ba.size()), offset + length - at));
+    const size_t asked =
+        static_cast<size_t>(std::min<off_t>(static_cast<off_t>(ba.size()), offset + length - at));
     const ssize_t ga = ::pread(fa, ba.data(), asked, at);
     const ssize_t gb = ::pread(fb, bb.data(), asked, at);
     if (ga != gb || ga <= 0 || std::memcmp(ba.data(), bb.data(), static_cast<size_t>(ga)) != 0) return false;
@@ -85,8 +86,10 @@ bool SameRange(int fa, int fb, off_t offset, off_t length) {
 bool SameBytes(const std::string& a, const std::string& b) {
   const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
   const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat sa {}, sb {};
-  bool same = fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+  struct stat sa {
+  }, sb{};
+  bool same =
+      fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
   for (const int fd : {fa, fb}) {
     for (off_t at = 0; same;) {
       const off_t data = ::lseek(fd, at, SEEK_DATA);
@@ -463,8 +466,9 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
         EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << what;
         EXPECT_FALSE(HasTempNames(m_dir, "dst")) << what;
         const struct stat dest = Lstat(m_dir / ("dst/" + c.name));
-        const bool replaced = c.name == "link" ? S_ISLNK(dest.st_mode)
-                                               : SameBytes(m_dir / ("src/" + c.name), m_dir / ("dst/" + c.name));
+        const bool replaced = c.name == "link"
+                                  ? S_ISLNK(dest.st_mode)
+                                  : SameBytes(m_dir / ("src/" + c.name), m_dir / ("dst/" + c.name));
         if (status.Ok()) {
           EXPECT_TRUE(replaced) << what;
         } else if (replaced) {
@@ -512,7 +516,6 @@ TEST_F(CopyReplaceTest, ARealFullDiskLeavesTheOldDestinationAndFreesTheSpace) {
   ::close(fd);
   EXPECT_EQ(old, m_old);
 }
-
 
 // Holes stay holes, whether the kernel or reads and writes copy the data:
 // the copy takes on the disk what the source takes, and reads the same.
@@ -667,8 +670,8 @@ TEST_F(CopyReplaceTest, SharesTheSourcesBlocksWhereTheFileSystemCan) {
   EXPECT_TRUE(AllBlocksShared(xfs / "dst/big", extents)) << extents << " extents";
   struct statvfs after {};
   ASSERT_EQ(::statvfs(xfs.Path().c_str(), &after), 0);
-  const double usedMiB =
-      (static_cast<double>(before.f_bfree) - static_cast<double>(after.f_bfree)) * before.f_frsize / (1 << 20);
+  const double usedMiB = (static_cast<double>(before.f_bfree) - static_cast<double>(after.f_bfree)) *
+                         before.f_frsize / (1 << 20);
   EXPECT_LT(usedMiB, 2.0);
   EXPECT_TRUE(SameBytes(xfs / "src/big", xfs / "dst/big"));
 }

@@ -72,7 +72,8 @@ TEST(MountedIndexFolderTest, UndoBringsTheCopyAndTheFileItReplacedBackAcrossFile
 TEST(MountedIndexFolderTest, AnUndoAcrossFileSystemsLosesNothingWhicheverCallFails) {
   for (FaultTime when : {FaultTime::kInsteadOfCall, FaultTime::kAfterEffect}) {
     for (long n = 1;; ++n) {
-      const std::string what = "call " + std::to_string(n) + (when == FaultTime::kAfterEffect ? " after" : "");
+      const std::string what =
+          "call " + std::to_string(n) + (when == FaultTime::kAfterEffect ? " after" : "");
       UndoFixture f;
       f.outer.MakeFolder("in/A");
       SmallTmpfs disk(size_t{1} << 20, f.In() + "/A");
