@@ -205,8 +205,13 @@ int ReplacingCopy::CopyDataExtents(off_t size) {
     if (Stopped()) return -ECANCELED;
     const off_t data = m_fs.Seek(m_sourceFd, at, SEEK_DATA);
     if (data == -ENXIO) break;  // only a hole from here to the end
-    // A file system that cannot tell holes: all of it is data.
-    if (data < 0) return at == 0 && CannotTellHoles(data) ? CopyRange(size, true) : static_cast<int>(data);
+    if (data < 0 && (at != 0 || !CannotTellHoles(data))) return static_cast<int>(data);
+    // A file system that cannot tell holes: all of it is data, read from the
+    // start, wherever the refused seek may have left the source.
+    if (data < 0) {
+      const off_t start = m_fs.Seek(m_sourceFd, 0, SEEK_SET);
+      return start < 0 ? static_cast<int>(start) : CopyRange(size, true);
+    }
     const off_t hole = m_fs.Seek(m_sourceFd, data, SEEK_HOLE);
     if (hole < 0) return static_cast<int>(hole);
     if (hole <= data) break;

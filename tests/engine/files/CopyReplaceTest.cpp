@@ -558,6 +558,7 @@ TEST_F(CopyReplaceTest, FallsBackWhereBlocksCannotBeSharedOrHolesTold) {
     FsCall call;
     int error;
     bool copied;
+    FaultTime when = FaultTime::kInsteadOfCall;
   };
   const Case cases[] = {
       {"clone not supported", FsCall::kCloneFile, EOPNOTSUPP, true},
@@ -567,12 +568,13 @@ TEST_F(CopyReplaceTest, FallsBackWhereBlocksCannotBeSharedOrHolesTold) {
       {"clone fails", FsCall::kCloneFile, EIO, false},
       {"clone finds the disk full", FsCall::kCloneFile, ENOSPC, false},
       {"holes not told", FsCall::kSeek, EINVAL, true},
+      {"holes not told after the seek moved", FsCall::kSeek, EINVAL, true, FaultTime::kAfterEffect},
       {"hole seek fails", FsCall::kSeek, EIO, false},
   };
   for (const Case& c : cases) {
     m_dir.WriteFile("dst/s", m_old);
     FaultyFileSystem faulty;
-    faulty.FailNth(c.call, 1, c.error);
+    faulty.FailNth(c.call, 1, c.error, c.when);
     const FsStatus status = Copy(FileServices(faulty), "s");
     EXPECT_EQ(faulty.InjectedFailures(), 1) << c.what;
     EXPECT_EQ(status.Ok(), c.copied) << c.what;
