@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     if (Wanted("copy", "engine")) {
       Progress("engine copy then delete");
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
+      AddSharedCopyFigures(table, 8, (quick ? size_t{8} : size_t{32}) << 20);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
     }
     if (Wanted("cli")) {

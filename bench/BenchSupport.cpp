@@ -30,8 +30,10 @@ std::string BenchRoot() {
   return root && *root ? root : "/var/tmp";
 }
 
-ScratchFolder::ScratchFolder(const std::string& label) {
-  std::string pattern = BenchRoot() + "/zentabi-bench-" + label + "-XXXXXX";
+ScratchFolder::ScratchFolder(const std::string& label) : ScratchFolder(label, BenchRoot()) {}
+
+ScratchFolder::ScratchFolder(const std::string& label, const std::string& root) {
+  std::string pattern = root + "/zentabi-bench-" + label + "-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern);
   m_path = pattern;
 }
@@ -110,12 +112,16 @@ std::vector<Pair> MeasurePairs(int repeats, const std::function<void()>& setup,
 void Table::Add(const std::string& figure, const Pair& pair, double scale, const std::string& unit,
                 double target) {
   m_rows.push_back(
-      {figure, pair.ours * scale, pair.floor * scale, pair.ratio, unit, true, Limit::kAtMost, target});
+      {figure, pair.ours * scale, pair.floor * scale, pair.ratio, unit, true, Limit::kAtMost, target, {}});
 }
 
 void Table::AddValue(const std::string& figure, double value, const std::string& unit, Limit limit,
                      double target) {
-  m_rows.push_back({figure, value, 0, 0, unit, false, limit, target});
+  m_rows.push_back({figure, value, 0, 0, unit, false, limit, target, {}});
+}
+
+void Table::AddAbsent(const std::string& figure, const std::string& why) {
+  m_rows.push_back({figure, 0, 0, 0, "", false, Limit::kAtMost, 0, why});
 }
 
 bool Table::Met(const Row& row) {
@@ -145,6 +151,11 @@ void Table::Print() const {
               std::string(13, '-').c_str(), std::string(7, '-').c_str(), std::string(11, '-').c_str(),
               std::string(5, '-').c_str());
   for (const Row& row : m_rows) {
+    if (!row.absent.empty()) {
+      std::printf("| %-56s | %11s | %11s | %5s | %9s | %3s |\n", row.figure.c_str(), "absent", "-", "-", "-",
+                  "-");
+      continue;
+    }
     std::string ours = Number(row.ours) + " " + row.unit;
     std::string floor = row.floor > 0 ? Number(row.floor) + " " + row.unit : "-";
     char ratio[16] = "-";
@@ -158,6 +169,9 @@ void Table::Print() const {
                 row.target <= 0 ? "-"
                 : Met(row)      ? "yes"
                                 : "NO");
+  }
+  for (const Row& row : m_rows) {
+    if (!row.absent.empty()) std::printf("absent: %s: %s\n", row.figure.c_str(), row.absent.c_str());
   }
   std::fflush(stdout);
 }

@@ -13,6 +13,8 @@ namespace zentabi::bench {
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& label);
+  // Under root instead of the bench root (a file system of another kind).
+  ScratchFolder(const std::string& label, const std::string& root);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -61,6 +63,8 @@ class Table {
   // Times in unit; the pair's ratio is the one judged.
   void Add(const std::string& figure, const Pair& pair, double scale, const std::string& unit, double target);
   void AddValue(const std::string& figure, double value, const std::string& unit, Limit limit, double target);
+  // A figure this machine cannot measure, and why; judged as met.
+  void AddAbsent(const std::string& figure, const std::string& why);
   // True when every figure meets its target.
   bool AllMet() const;
   void Print() const;
@@ -73,6 +77,7 @@ class Table {
     bool ratioTarget;
     Limit limit;
     double target;
+    std::string absent;  // why the figure could not be measured here
   };
   static bool Met(const Row& row);
   std::vector<Row> m_rows;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,7 +17,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "FaultyFileSystem.h"
 #include "Floors.h"
+#include "LoopFileSystem.h"
 #include "files/FileServices.h"
 #include "files/TemporaryCopyName.h"
 #include "journal/JournalStore.h"
@@ -200,10 +203,13 @@ using RunFloorCall = std::function<void(const std::string&, const Moves&, const 
 // One Pair for each floor.
 // Each repeat's share of the run spent before its first row (the journal
 // begun, the plan written and flushed) goes to beforeFirstRow when given.
+// The run works through fs, in folders made under root (the bench root when
+// empty).
 std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
                              const std::vector<RunFloorCall>& floors,
-                             std::vector<double>* beforeFirstRow = nullptr) {
-  FileServices services;
+                             std::vector<double>* beforeFirstRow = nullptr,
+                             FileSystem& fs = PosixFileSystem(), const std::string& root = std::string()) {
+  FileServices services(fs);
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
   std::unique_ptr<ScratchFolder> logFolder;
@@ -215,8 +221,8 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
   return MeasurePairs(
       repeats,
       [&] {
-        folder = std::make_unique<ScratchFolder>("run");
-        logFolder = std::make_unique<ScratchFolder>("log");
+        folder = std::make_unique<ScratchFolder>("run", root.empty() ? BenchRoot() : root);
+        logFolder = std::make_unique<ScratchFolder>("log", root.empty() ? BenchRoot() : root);
         folder->Fill(count, fileSize);
         ScanFolder(folder->FolderText(), list, services, codePage);
         ::sync();
@@ -314,6 +320,38 @@ void AddCopyFigures(Table& table, int count, size_t fileSize) {
                                }})
                         .front();
   table.Add(Label("engine copy then delete, 4 KiB, journal,", count), pair, 1e3, "ms", 1.2);
+}
+
+void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
+  // Both against a copy of the bytes through a buffer.
+  const std::string label = "engine copy then delete on xfs, " + std::to_string(count) + " x " +
+                            std::to_string(fileSize >> 20) + " MiB,";
+  const std::string shared = label + " shared";
+  const std::string unshared = label + " not shared";
+  testing::LoopFileSystem xfs("xfs", (static_cast<size_t>(count) * fileSize * 3) + (size_t{320} << 20));
+  if (!xfs.Mounted()) {
+    table.AddAbsent(shared, xfs.WhyNot());
+    table.AddAbsent(unshared, xfs.WhyNot());
+    return;
+  }
+  const RunFloorCall floor = [](const std::string& folder, const Moves& moves, const std::string&) {
+    ReadWriteCopyFloor(folder, moves);
+  };
+  // Sharing is a matter of the file system: ours must beat any copy of the bytes.
+  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr,
+                                  PosixFileSystem(), xfs.Path())
+                           .front();
+  table.Add(shared, sharing, 1e3, "ms", 0.5);
+  // With FICLONE and the kernel's copy (which shares too, here) turned off,
+  // the bytes go through the process, as the floor's do.
+  FaultyFileSystem noSharing;
+  const auto always = [](const std::string&) { return true; };
+  noSharing.FailWhere(FsCall::kCloneFile, always, EOPNOTSUPP);
+  noSharing.FailWhere(FsCall::kCopyFileRange, always, EXDEV);
+  const Pair copying =
+      MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr, noSharing, xfs.Path())
+          .front();
+  table.Add(unshared, copying, 1e3, "ms", 1.3);
 }
 
 void AddCopyAbortFigures(Table& table, size_t fileSize) {

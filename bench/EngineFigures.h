@@ -13,6 +13,9 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes);
 void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, double target);
 void AddRunFigures(Table& table, const std::vector<int>& sizes);
 void AddCopyFigures(Table& table, int count, size_t fileSize);
+// Copy then delete on a loop-mounted xfs, with the blocks shared and with
+// nothing shared; where no xfs can be mounted the rows say why.
+void AddSharedCopyFigures(Table& table, int count, size_t fileSize);
 // How soon an abort stops a run copying one large file.
 void AddCopyAbortFigures(Table& table, size_t fileSize);
 // Undo of a run of count files moved directly, beside renameat2 back and

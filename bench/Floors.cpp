@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace zentabi::bench {
 
@@ -77,7 +78,9 @@ void UndoFloor(const std::string& folder, const Moves& moves) {
   ::close(dirFd);
 }
 
-void CopyFloor(const std::string& folder, const Moves& moves) {
+namespace {
+
+void CopyEach(const std::string& folder, const Moves& moves, bool readWrite) {
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const auto& [name, index] : moves) {
     ::mkdirat(dirFd, index.c_str(), 0777);
@@ -86,7 +89,15 @@ void CopyFloor(const std::string& folder, const Moves& moves) {
     int in = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     int out = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (in < 0 || out < 0) throw std::runtime_error("copy open " + name);
-    while (::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0) > 0) {
+    if (readWrite) {
+      std::vector<char> buffer(size_t{128} << 10);
+      for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;) {
+        if (::write(out, buffer.data(), static_cast<size_t>(got)) != got)
+          throw std::runtime_error("write " + name);
+      }
+    } else {
+      while (::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0) > 0) {
+      }
     }
     ::fsync(out);
     ::close(out);
@@ -95,6 +106,16 @@ void CopyFloor(const std::string& folder, const Moves& moves) {
     ::unlinkat(dirFd, name.c_str(), 0);
   }
   ::close(dirFd);
+}
+
+}  // namespace
+
+void CopyFloor(const std::string& folder, const Moves& moves) {
+  CopyEach(folder, moves, false);
+}
+
+void ReadWriteCopyFloor(const std::string& folder, const Moves& moves) {
+  CopyEach(folder, moves, true);
 }
 
 }  // namespace zentabi::bench

@@ -32,4 +32,8 @@ void UndoFloor(const std::string& folder, const Moves& moves);
 // place, unlink the source (and mkdirat of the index folder).
 void CopyFloor(const std::string& folder, const Moves& moves);
 
+// CopyFloor with the data read and written through a buffer, as a copy that
+// shares no blocks (nor lets the kernel share them) must.
+void ReadWriteCopyFloor(const std::string& folder, const Moves& moves);
+
 }  // namespace zentabi::bench

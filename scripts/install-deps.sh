@@ -14,11 +14,12 @@ set -eu
 # qt6-wayland is Qt's Wayland platform, for running under a Wayland
 # compositor; weston is one that runs headless, to look at the windows there.
 # libglib2.0-bin's gio launches the installed desktop entry as a launcher would.
+# xfsprogs makes the loop-mounted xfs on which copies share their blocks.
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
 libgtest-dev libgmock-dev fonts-ipafont-gothic xvfb xauth xdotool x11-apps
 imagemagick clang libclang-rt-14-dev desktop-file-utils locales
 librsvg2-bin appstream lintian xdg-utils dpkg-dev file libc-l10n
-qt6-wayland weston libglib2.0-bin"
+qt6-wayland weston libglib2.0-bin xfsprogs"
 
 missing=""
 for p in $PACKAGES; do

@@ -260,6 +260,20 @@ FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& 
   return FsStatus::FromResult(copy.Run(copied));
 }
 
+FsStatus FileServices::CopyNoReplace(const FolderHandle& from, const std::string& name,
+                                     const FolderHandle& to, const FileIdentity& expected) const {
+  if (!IsEntryName(name)) return FsStatus{EINVAL};
+  ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), true);
+  FileIdentity copied;
+  FileIdentity made;
+  if (int prepared = copy.Prepare(copied, made); prepared < 0) return FsStatus::FromResult(prepared);
+  const bool same = copied.device == expected.device && copied.inode == expected.inode &&
+                    copied.size == expected.size && copied.modified.tv_sec == expected.modified.tv_sec &&
+                    copied.modified.tv_nsec == expected.modified.tv_nsec;
+  if (!same) return FsStatus{ESTALE};
+  return FsStatus::FromResult(copy.CommitNoReplace(made));
+}
+
 FsStatus FileServices::LockFolder(const FolderHandle& folder) const {
   const int locked = m_fs.Flock(folder.Fd(), LOCK_EX | LOCK_NB);
   if (locked == -EWOULDBLOCK) return FsStatus{EBUSY};

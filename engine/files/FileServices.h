@@ -160,6 +160,15 @@ class FileServices {
   FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                        FileIdentity& copied, FolderFlush flush = FolderFlush::kNow) const;
 
+  // Copies name into another folder under the same name where that name
+  // stands empty (EEXIST otherwise), only while name is still the file
+  // expected (ESTALE otherwise: nothing is copied), as CopyReplace copies;
+  // the copy and the folder flushed. For a move that no rename can make
+  // (another file system, or the same one through another mount): the
+  // caller deletes the source once this holds.
+  FsStatus CopyNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                         const FileIdentity& expected) const;
+
   // Claims an open folder for one run or undo at a time, across processes:
   // EBUSY while another open of it holds the claim. The claim lasts while the
   // handle stays open. A file system that keeps no such locks claims nothing

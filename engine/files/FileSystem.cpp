@@ -62,6 +62,10 @@ const char* FsCallName(FsCall call) {
       return "munmap";
     case FsCall::kFlock:
       return "flock";
+    case FsCall::kSeek:
+      return "lseek";
+    case FsCall::kCloneFile:
+      return "ficlone";
     case FsCall::kCount:
       break;
   }

@@ -51,6 +51,8 @@ enum class FsCall : int {
   kMapShared,
   kUnmap,
   kFlock,
+  kSeek,       // lseek: SEEK_SET, SEEK_DATA or SEEK_HOLE
+  kCloneFile,  // the FICLONE ioctl
   kCount
 };
 
@@ -112,6 +114,15 @@ class FileSystem {
   // by its open file description: other processes, and other opens in this
   // one, see it until it is unlocked or the last descriptor closes.
   virtual int Flock(int fd, int operation) = 0;
+  // lseek: the new offset or -errno. SEEK_DATA and SEEK_HOLE find where a
+  // sparse file's data and holes begin; SEEK_DATA at or past the last data
+  // gives -ENXIO.
+  virtual off_t Seek(int fd, off_t offset, int whence) = 0;
+  // The FICLONE ioctl: toFd, open for writing, becomes the whole of fromFd,
+  // sharing its blocks on disk until either is written. File systems that
+  // cannot share blocks say so (EOPNOTSUPP, ENOTTY, EINVAL), as do two files
+  // on different file systems (EXDEV).
+  virtual int CloneFile(int fromFd, int toFd) = 0;
 };
 
 // The kernel itself.

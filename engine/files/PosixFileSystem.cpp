@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -121,6 +123,15 @@ class KernelFileSystem final : public FileSystem {
 
   int Unmap(void* address, size_t length) override { return Checked(::munmap(address, length)); }
   int Flock(int fd, int operation) override { return Checked(::flock(fd, operation)); }
+
+  off_t Seek(int fd, off_t offset, int whence) override {
+    const off_t result = ::lseek(fd, offset, whence);
+    return result < 0 ? -errno : result;
+  }
+
+  int CloneFile(int fromFd, int toFd) override {
+    return Retried([&] { return ::ioctl(toFd, FICLONE, fromFd); });
+  }
 };
 
 }  // namespace

@@ -36,6 +36,20 @@ bool NeedsReadWrite(long error) {
   return error == -EXDEV || error == -ENOSYS || error == -EINVAL || error == -EOPNOTSUPP;
 }
 
+// Errors that say only that these two files cannot share blocks, so the data
+// must be copied.
+bool CannotShare(int error) {
+  return error == -EOPNOTSUPP || error == -EXDEV || error == -EINVAL || error == -ENOTTY || error == -ENOSYS;
+}
+
+// Errors of SEEK_DATA that say only that the file system does not tell holes.
+bool CannotTellHoles(off_t error) {
+  return error == -EINVAL || error == -EOPNOTSUPP || error == -ENOSYS;
+}
+
+// st_blocks counts in these, whatever the file system's block size.
+constexpr off_t kBlockUnit = 512;
+
 // An owner or group this process may not give (EINVAL: an id its user
 // namespace cannot map): the copy goes on without, as mv does.
 bool NotPermitted(int error) {
@@ -111,7 +125,7 @@ int ReplacingCopy::CopyFile(struct stat& source, FileIdentity& copy) {
   if (!S_ISREG(source.st_mode)) return KindError(source.st_mode);
 
   if (int result = CreateTempFile(); result < 0) return result;
-  if (int result = CopyData(source.st_size); result < 0) return result;
+  if (int result = CopyData(source); result < 0) return result;
   // The owner first: a change of owner clears set-ID bits and file
   // capabilities, which the attributes and the mode then put back.
   const int owner = KeepOwner(source, [&](uid_t uid, gid_t gid) { return m_fs.Fchown(m_tempFd, uid, gid); });
@@ -174,17 +188,65 @@ int ReplacingCopy::CreateTempLink(const std::string& target) {
   return result;
 }
 
-int ReplacingCopy::CopyData(off_t expectedSize) {
+int ReplacingCopy::CopyData(const struct stat& source) {
+  if (Stopped()) return -ECANCELED;
+  // Where the file system shares blocks, the copy costs neither room nor time.
+  const int cloned = m_fs.CloneFile(m_sourceFd, m_tempFd);
+  if (cloned == 0) return 0;
+  if (!CannotShare(cloned)) return cloned;
+  // Blocks that cover the size leave no hole to keep.
+  if (source.st_blocks * kBlockUnit >= source.st_size) return CopyRange(source.st_size, true);
+  return CopyDataExtents(source.st_size);
+}
+
+int ReplacingCopy::CopyDataExtents(off_t size) {
+  off_t at = 0;
+  for (;;) {
+    if (Stopped()) return -ECANCELED;
+    const off_t data = m_fs.Seek(m_sourceFd, at, SEEK_DATA);
+    if (data == -ENXIO) break;  // only a hole from here to the end
+    if (data < 0 && (at != 0 || !CannotTellHoles(data))) return static_cast<int>(data);
+    // A file system that cannot tell holes: all of it is data, read from the
+    // start, wherever the refused seek may have left the source.
+    if (data < 0) {
+      const off_t start = m_fs.Seek(m_sourceFd, 0, SEEK_SET);
+      return start < 0 ? static_cast<int>(start) : CopyRange(size, true);
+    }
+    const off_t hole = m_fs.Seek(m_sourceFd, data, SEEK_HOLE);
+    if (hole < 0) return static_cast<int>(hole);
+    if (hole <= data) break;
+    for (const int fd : {m_sourceFd, m_tempFd}) {
+      if (off_t moved = m_fs.Seek(fd, data, SEEK_SET); moved < 0) return static_cast<int>(moved);
+    }
+    if (int result = CopyRange(hole - data, false); result < 0) return result;
+    at = hole;
+  }
+  // The size alone makes a trailing hole.
+  return at < size ? m_fs.Ftruncate(m_tempFd, size) : 0;
+}
+
+int ReplacingCopy::CopyRange(off_t length, bool toTheEnd) {
   off_t copiedBytes = 0;
   size_t chunk = kFirstKernelChunk;
   for (;;) {
+    if (!toTheEnd && copiedBytes >= length) return 0;
     if (Stopped()) return -ECANCELED;
+    if (m_readWrite) return CopyByReadWrite(toTheEnd ? -1 : length - copiedBytes);
     const auto started = std::chrono::steady_clock::now();
-    ssize_t copied = m_fs.CopyFileRange(m_sourceFd, m_tempFd, chunk);
-    if (copied < 0) return NeedsReadWrite(copied) ? CopyByReadWrite() : static_cast<int>(copied);
+    const size_t asked = toTheEnd ? chunk : std::min(chunk, static_cast<size_t>(length - copiedBytes));
+    ssize_t copied = m_fs.CopyFileRange(m_sourceFd, m_tempFd, asked);
+    if (copied < 0) {
+      if (!NeedsReadWrite(copied)) return static_cast<int>(copied);
+      m_readWrite = true;
+      continue;
+    }
     // Some file systems report an end at once for files whose size they do
     // not know in advance; reading finds out.
-    if (copied == 0) return copiedBytes == 0 && expectedSize > 0 ? CopyByReadWrite() : 0;
+    if (copied == 0) {
+      if (copiedBytes != 0 || length <= 0) return 0;
+      m_readWrite = true;
+      continue;
+    }
     copiedBytes += copied;
     const auto took = std::chrono::steady_clock::now() - started;
     if (took < kChunkTime / 2) {
@@ -195,17 +257,20 @@ int ReplacingCopy::CopyData(off_t expectedSize) {
   }
 }
 
-int ReplacingCopy::CopyByReadWrite() {
+int ReplacingCopy::CopyByReadWrite(off_t length) {
   // Both offsets moved together so far, so reading on from here is right.
   std::vector<char> buffer(kBufferSize);
-  for (;;) {
+  for (off_t left = length; length < 0 || left > 0;) {
     if (Stopped()) return -ECANCELED;
-    ssize_t got = m_fs.Read(m_sourceFd, buffer.data(), buffer.size());
+    const size_t asked = length < 0 ? buffer.size() : std::min(buffer.size(), static_cast<size_t>(left));
+    ssize_t got = m_fs.Read(m_sourceFd, buffer.data(), asked);
     if (got <= 0) return static_cast<int>(got);
     if (int result = WriteAll(m_fs, m_tempFd, buffer.data(), static_cast<size_t>(got)); result < 0) {
       return result;
     }
+    left -= got;
   }
+  return 0;
 }
 
 bool ReplacingCopy::Stopped() const {
@@ -254,6 +319,23 @@ int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& s
     }
   }
   return -EEXIST;
+}
+
+int ReplacingCopy::CommitNoReplace(const FileIdentity& copy) {
+  int placed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_NOREPLACE);
+  // A file system that cannot refuse to replace still refuses a second link.
+  if (placed == -EINVAL) {
+    placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, m_name, 0);
+    if (placed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
+      // The name holds the copy: the temporary one goes now, or with this object.
+      if (m_fs.UnlinkAt(m_toFolder, m_tempName, 0) == 0) m_tempName.clear();
+      return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
+    }
+  }
+  // A rename whose reply was lost: the name holds the copy.
+  if (placed < 0 && HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) != 1) return placed;
+  m_tempName.clear();
+  return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
 }
 
 int ReplacingCopy::DropSwapped() {

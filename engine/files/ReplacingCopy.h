@@ -6,7 +6,10 @@
 // no temporary file behind. As mv keeps them across file systems, the copy
 // keeps mode, modification time, owner and group where the process may set
 // them, and extended attributes (ACLs among them) where the file system takes
-// them. Symbolic links are copied as links. Used once, by
+// them. The copy shares the source's blocks where the file system can (FICLONE
+// on xfs or btrfs); elsewhere only the data is copied and a sparse file's
+// holes stay holes, as cp --sparse=auto keeps them. Symbolic links are copied
+// as links. Used once, by
 // FileServices::CopyReplace, on the caller's thread; the folders stay owned by
 // the caller.
 #pragma once
@@ -38,6 +41,10 @@ class ReplacingCopy {
   // destination's name, and the destructor removes it if Commit never did.
   int Prepare(FileIdentity& copied, FileIdentity& copy);
   int Commit();
+  // Commit where the name must stand empty: -EEXIST, the copy dropped, when
+  // it does not. For a move across file systems, whose source the caller
+  // deletes once the copy holds the name.
+  int CommitNoReplace(const FileIdentity& copy);
 
   // Commit for a caller that keeps what the copy replaces: the copy (copy,
   // as Prepare made it) and whatever holds the name now swap names
@@ -72,8 +79,13 @@ class ReplacingCopy {
   int CopyLink(const struct stat& source, FileIdentity& copy);
   int CreateTempFile();
   int CreateTempLink(const std::string& target);
-  int CopyData(off_t expectedSize);
-  int CopyByReadWrite();
+  // The data: blocks shared where the file system can, else the data alone
+  // with holes left as holes, else every byte.
+  int CopyData(const struct stat& source);
+  int CopyDataExtents(off_t size);
+  // length bytes from both files' positions on, or to the source's end.
+  int CopyRange(off_t length, bool toTheEnd);
+  int CopyByReadWrite(off_t length);  // length < 0: to the end
   bool Stopped() const;
   int CopyAttributes();
   int ReplaceDestination();
@@ -85,7 +97,8 @@ class ReplacingCopy {
   const bool m_flushFolder;
   int m_sourceFd = -1;
   int m_tempFd = -1;
-  std::string m_tempName;  // non-empty while the temporary name exists
+  bool m_readWrite = false;  // the kernel cannot copy between these two
+  std::string m_tempName;    // non-empty while the temporary name exists
   const std::atomic<int16_t>* m_abort = nullptr;
   std::function<void(const std::string& name)> m_tell;
 };

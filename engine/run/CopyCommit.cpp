@@ -45,7 +45,10 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
   std::optional<KeptFile> kept;
   struct stat old {};
   const FsStatus looked = m_services.LookAt(target, row.name, old);
-  if (looked.Ok() && !S_ISDIR(old.st_mode)) {
+  // No copy replaces a folder: swapped out of its name, it would lie under
+  // the copy's hidden name until swapped back, and for good after a kill.
+  if (looked.Ok() && S_ISDIR(old.st_mode)) return FsStatus{EISDIR};
+  if (looked.Ok()) {
     // Never replace what could not be kept.
     if (!m_keeper) return m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
     kept.emplace();

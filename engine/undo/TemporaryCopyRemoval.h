@@ -3,7 +3,10 @@
 // before it was done with its file) go. Only names of the temporary copies'
 // pattern, only files and links, only in the index folder the journal
 // names (device and inode), and once the copy's record was written only the
-// copy itself. Worker thread.
+// copy itself. What a commit killed half-way left under a temporary name in
+// the copy's stead (what it swapped out of the row's name) is settled: an
+// extra link of a file another name keeps goes, anything else (a folder, a
+// file saved meanwhile) takes its name back. Worker thread.
 #pragma once
 
 #include "files/FileServices.h"

@@ -101,7 +101,16 @@ FsStatus UndoRow::PutBack(const JournalRecord& record) {
       // The source was never deleted: the copy is all there is to take back.
       return Changed(m_services.DeleteIfUnchanged(m_index, record.name, record.placed));
     }
-    return Changed(m_services.MoveNoReplace(m_index, record.name, m_folder));
+    FsStatus moved = m_services.MoveNoReplace(m_index, record.name, m_folder);
+    // The index folder is another file system (one mounted on it), or the
+    // same through another mount: the copy made the way there, and a copy
+    // makes the way back, the one in the index folder deleted only once the
+    // folder's holds its name.
+    if (moved.error == EXDEV) {
+      moved = m_services.CopyNoReplace(m_index, record.name, m_folder, record.placed);
+      if (moved.Ok()) moved = m_services.DeleteIfUnchanged(m_index, record.name, record.placed);
+    }
+    return Changed(moved);
   }
   if (IsBackAlready(record)) return FsStatus{};
   if (atIndex.error == 0) return FsStatus{ESTALE};

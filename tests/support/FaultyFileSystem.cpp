@@ -234,4 +234,12 @@ int FaultyFileSystem::Flock(int fd, int operation) {
   return Pass(FsCall::kFlock, kNoPath, [&] { return m_inner.Flock(fd, operation); });
 }
 
+off_t FaultyFileSystem::Seek(int fd, off_t offset, int whence) {
+  return Pass(FsCall::kSeek, kNoPath, [&] { return m_inner.Seek(fd, offset, whence); });
+}
+
+int FaultyFileSystem::CloneFile(int fromFd, int toFd) {
+  return Pass(FsCall::kCloneFile, kNoPath, [&] { return m_inner.CloneFile(fromFd, toFd); });
+}
+
 }  // namespace zentabi

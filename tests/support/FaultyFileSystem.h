@@ -81,6 +81,8 @@ class FaultyFileSystem : public FileSystem {
   int MapShared(int fd, size_t length, void*& address) override;
   int Unmap(void* address, size_t length) override;
   int Flock(int fd, int operation) override;
+  off_t Seek(int fd, off_t offset, int whence) override;
+  int CloneFile(int fromFd, int toFd) override;
 
  private:
   struct Fault {

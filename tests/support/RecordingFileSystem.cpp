@@ -162,4 +162,14 @@ int RecordingFileSystem::SymlinkAt(const std::string& target, int dirFd, const s
   return FaultyFileSystem::SymlinkAt(target, dirFd, path);
 }
 
+off_t RecordingFileSystem::Seek(int fd, off_t offset, int whence) {
+  Record(FsCall::kSeek, Of(fd));
+  return FaultyFileSystem::Seek(fd, offset, whence);
+}
+
+int RecordingFileSystem::CloneFile(int fromFd, int toFd) {
+  Record(FsCall::kCloneFile, Of(fromFd) + " " + Of(toFd));
+  return FaultyFileSystem::CloneFile(fromFd, toFd);
+}
+
 }  // namespace zentabi::testing

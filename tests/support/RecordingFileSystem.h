@@ -48,6 +48,8 @@ class RecordingFileSystem : public FaultyFileSystem {
   int Futimens(int fd, const struct timespec times[2]) override;
   ssize_t ReadLinkAt(int dirFd, const std::string& path, std::string& target) override;
   int SymlinkAt(const std::string& target, int dirFd, const std::string& path) override;
+  off_t Seek(int fd, off_t offset, int whence) override;
+  int CloneFile(int fromFd, int toFd) override;
 
  private:
   std::string Where(int dirFd, const std::string& path) const;

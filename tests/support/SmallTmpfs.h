@@ -14,6 +14,9 @@ namespace zentabi::testing {
 class SmallTmpfs {
  public:
   explicit SmallTmpfs(size_t bytes = size_t{256} << 10);
+  // Mounted on the existing folder mountPoint instead (an index folder that
+  // is a file system of its own), which stays when it is unmounted.
+  SmallTmpfs(size_t bytes, const std::string& mountPoint);
   ~SmallTmpfs();
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
@@ -28,6 +31,7 @@ class SmallTmpfs {
   std::string m_path;
   std::string m_whyNot;
   bool m_mounted = false;
+  bool m_ownFolder = true;  // the mount point was made for it
 };
 
 }  // namespace zentabi::testing

@@ -1,19 +1,26 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "FaultyFileSystem.h"
 #include "FsTestSupport.h"
+#include "LoopFileSystem.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
 #include "files/FileServices.h"
@@ -21,6 +28,7 @@
 namespace zentabi {
 namespace {
 
+using testing::LoopFileSystem;
 using testing::Lstat;
 using testing::OpenDescriptorCount;
 using testing::SmallTmpfs;
@@ -38,6 +46,66 @@ std::string LinkTarget(const std::string& path) {
 void SetModified(const std::string& path, struct timespec when) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, when};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A file of size bytes holding data only at the given (offset, length)
+// places, the rest a hole, made as a user's tool makes one: ftruncate, pwrite.
+struct Extent {
+  off_t offset;
+  size_t length;
+};
+
+void MakeSparse(const std::string& path, off_t size, const std::vector<Extent>& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  for (const Extent& extent : data) {
+    std::string bytes(extent.length, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(1 + (i + extent.offset) % 253);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), extent.offset), static_cast<ssize_t>(bytes.size()));
+  }
+  ::close(fd);
+}
+
+// The data of fd at offset on: length bytes read from a slice at a time.
+bool SameRange(int fa, int fb, off_t offset, off_t length) {
+  std::string ba(size_t{1} << 20, '\0'), bb(ba.size(), '\0');
+  for (off_t at = offset; at < offset + length;) {
+    const size_t asked =
+        static_cast<size_t>(std::min<off_t>(static_cast<off_t>(ba.size()), offset + length - at));
+    const ssize_t ga = ::pread(fa, ba.data(), asked, at);
+    const ssize_t gb = ::pread(fb, bb.data(), asked, at);
+    if (ga != gb || ga <= 0 || std::memcmp(ba.data(), bb.data(), static_cast<size_t>(ga)) != 0) return false;
+    at += ga;
+  }
+  return true;
+}
+
+// Byte for byte, the files may be a gigabyte of holes: the sizes alike, and
+// every range either file holds data in alike; elsewhere both read as zeros.
+bool SameBytes(const std::string& a, const std::string& b) {
+  const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sa {
+  }, sb{};
+  bool same =
+      fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+  for (const int fd : {fa, fb}) {
+    for (off_t at = 0; same;) {
+      const off_t data = ::lseek(fd, at, SEEK_DATA);
+      if (data < 0) break;
+      const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+      same = hole > data && SameRange(fa, fb, data, hole - data);
+      at = hole;
+    }
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+off_t BytesOnDisk(const std::string& path) {
+  return Lstat(path).st_blocks * 512;
 }
 
 bool HasTempNames(const TempDir& dir, const std::string& relative) {
@@ -359,12 +427,18 @@ TEST_F(CopyReplaceTest, ATakenTemporaryNameIsRetriedWithAnother) {
 // either as before or the copy is complete.
 TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
   m_dir.MakeLink("src/link", "f");
+  // Its holes are sought and its size set after the data.
+  MakeSparse(m_dir / "src/sparse", off_t{1} << 20, {{65536, 4096}, {262144, 8192}});
   struct Case {
     const char* what;
     std::string name;
     bool kernelCopy;
   };
-  const Case cases[] = {{"kernel copy", "f", true}, {"read and write", "f", false}, {"link", "link", true}};
+  const Case cases[] = {{"kernel copy", "f", true},
+                        {"read and write", "f", false},
+                        {"link", "link", true},
+                        {"sparse, kernel copy", "sparse", true},
+                        {"sparse, read and write", "sparse", false}};
   for (const Case& c : cases) {
     FaultyFileSystem faulty;
     auto arm = [&] {
@@ -392,7 +466,9 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
         EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << what;
         EXPECT_FALSE(HasTempNames(m_dir, "dst")) << what;
         const struct stat dest = Lstat(m_dir / ("dst/" + c.name));
-        const bool replaced = c.name == "link" ? S_ISLNK(dest.st_mode) : m_dir.ReadFile("dst/f") == m_source;
+        const bool replaced = c.name == "link"
+                                  ? S_ISLNK(dest.st_mode)
+                                  : SameBytes(m_dir / ("src/" + c.name), m_dir / ("dst/" + c.name));
         if (status.Ok()) {
           EXPECT_TRUE(replaced) << what;
         } else if (replaced) {
@@ -439,6 +515,167 @@ TEST_F(CopyReplaceTest, ARealFullDiskLeavesTheOldDestinationAndFreesTheSpace) {
   old.resize(static_cast<size_t>(::read(fd, old.data(), old.size())));
   ::close(fd);
   EXPECT_EQ(old, m_old);
+}
+
+// Holes stay holes, whether the kernel or reads and writes copy the data:
+// the copy takes on the disk what the source takes, and reads the same.
+TEST_F(CopyReplaceTest, KeepsTheHolesOfASparseFile) {
+  constexpr off_t kMiB = off_t{1} << 20;
+  struct Case {
+    const char* what;
+    off_t size;
+    std::vector<Extent> data;
+  };
+  const Case cases[] = {
+      {"1 MiB of data in a 1 GiB hole", kMiB << 10, {{kMiB << 9, size_t{1} << 20}}},
+      {"data at both ends", 64 * kMiB, {{0, 8192}, {64 * kMiB - 8192, 8192}}},
+      {"data, then a trailing hole", 64 * kMiB, {{0, 65536}, {kMiB, 4096}}},
+      {"a hole alone", 64 * kMiB, {}},
+  };
+  FaultyFileSystem noKernelCopy;
+  noKernelCopy.FailWhere(
+      FsCall::kCopyFileRange, [](const std::string&) { return true; }, EXDEV);
+  for (const Case& c : cases) {
+    MakeSparse(m_dir / "src/s", c.size, c.data);
+    for (const FileServices& services : {m_services, FileServices(noKernelCopy)}) {
+      m_dir.WriteFile("dst/s", "old");
+      ASSERT_TRUE(Copy(services, "s").Ok()) << c.what;
+      EXPECT_EQ(Lstat(m_dir / "dst/s").st_size, c.size) << c.what;
+      EXPECT_LE(BytesOnDisk(m_dir / "dst/s"), BytesOnDisk(m_dir / "src/s") + 64 * 1024) << c.what;
+      EXPECT_TRUE(SameBytes(m_dir / "src/s", m_dir / "dst/s")) << c.what;
+      EXPECT_FALSE(HasTempNames(m_dir, "dst")) << c.what;
+    }
+  }
+}
+
+// A file system that cannot share blocks, or cannot tell holes, says so in
+// one of a few ways: each means copying the data as it comes. Any other
+// answer of those calls is a failure of the copy.
+TEST_F(CopyReplaceTest, FallsBackWhereBlocksCannotBeSharedOrHolesTold) {
+  MakeSparse(m_dir / "src/s", off_t{4} << 20, {{off_t{1} << 20, 8192}});
+  struct Case {
+    const char* what;
+    FsCall call;
+    int error;
+    bool copied;
+    FaultTime when = FaultTime::kInsteadOfCall;
+  };
+  const Case cases[] = {
+      {"clone not supported", FsCall::kCloneFile, EOPNOTSUPP, true},
+      {"clone across file systems", FsCall::kCloneFile, EXDEV, true},
+      {"clone refused", FsCall::kCloneFile, EINVAL, true},
+      {"no clone ioctl", FsCall::kCloneFile, ENOTTY, true},
+      {"clone fails", FsCall::kCloneFile, EIO, false},
+      {"clone finds the disk full", FsCall::kCloneFile, ENOSPC, false},
+      {"holes not told", FsCall::kSeek, EINVAL, true},
+      {"holes not told after the seek moved", FsCall::kSeek, EINVAL, true, FaultTime::kAfterEffect},
+      {"hole seek fails", FsCall::kSeek, EIO, false},
+  };
+  for (const Case& c : cases) {
+    m_dir.WriteFile("dst/s", m_old);
+    FaultyFileSystem faulty;
+    faulty.FailNth(c.call, 1, c.error, c.when);
+    const FsStatus status = Copy(FileServices(faulty), "s");
+    EXPECT_EQ(faulty.InjectedFailures(), 1) << c.what;
+    EXPECT_EQ(status.Ok(), c.copied) << c.what;
+    if (!c.copied) {
+      EXPECT_EQ(status.error, c.error) << c.what;
+    }
+    EXPECT_TRUE(c.copied ? SameBytes(m_dir / "src/s", m_dir / "dst/s") : m_dir.ReadFile("dst/s") == m_old)
+        << c.what;
+    EXPECT_FALSE(HasTempNames(m_dir, "dst")) << c.what;
+  }
+}
+
+// The way back of a move no rename can make: a copy that takes the name only
+// where it stands empty, and only of the file expected.
+TEST_F(CopyReplaceTest, CopyNoReplaceTakesOnlyAFreeNameAndOnlyTheFileExpected) {
+  const FileIdentity source = IdentityOf(Lstat(m_dir / "src/f"));
+  FileIdentity changed = source;
+  changed.size += 1;
+  struct Case {
+    const char* what;
+    bool nameTaken;
+    const FileIdentity& expected;
+    std::function<void(FaultyFileSystem&)> arm;
+    int error;
+  };
+  const auto none = [](FaultyFileSystem&) {};
+  const auto noReplaceFlag = [](FaultyFileSystem& f) { f.FailNth(FsCall::kRenameAt2, 1, EINVAL); };
+  const Case cases[] = {
+      {"name free", false, source, none, 0},
+      {"name free, no flag to refuse replacing", false, source, noReplaceFlag, 0},
+      {"name taken", true, source, none, EEXIST},
+      {"name taken, no flag to refuse replacing", true, source, noReplaceFlag, EEXIST},
+      {"source changed", false, changed, none, ESTALE},
+  };
+  for (const Case& c : cases) {
+    ::unlink((m_dir / "dst/f").c_str());
+    if (c.nameTaken) m_dir.WriteFile("dst/f", m_old);
+    FaultyFileSystem faulty;
+    c.arm(faulty);
+    EXPECT_EQ(FileServices(faulty).CopyNoReplace(m_from, "f", m_to, c.expected).error, c.error) << c.what;
+    EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << c.what;
+    if (c.error == 0) {
+      EXPECT_EQ(m_dir.ReadFile("dst/f"), m_source) << c.what;
+      EXPECT_EQ(Lstat(m_dir / "dst/f").st_mtim.tv_nsec, kSourceTime.tv_nsec) << c.what;
+    } else if (c.nameTaken) {
+      EXPECT_EQ(m_dir.ReadFile("dst/f"), m_old) << c.what;
+    } else {
+      EXPECT_FALSE(m_dir.Exists("dst/f")) << c.what;
+    }
+    EXPECT_FALSE(HasTempNames(m_dir, "dst")) << c.what;
+  }
+}
+
+// Whether every extent of the file at path is shared with another file.
+bool AllBlocksShared(const std::string& path, int& extents) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  constexpr unsigned kMost = 64;
+  std::vector<char> room(sizeof(struct fiemap) + kMost * sizeof(struct fiemap_extent));
+  auto* map = reinterpret_cast<struct fiemap*>(room.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_flags = FIEMAP_FLAG_SYNC;
+  map->fm_extent_count = kMost;
+  const bool read = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+  ::close(fd);
+  extents = read ? static_cast<int>(map->fm_mapped_extents) : 0;
+  bool shared = read && extents > 0;
+  for (int i = 0; i < extents; ++i) shared = shared && (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED);
+  return shared;
+}
+
+// On a file system that shares blocks, the copy shares the source's: it takes
+// no room of its own.
+TEST_F(CopyReplaceTest, SharesTheSourcesBlocksWhereTheFileSystemCan) {
+  LoopFileSystem xfs("xfs", size_t{320} << 20);
+  if (!xfs.Mounted()) SKIP_UNLESS_CI(xfs.WhyNot());
+  ASSERT_EQ(::mkdir((xfs / "src").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((xfs / "dst").c_str(), 0755), 0);
+  const size_t size = size_t{64} << 20;
+  MakeSparse(xfs / "src/big", static_cast<off_t>(size), {{0, size}});
+  ::sync();
+  struct statvfs before {};
+  ASSERT_EQ(::statvfs(xfs.Path().c_str(), &before), 0);
+
+  FaultyFileSystem counting;
+  FolderHandle from, to;
+  ASSERT_TRUE(m_services.OpenFolder(xfs / "src", from).Ok());
+  ASSERT_TRUE(m_services.OpenFolder(xfs / "dst", to).Ok());
+  ASSERT_TRUE(FileServices(counting).CopyReplace(from, "big", to, m_copied).Ok());
+  ::sync();
+
+  EXPECT_EQ(counting.Calls(FsCall::kCloneFile), 1);
+  EXPECT_EQ(counting.Calls(FsCall::kCopyFileRange), 0);
+  int extents = 0;
+  EXPECT_TRUE(AllBlocksShared(xfs / "dst/big", extents)) << extents << " extents";
+  struct statvfs after {};
+  ASSERT_EQ(::statvfs(xfs.Path().c_str(), &after), 0);
+  const double usedMiB = (static_cast<double>(before.f_bfree) - static_cast<double>(after.f_bfree)) *
+                         before.f_frsize / (1 << 20);
+  EXPECT_LT(usedMiB, 2.0);
+  EXPECT_TRUE(SameBytes(xfs / "src/big", xfs / "dst/big"));
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 // shows. Then undo, without faults, brings every file back, unless the run
 // told that its journal could not be written.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,27 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
+// Data between holes, and a hole at the end.
+std::string Sparse() {
+  constexpr size_t kHole = size_t{64} << 10;
+  return std::string(kHole, '\0') + Pattern(8192) + std::string(kHole, '\0') + Pattern(4096) +
+         std::string(kHole, '\0');
+}
+
+// Every 4 KiB block of zeros left a hole, as a sparse file's maker leaves it.
+void WriteWithHoles(const std::string& path, const std::string& bytes) {
+  constexpr size_t kBlock = 4096;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+  for (size_t at = 0; at < bytes.size(); at += kBlock) {
+    const size_t length = std::min(kBlock, bytes.size() - at);
+    if (bytes.find_first_not_of('\0', at) >= at + length) continue;
+    ASSERT_EQ(::pwrite(fd, bytes.data() + at, length, static_cast<off_t>(at)), static_cast<ssize_t>(length));
+  }
+  ::close(fd);
+}
+
 struct Original {
   std::string name;
   std::string indexFolder;
@@ -66,7 +89,8 @@ struct Original {
 
 // The chosen folder "in" of every run: two files with an old destination in
 // the index folder an earlier run left (beside an unrelated file), two rows
-// sharing a new index folder (one of them empty), and a link.
+// sharing a new index folder (one of them empty), a sparse file (laid down
+// with its zero blocks as holes), and a link.
 const std::vector<Original>& Originals() {
   static const std::vector<Original> originals = {
       {"a.txt", "A", FileEntry("new a")},
@@ -74,6 +98,7 @@ const std::vector<Original>& Originals() {
       {"b.bin", "B", FileEntry(Pattern(150'000))},
       {"B2.dat", "B", FileEntry("")},
       {"link", "L", LinkEntry("a.txt")},
+      {"sparse.img", "S", FileEntry(Sparse())},
   };
   return originals;
 }
@@ -94,7 +119,8 @@ void LayDown(const TempDir& outer) {
   }
   for (const Original& original : Originals()) {
     if (original.entry.kind == TreeEntry::kLink) outer.MakeLink("in/" + original.name, original.entry.bytes);
-    if (original.entry.kind == TreeEntry::kFile) outer.WriteFile("in/" + original.name, original.entry.bytes);
+    if (original.entry.kind == TreeEntry::kFile)
+      WriteWithHoles(outer / ("in/" + original.name), original.entry.bytes);
   }
 }
 

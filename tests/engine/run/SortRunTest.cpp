@@ -1,7 +1,9 @@
 #include "run/SortRun.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FaultyFileSystem.h"
@@ -117,6 +119,32 @@ TEST_F(SortRunTest, CopyThenDeleteOverwritesAnOldFileAndLinksStayLinks) {
   ASSERT_GT(readlink((dir / "L/link").c_str(), target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "target");
   EXPECT_EQ(dir.ReadFile("T/target"), "t");
+}
+
+// A 1 GiB file holding 1 MiB of data is copied as 1 MiB: its hole stays one.
+TEST_F(SortRunTest, CopyThenDeleteKeepsASparseFileSparse) {
+  constexpr off_t kGiB = off_t{1} << 30;
+  const std::string data(size_t{1} << 20, 'd');
+  const int fd = ::open((dir / "sparse.img").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kGiB), 0);
+  ASSERT_EQ(::pwrite(fd, data.data(), data.size(), kGiB / 2), static_cast<ssize_t>(data.size()));
+  ::close(fd);
+  ASSERT_EQ(Scan(), 1);
+
+  EXPECT_EQ(Run(kCopyNoLog).failures, 0);
+
+  struct stat copy {};
+  ASSERT_EQ(::stat((dir / "S/sparse.img").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_size, kGiB);
+  EXPECT_LE(copy.st_blocks * 512, off_t{2} << 20);
+  std::string read(data.size() + 2, '\0');
+  const int copied = ::open((dir / "S/sparse.img").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(copied, 0);
+  EXPECT_EQ(::pread(copied, read.data(), read.size(), kGiB / 2 - 1), static_cast<ssize_t>(read.size()));
+  ::close(copied);
+  EXPECT_EQ(read, std::string(1, '\0') + data + std::string(1, '\0'));
+  EXPECT_FALSE(dir.Exists("sparse.img"));
 }
 
 TEST_F(SortRunTest, AFileNamedLikeItsIndexFolderFailsEveryRowOfThatIndexSilently) {

@@ -3,9 +3,11 @@
 // not a folder, not one in a folder now standing under the index folder's
 // name.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "TempDir.h"
@@ -80,6 +82,79 @@ TEST(TemporaryCopyRemovalTest, AfterItsRecordOnlyTheCopyItselfGoes) {
 
   EXPECT_FALSE(dir.Exists("A/.zentabi-COPY00000000"));
   EXPECT_EQ(dir.ReadFile("A/.zentabi-SWAPPED00000"), "saved by another program, swapped out");
+}
+
+// What a commit killed after its swap left under the temporary name, with
+// the record of the row whose name the copy took: an extra link goes where
+// another name keeps the file, anything else takes its name back from the
+// copy or where it stands empty, and nothing moves over anything else.
+TEST(TemporaryCopyRemovalTest, WhatAKilledSwapTookOutIsSettled) {
+  constexpr char kTemp[] = ".zentabi-SWAPPED00000";
+  enum class AtName { kCopy, kNothing, kAnotherFile, kTheSameFile };
+  struct Case {
+    const char* what;
+    bool folderOut;  // a folder came out, else a file
+    AtName atName;
+    const char* nameHolds;  // what a.txt holds after: a file's bytes, "folder", or nullptr for nothing
+    bool tempStays;
+  };
+  const Case cases[] = {
+      {"a folder, the copy at its name", true, AtName::kCopy, "folder", false},
+      {"a folder, its name empty", true, AtName::kNothing, "folder", false},
+      {"a folder, another file at its name", true, AtName::kAnotherFile, "another", true},
+      {"a file, the copy at its name", false, AtName::kCopy, "swapped out", false},
+      {"a file, its name empty", false, AtName::kNothing, "swapped out", false},
+      {"a file, another file at its name", false, AtName::kAnotherFile, "another", true},
+      {"a file whose own name holds it too", false, AtName::kTheSameFile, "swapped out", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.MakeFolder("A");
+    dir.WriteFile("A/copy", "the copy");
+    const std::string temp = std::string("A/") + kTemp;
+    if (c.folderOut) {
+      dir.MakeFolder(temp);
+      dir.WriteFile(temp + "/inside", "the user's");
+    } else {
+      dir.WriteFile(temp, "swapped out");
+    }
+    if (c.atName == AtName::kCopy) {
+      ASSERT_EQ(::rename((dir / "A/copy").c_str(), (dir / "A/a.txt").c_str()), 0);
+    }
+    if (c.atName == AtName::kAnotherFile) dir.WriteFile("A/a.txt", "another");
+    if (c.atName == AtName::kTheSameFile) {
+      ASSERT_EQ(::link((dir / temp).c_str(), (dir / "A/a.txt").c_str()), 0);
+    }
+    const struct stat a = StatOf(dir / "A");
+    const FileIdentity copy =
+        IdentityOf(StatOf(c.atName == AtName::kCopy ? dir / "A/a.txt" : dir / "A/copy"));
+    JournalContents journal;
+    TemporaryCopy temporary{"A", a.st_dev, a.st_ino, kTemp};
+    temporary.recordPlaced = copy;
+    journal.temporaries.push_back(temporary);
+    JournalRecord record;
+    record.name = "a.txt";
+    record.indexFolder = "A";
+    record.placed = copy;
+    journal.records.push_back(record);
+
+    const FileServices services;
+    FolderHandle folder;
+    ASSERT_TRUE(services.OpenFolder(dir.Path(), folder).Ok());
+    RemoveTemporaryCopies(services, folder, journal);
+
+    EXPECT_EQ(dir.Exists(temp), c.tempStays);
+    if (std::string(c.nameHolds) == "folder") {
+      EXPECT_EQ(dir.ReadFile("A/a.txt/inside"), "the user's");
+    } else {
+      EXPECT_EQ(dir.ReadFile("A/a.txt"), c.nameHolds);
+    }
+    // The copy is never left under the temporary name.
+    if (dir.Exists(temp) && !c.folderOut) {
+      EXPECT_NE(dir.ReadFile(temp), "the copy");
+    }
+  }
 }
 
 }  // namespace
