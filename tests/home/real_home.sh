@@ -46,6 +46,9 @@ listing() {
 
 if [ "$mode" = record ]; then
   mkdir -p "$(dirname "$file")" "${@:4}" || exit 1
+  # The second user's tests reach their folders below it, also in a build
+  # tree whose state folder an older run made the user's alone.
+  chmod 755 "$(dirname "$file")" || exit 1
   for folder in "${@:4}"; do
     [ "${folder##*/}" != runtime ] || chmod 700 "$folder" || exit 1
   done
