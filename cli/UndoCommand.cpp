@@ -60,7 +60,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     return status;
   }
 
-  // Claimed, then checked through, then read whole, as the window's undo does.
+  // Claimed, its opening lines checked, then read whole once, as the window's undo does.
   UndoClaim claim;
   JournalHeader header;
   JournalContents journal;

@@ -31,10 +31,10 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   int error = 0;
   g_bRunRefused = false;
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
-  // Claimed and checked through first, so that a journal refused leaves the
-  // list as it was; then the rows shown so far go, freed here, before the
-  // journal's are kept: a run's million rows and its undo's are never held
-  // together.
+  // Claimed and its opening lines checked first (no line after them refuses
+  // a journal), so that a journal refused leaves the list as it was; then the
+  // rows shown so far go, freed here, before the journal is read, once: a
+  // run's million rows and its undo's are never held together.
   zentabi::UndoClaim claim;
   zentabi::JournalHeader header;
   zentabi::JournalProblem problem = claim.ClaimJournal(store, journalPath).error == EBUSY

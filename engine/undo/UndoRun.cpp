@@ -88,8 +88,8 @@ class UndoRunner {
             CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
             // Only a journal that holds every line of this undo may say what is left.
             if (m_summaryHolds && !m_outcome.journalFailed) {
-              CheckJournal(
-                  m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size()), m_input.journal.runEnd));
+              CheckJournal(m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size()),
+                                             m_input.journal.runEnd, m_input.journal.unreadable));
             }
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish(JournalEnd::kNone));
@@ -98,6 +98,16 @@ class UndoRunner {
     }
 
     m_outcome.logFailed = m_log.Failed();
+    m_outcome.unreadable = m_input.journal.unreadable;
+    if (m_outcome.unreadable > 0) {
+      Contained(
+          [&] {
+            m_view.ShowNotice(texts::kUndoUnreadable, texts::kUndoUnreadableCountBefore +
+                                                          std::to_string(m_outcome.unreadable) +
+                                                          texts::kUndoUnreadableCountAfter);
+          },
+          Dropped);
+    }
     TellTheEnd(m_view, texts::kSomeUndoFailed, m_outcome.failures, m_input.options, m_log.Path());
     return m_outcome;
   }

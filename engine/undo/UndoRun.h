@@ -46,6 +46,7 @@ struct UndoOutcome {
   int32_t back = 0;
   bool logFailed = false;
   bool journalFailed = false;
+  int64_t unreadable = 0;  // rows the journal could not give, told at the end
 };
 
 // Fills the list with one row per record to undo, in the order undo takes

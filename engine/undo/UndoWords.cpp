@@ -58,6 +58,10 @@ std::string FolderWords(const JournalHeader& header, const CodePage& active) {
   return named->ToUtf8(folder);
 }
 
+std::string UnreadableWords(int64_t rows) {
+  return "記録のうち " + std::to_string(rows) + " 件は壊れていて読めないため、元に戻せません。";
+}
+
 std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& active) {
   if (candidate.path.empty()) return "元に戻せる整理はありません。";
   if (candidate.problem == JournalProblem::kInUse) {
@@ -66,8 +70,10 @@ std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& 
   if (candidate.problem != JournalProblem::kNone)
     return "最後の整理の記録を使えません。選ぶと理由を表示します。";
   const JournalHeader& header = candidate.contents.header;
-  return RunTimeWords(header.started) + " に「" + FolderWords(header, active) + "」で整理した " +
-         std::to_string(candidate.remaining) + " 件のファイルを元に戻します。";
+  std::string tip = RunTimeWords(header.started) + " に「" + FolderWords(header, active) + "」で整理した " +
+                    std::to_string(candidate.remaining) + " 件のファイルを元に戻します。";
+  if (candidate.unreadable > 0) tip += UnreadableWords(candidate.unreadable);
+  return tip;
 }
 
 std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& active) {
@@ -79,6 +85,7 @@ std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& ac
   if (journal.runEnd == JournalEnd::kAborted) text += "（中断した整理）";
   if (journal.runEnd == JournalEnd::kNone) text += "（途中で終わった整理）";
   text += "\nごみ箱などから戻す、置き換えられたファイル：" + std::to_string(candidate.kept) + " 件";
+  if (candidate.unreadable > 0) text += "\n" + UnreadableWords(candidate.unreadable);
   return text;
 }
 
@@ -88,6 +95,7 @@ std::string UndoQuestionWords(const JournalContents& journal, const CodePage& ac
   candidate.contents.runEnd = journal.runEnd;
   candidate.remaining = static_cast<int64_t>(journal.Remaining().size());
   candidate.kept = journal.RemainingKept();
+  candidate.unreadable = journal.unreadable;
   return UndoQuestionWords(candidate, active);
 }
 

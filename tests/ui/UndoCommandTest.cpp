@@ -33,6 +33,7 @@
 #include "plan/FolderScan.h"
 #include "run/ProgressView.h"
 #include "run/SortRun.h"
+#include "run/Texts.h"
 #include "undo/UndoRun.h"
 
 namespace {
@@ -438,8 +439,9 @@ class UndoCommandTest : public QObject {
   }
 
   // Asked from the journal's two ends; damage in its middle is found by the
-  // undo's worker, which refuses it in words before anything moves.
-  void aJournalDamagedInItsMiddleIsRefusedBehindTheProgressWindow() {
+  // undo's worker, which takes back every row it can read and says in words
+  // how many it could not.
+  void aJournalDamagedInItsMiddleTakesBackTheRestAndSaysHowManyItCouldNot() {
     RunFromTheWindow();
     const QString journal = JournalPath();
     QFile file(journal);
@@ -460,11 +462,14 @@ class UndoCommandTest : public QObject {
     QCOMPARE(shown.size(), size_t(2));
     QCOMPARE(shown[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2));
     QCOMPARE(shown[1].type, unsigned(MB_OK));
-    QVERIFY2(shown[1].text.contains(QStringLiteral("記録が壊れています。")), qPrintable(shown[1].text));
-    QVERIFY2(shown[1].text.contains(QStringLiteral("ファイルは何も変更していません。")),
-             qPrintable(shown[1].text));
-    ExpectSorted();
-    QCOMPARE(Cell(0, 2).data().toString(), QStringLiteral("OK"));
+    QVERIFY2(shown[1].text.contains(QString::fromUtf8(zentabi::texts::kUndoUnreadable)), qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("読めなかった記録：1 件")), qPrintable(shown[1].text));
+    // The first row's line was lost: its file stays sorted; the others came back.
+    QCOMPARE(ReadAll(m_folder + "/" + kFiles[0].indexFolder + "/" + kFiles[0].name), QByteArray(kFiles[0].name));
+    for (size_t i = 1; i < std::size(kFiles); ++i) {
+      QCOMPARE(ReadAll(m_folder + "/" + kFiles[i].name), QByteArray(kFiles[i].name));
+    }
+    QCOMPARE(View()->model()->rowCount(), int(std::size(kFiles)) - 1);
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves_data() {
