@@ -40,8 +40,16 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   zentabi::JournalProblem problem = claim.ClaimJournal(store, journalPath).error == EBUSY
                                         ? zentabi::JournalProblem::kInUse
                                         : zentabi::CheckJournal(services, journalPath, error, &header);
-  if (problem == zentabi::JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
-    problem = zentabi::JournalProblem::kInUse;
+  int folderError = 0;
+  if (problem == zentabi::JournalProblem::kNone) {
+    folderError = claim.ClaimFolder(services, header).error;
+    if (folderError == EBUSY) problem = zentabi::JournalProblem::kInUse;
+  }
+  // Gone or replaced since the question: refused for now, the list as it was.
+  if (problem == zentabi::JournalProblem::kNone && zentabi::FolderAway(folderError)) {
+    journal.header = header;
+    view.ShowMessage(UndoRefusal(journalPath, problem, 0, folderError, journal).toStdString());
+    return 0;
   }
   PreparedScan rows(zentabi::kColumnResult + 1);
   if (problem == zentabi::JournalProblem::kNone) {

@@ -58,6 +58,15 @@ std::string FolderWords(const JournalHeader& header, const CodePage& active) {
   return named->ToUtf8(folder);
 }
 
+std::string GiveUpQuestionWords() {
+  return "この整理をあきらめますか？\nあきらめると、この整理は二度と元に戻せなくなり、"
+         "これより前の整理を元に戻せるようになります。ファイルは何も変更しません。";
+}
+
+std::string GivenUpWords() {
+  return "この整理をあきらめました。ファイルは何も変更していません。";
+}
+
 std::string UnreadableWords(int64_t rows) {
   return "記録のうち " + std::to_string(rows) + " 件は壊れていて読めないため、元に戻せません。";
 }
@@ -105,16 +114,21 @@ std::string UndoRefusalWords(const std::string& path, JournalProblem problem, in
   if (problem == JournalProblem::kInUse || folderError == EBUSY) {
     // Not for good: once the other one is done, undo takes it.
     text = texts::kUndoInUse;
+  } else if (problem != JournalProblem::kNone) {
+    text = "この整理は元に戻せません。" + ProblemWords(problem, error);
   } else {
-    text = "この整理は元に戻せません。";
-    if (problem != JournalProblem::kNone) {
-      text += ProblemWords(problem, error);
-    } else if (folderError == ENOENT) {
+    // Not for good either: the folder may come back (a disk plugged in again).
+    text = "この整理は今は元に戻せません。";
+    if (folderError == ENOENT) {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」がもうありません。";
+    } else if (folderError == ESTALE) {
+      text += "「" + FolderWords(journal.header, active) +
+              "」は、整理したときのフォルダではありません（名前が変わったか、別のものに置き換わっています）。";
     } else {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」を開けませんでした。" +
               CauseWords(folderError);
     }
+    text += "\nフォルダが元の場所に戻れば、元に戻せます。";
   }
   text += "\n記録：" + active.ToUtf8(path) + "\nファイルは何も変更していません。";
   return text;
