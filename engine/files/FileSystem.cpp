@@ -62,6 +62,8 @@ const char* FsCallName(FsCall call) {
       return "munmap";
     case FsCall::kFlock:
       return "flock";
+    case FsCall::kBirthTime:
+      return "statx";
     case FsCall::kCount:
       break;
   }

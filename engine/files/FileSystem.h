@@ -51,6 +51,7 @@ enum class FsCall : int {
   kMapShared,
   kUnmap,
   kFlock,
+  kBirthTime,  // statx's birth time
   kCount
 };
 
@@ -112,6 +113,9 @@ class FileSystem {
   // by its open file description: other processes, and other opens in this
   // one, see it until it is unlocked or the last descriptor closes.
   virtual int Flock(int fd, int operation) = 0;
+  // When path in dirFd (links not followed; empty: dirFd itself) was made,
+  // as statx tells it: -ENODATA where the file system keeps no birth time.
+  virtual int BirthTime(int dirFd, const std::string& path, struct timespec& out) = 0;
 };
 
 // The kernel itself.

@@ -121,6 +121,15 @@ class KernelFileSystem final : public FileSystem {
 
   int Unmap(void* address, size_t length) override { return Checked(::munmap(address, length)); }
   int Flock(int fd, int operation) override { return Checked(::flock(fd, operation)); }
+
+  int BirthTime(int dirFd, const std::string& path, struct timespec& out) override {
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (path.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(dirFd, path.c_str(), flags, STATX_BTIME, &st) != 0) return -errno;
+    if ((st.stx_mask & STATX_BTIME) == 0) return -ENODATA;
+    out = {static_cast<time_t>(st.stx_btime.tv_sec), static_cast<long>(st.stx_btime.tv_nsec)};
+    return 0;
+  }
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 //   plan <name> <index folder> <dev> <ino> <size> <mtime-sec> <mtime-nsec> #<crc>
 //   failed <row> <errno> #<crc>
 //   reached <rows> #<crc>
-//   made <index folder> <dev> <ino> #<crc>
+//   made <index folder> <dev> <ino> [<birth sec> <birth nsec>] #<crc>
 //   temp <index folder> <dev> <ino> <name> #<crc>
 //   kept <seq> <kept: as in a record> #<crc>
 //   cancel <seq> #<crc>
@@ -203,7 +203,8 @@ bool SplitLine(std::string_view line, std::vector<std::string>& fields) {
     unsigned value = 0;
     auto [hexEnd, hexError] =
         std::from_chars(line.data() + i + 1, line.data() + std::min(i + 3, line.size()), value, 16);
-    if (hexError != std::errc() || hexEnd != line.data() + i + 3) return false;
+    // No name or path holds a NUL: one would cut it short where the kernel reads it.
+    if (hexError != std::errc() || hexEnd != line.data() + i + 3 || value == 0) return false;
     field += static_cast<char>(value);
     i += 2;
   }
@@ -396,7 +397,11 @@ class EntryReader {
       made.name = in.Text();
       made.device = in.Number<dev_t>();
       made.inode = in.Number<ino_t>();
-      if (!in.Ok() || !in.AtEnd()) return false;
+      if (!in.AtEnd()) {
+        made.born.tv_sec = in.Number<time_t>();
+        made.born.tv_nsec = in.Number<long>();
+      }
+      if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000) return false;
       m_out.made.push_back(std::move(made));
       return true;
     }
@@ -769,7 +774,10 @@ std::string TemporaryLine(const TemporaryCopy& temporary) {
 }
 
 std::string MadeLine(const MadeFolder& made) {
-  return Line("made").Text(made.name).Number(made.device).Number(made.inode).Sealed();
+  Line line("made");
+  line.Text(made.name).Number(made.device).Number(made.inode);
+  if (made.born.tv_sec != 0 || made.born.tv_nsec != 0) line.Number(made.born.tv_sec).Number(made.born.tv_nsec);
+  return line.Sealed();
 }
 
 std::string CancelLine(int64_t sequence) {

@@ -80,6 +80,10 @@ struct MadeFolder {
   std::string name;
   dev_t device = 0;
   ino_t inode = 0;
+  // When it was made (statx); zero where the file system keeps no birth
+  // time, and in journals before version 5: an inode number used again by a
+  // folder made later is told apart by it.
+  struct timespec born {};
 };
 
 // A temporary copy the run was about to make in an index folder (dev, ino).

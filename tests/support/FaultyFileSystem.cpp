@@ -234,4 +234,8 @@ int FaultyFileSystem::Flock(int fd, int operation) {
   return Pass(FsCall::kFlock, kNoPath, [&] { return m_inner.Flock(fd, operation); });
 }
 
+int FaultyFileSystem::BirthTime(int dirFd, const std::string& path, struct timespec& out) {
+  return Pass(FsCall::kBirthTime, path, [&] { return m_inner.BirthTime(dirFd, path, out); });
+}
+
 }  // namespace zentabi

@@ -81,6 +81,7 @@ class FaultyFileSystem : public FileSystem {
   int MapShared(int fd, size_t length, void*& address) override;
   int Unmap(void* address, size_t length) override;
   int Flock(int fd, int operation) override;
+  int BirthTime(int dirFd, const std::string& path, struct timespec& out) override;
 
  private:
   struct Fault {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "FolderTree.h"
+#include "FsTestSupport.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
 #include "journal/JournalLines.h"
 #include "journal/JournalWriter.h"
 #include "run/Texts.h"
+#include "undo/UndoClaim.h"
 #include "undo/UndoWords.h"
 
 namespace zentabi {
@@ -244,6 +246,64 @@ TEST(DamagedJournalTest, UndoTakesBackWhatItCanReadAndSaysHowManyItCouldNot) {
   EXPECT_EQ(back, 300 - lost);
   // What the undo's summary says: nothing left it can read.
   EXPECT_TRUE(fixture.Candidate().path.empty());
+}
+
+// A journal's "%00" would give a name the kernel reads cut short at the NUL:
+// an index folder "..%00x" is "..", the chosen folder's parent. Such a line
+// is no line undo can read; nothing outside the chosen folder is touched.
+TEST(CraftedJournalTest, ANulInAFieldIsNoNameAndReachesNothing) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/a1", "a1");
+  ASSERT_EQ(fixture.ScanAndSort(kMove).moved, 1);
+  const std::string path = fixture.Candidate().path;
+  fixture.outer.WriteFile("p1", "outside");
+  const struct stat outside = testing::Lstat(fixture.outer / "p1");
+  const struct stat chosen = testing::Lstat(fixture.In());
+  JournalHeader header;
+  header.folder = fixture.In();
+  header.codePage = "UTF-8";
+  header.method = kMoveDirectly;
+  header.rowCount = 1;
+  header.folderDevice = chosen.st_dev;
+  header.folderInode = chosen.st_ino;
+  Rewrite(path, journal::OpeningLines(header) +
+                    journal::PlanLine("p1", std::string("..\0x", 4), IdentityOf(outside)));
+
+  JournalContents contents;
+  int error = 0;
+  ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
+  EXPECT_EQ(contents.unreadable, 1);
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoCandidate candidate = fixture.Candidate();
+  if (!candidate.path.empty()) fixture.Undo(list, view);
+  EXPECT_EQ(fixture.outer.ReadFile("p1"), "outside");
+  EXPECT_FALSE(fixture.outer.Exists("in/p1"));
+  EXPECT_FALSE(IsEntryName(std::string("..\0x", 4)));
+}
+
+// The undo works in the folder it claimed, by its descriptor: the path
+// turned to another folder after the claim leads it nowhere.
+TEST(CraftedJournalTest, TheUndoWorksInTheFolderItClaimedNotItsPathAgain) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/a1", "a1");
+  ASSERT_EQ(fixture.ScanAndSort(kMove).moved, 1);
+  const UndoCandidate candidate = fixture.Candidate();
+  const FileServices services;
+  const JournalStore store(services, fixture.RunsFolder());
+  UndoClaim claim;
+  ASSERT_TRUE(claim.ClaimJournal(store, candidate.path).Ok());
+  ASSERT_TRUE(claim.ClaimFolder(services, candidate.contents.header).Ok());
+  ASSERT_EQ(::rename(fixture.In().c_str(), (fixture.outer / "in.old").c_str()), 0);
+  fixture.outer.MakeFolder("in");
+
+  MemoryPlanList list;
+  ListUndoRows(candidate.contents, list);
+  MemoryProgressView view;
+  const UndoInput input{candidate.path, candidate.contents, kMove, "", nullptr, &claim};
+  EXPECT_EQ(RunUndo(input, store, list, view, services, fixture.Utf8()).back, 1);
+  EXPECT_EQ(fixture.outer.ReadFile("in.old/a1"), "a1");
+  EXPECT_TRUE(fixture.outer.List("in").empty());
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
+#include "FsTestSupport.h"
 #include "FolderTree.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
 #include "files/ErrorWords.h"
 #include "files/TemporaryCopyName.h"
+#include "journal/JournalLines.h"
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
@@ -478,6 +480,43 @@ TEST(UndoFoldersTest, AnIndexFolderThatWasThereBeforeStaysWhateverTheRunDidInIt)
   MemoryProgressView view;
   EXPECT_EQ(fixture.Undo(undoList, view).failures, 0);
   EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+}
+
+// The user took the file back by hand, removed the run's index folder and
+// made one of their own by that name, which the file system gave the run's
+// inode number again (here the journal is made to say so): its birth time
+// tells it apart, and it stays.
+TEST(UndoFoldersTest, AFolderMadeLaterUnderTheRunsInodeNumberStays) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/a1", "a1");
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  const UndoCandidate candidate = fixture.Candidate();
+  ASSERT_EQ(candidate.contents.made.size(), 1u);
+  const MadeFolder made = candidate.contents.made[0];
+  if (made.born.tv_sec == 0 && made.born.tv_nsec == 0) GTEST_SKIP() << "this file system keeps no birth times";
+  ASSERT_EQ(::rename((fixture.outer / "in/A/a1").c_str(), (fixture.outer / "in/a1").c_str()), 0);
+  ASSERT_EQ(::rmdir((fixture.outer / "in/A").c_str()), 0);
+  fixture.outer.MakeFolder("in/A");
+  const struct stat mine = testing::Lstat(fixture.outer / "in/A");
+  MadeFolder reused = made;
+  reused.device = mine.st_dev;
+  reused.inode = mine.st_ino;
+  std::string bytes = BytesOf(candidate.path);
+  const size_t start = bytes.find(journal::MadeLine(made));
+  ASSERT_NE(start, std::string::npos);
+  bytes.replace(start, journal::MadeLine(made).size(), journal::MadeLine(reused));
+  {
+    FILE* file = std::fopen(candidate.path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  MemoryPlanList list;
+  MemoryProgressView view;
+  fixture.Undo(list, view);
+  EXPECT_TRUE(fixture.outer.Exists("in/A"));
+  EXPECT_EQ(fixture.outer.ReadFile("in/a1"), "a1");
 }
 
 std::vector<std::string> RemainingNames(const UndoCandidate& candidate) {
