@@ -13,8 +13,8 @@
 #include "StopSignals.h"
 #include "files/ErrorWords.h"
 #include "journal/JournalStore.h"
-#include "run/Texts.h"
 #include "log/RunLog.h"
+#include "run/Texts.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoClaim.h"
 #include "undo/UndoRun.h"
@@ -63,8 +63,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     if (const FsStatus given =
             AbandonUndo(services, store, candidate.path, folderError, candidate.contents.runEnd);
         !given.Ok()) {
-      console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) + "\n" +
-                  ErrorWords(given.error));
+      console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) +
+                  "\n" + ErrorWords(given.error));
       return kExitCouldNotStart;
     }
     console.Say(GivenUpWords());

@@ -248,7 +248,8 @@ class Fields {
     identity.modified.tv_sec = Number<time_t>();
     identity.modified.tv_nsec = Number<long>();
     // What no stat gives is no file's.
-    if (identity.size < 0 || identity.modified.tv_nsec < 0 || identity.modified.tv_nsec >= 1000000000) m_ok = false;
+    if (identity.size < 0 || identity.modified.tv_nsec < 0 || identity.modified.tv_nsec >= 1000000000)
+      m_ok = false;
     return identity;
   }
   KeptFile Kept() {
@@ -500,8 +501,9 @@ class EntryReader {
     m_stretch = false;
     int64_t lostRows = 0;
     if (m_lostPlanned) {
-      const size_t came = m_out.reached < 0 ? m_out.planned.Size()
-                                            : std::min(m_out.planned.Size(), static_cast<size_t>(m_out.reached));
+      const size_t came = m_out.reached < 0
+                              ? m_out.planned.Size()
+                              : std::min(m_out.planned.Size(), static_cast<size_t>(m_out.reached));
       for (size_t row = 0; row < came; ++row) {
         if (m_out.planned.StateOf(row) == PlannedRows::State::kLost) ++lostRows;
       }
@@ -552,10 +554,9 @@ class EntryReader {
 
   // A line naming a record whose line was lost: nothing to do with it.
   bool WasLost(int64_t sequence) const {
-    const auto after = std::upper_bound(m_lost.begin(), m_lost.end(), sequence,
-                                        [](int64_t s, const std::pair<int64_t, int64_t>& range) {
-                                          return s < range.first;
-                                        });
+    const auto after =
+        std::upper_bound(m_lost.begin(), m_lost.end(), sequence,
+                         [](int64_t s, const std::pair<int64_t, int64_t>& range) { return s < range.first; });
     return after != m_lost.begin() && sequence < std::prev(after)->second;
   }
 
@@ -667,7 +668,8 @@ class JournalParser {
       return;
     }
     if (!m_haveHeader) {
-      if (!SplitLine(line, m_fields) || !ReadHeader(m_fields, m_out.header)) m_problem = JournalProblem::kDamaged;
+      if (!SplitLine(line, m_fields) || !ReadHeader(m_fields, m_out.header))
+        m_problem = JournalProblem::kDamaged;
       m_haveHeader = true;
       return;
     }
@@ -776,7 +778,8 @@ std::string TemporaryLine(const TemporaryCopy& temporary) {
 std::string MadeLine(const MadeFolder& made) {
   Line line("made");
   line.Text(made.name).Number(made.device).Number(made.inode);
-  if (made.born.tv_sec != 0 || made.born.tv_nsec != 0) line.Number(made.born.tv_sec).Number(made.born.tv_nsec);
+  if (made.born.tv_sec != 0 || made.born.tv_nsec != 0)
+    line.Number(made.born.tv_sec).Number(made.born.tv_nsec);
   return line.Sealed();
 }
 

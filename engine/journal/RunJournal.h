@@ -110,7 +110,8 @@ struct JournalContents {
   std::unordered_set<int64_t> undone;  // sequences that undo put back
   // Sequences undo tried and could not put back, with the errno it told.
   std::unordered_map<int64_t, int> stayed;
-  int abandoned = 0;      // the errno of a folder undo could not reach, or the user gave the run up: nothing is left
+  int abandoned =
+      0;  // the errno of a folder undo could not reach, or the user gave the run up: nothing is left
   int32_t undoCount = 0;  // undos begun on this journal
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.

@@ -31,7 +31,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   m_header.started = started;
   m_header.rowCount = rowCount;
   // Undo takes back only into this very folder, not whatever holds its path then.
-  if (struct stat st {}; m_services.LookAtFolder(folder, st).Ok()) {
+  if (struct stat st{}; m_services.LookAtFolder(folder, st).Ok()) {
     m_header.folderDevice = st.st_dev;
     m_header.folderInode = st.st_ino;
   }

@@ -34,7 +34,8 @@ inline constexpr const char kUndoInUse[] =
     "さい。";
 inline constexpr const char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
 // An undo's end when lines of its journal could not be read; the count follows.
-inline constexpr const char kUndoUnreadable[] = "記録の一部が壊れていたため、その分のファイルは元に戻せませんでした。";
+inline constexpr const char kUndoUnreadable[] =
+    "記録の一部が壊れていたため、その分のファイルは元に戻せませんでした。";
 inline constexpr const char kUndoUnreadableCountBefore[] = "読めなかった記録：";
 inline constexpr const char kUndoUnreadableCountAfter[] = " 件";
 inline constexpr const char kJournalWriteFailed[] =

@@ -122,8 +122,9 @@ std::string UndoRefusalWords(const std::string& path, JournalProblem problem, in
     if (folderError == ENOENT) {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」がもうありません。";
     } else if (folderError == ESTALE) {
-      text += "「" + FolderWords(journal.header, active) +
-              "」は、整理したときのフォルダではありません（名前が変わったか、別のものに置き換わっています）。";
+      text +=
+          "「" + FolderWords(journal.header, active) +
+          "」は、整理したときのフォルダではありません（名前が変わったか、別のものに置き換わっています）。";
     } else {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」を開けませんでした。" +
               CauseWords(folderError);

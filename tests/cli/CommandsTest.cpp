@@ -133,13 +133,18 @@ TEST_F(CommandsTest, ListUnderShiftJisPrintsNamesAndWordsInCodePage932) {
   m_environment.Set("LOCPATH", locales.Path());
   ASSERT_NE(setlocale(LC_ALL, "ja_JP.SJIS"), nullptr);
   const std::unique_ptr<CodePage> cp932 = MakeCodePage932();
-  m_folder.WriteFile("\x83\x5C" "abc", "x");
+  m_folder.WriteFile(
+      "\x83\x5C"
+      "abc",
+      "x");
   m_folder.WriteFile("\x82\xA0 \xFF", "x");
   Console console(m_streams.Out(), m_streams.Err(), *cp932);
 
   EXPECT_EQ(ListFolder(Request(), console, m_services), kExitDone);
-  EXPECT_EQ(m_streams.OutText(), "\x82\xA0\\ \\377\t\x82\xA0\n"
-                                 "\x83\x5C" "abc\t\x83\x5C\n");
+  EXPECT_EQ(m_streams.OutText(),
+            "\x82\xA0\\ \\377\t\x82\xA0\n"
+            "\x83\x5C"
+            "abc\t\x83\x5C\n");
   EXPECT_EQ(m_streams.ErrText(), cp932->FromUtf8("ファイル：2 件\n"));
 }
 

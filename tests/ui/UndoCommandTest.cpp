@@ -463,10 +463,12 @@ class UndoCommandTest : public QObject {
     QCOMPARE(shown.size(), size_t(2));
     QCOMPARE(shown[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2));
     QCOMPARE(shown[1].type, unsigned(MB_OK));
-    QVERIFY2(shown[1].text.contains(QString::fromUtf8(zentabi::texts::kUndoUnreadable)), qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(QString::fromUtf8(zentabi::texts::kUndoUnreadable)),
+             qPrintable(shown[1].text));
     QVERIFY2(shown[1].text.contains(QStringLiteral("読めなかった記録：1 件")), qPrintable(shown[1].text));
     // The first row's line was lost: its file stays sorted; the others came back.
-    QCOMPARE(ReadAll(m_folder + "/" + kFiles[0].indexFolder + "/" + kFiles[0].name), QByteArray(kFiles[0].name));
+    QCOMPARE(ReadAll(m_folder + "/" + kFiles[0].indexFolder + "/" + kFiles[0].name),
+             QByteArray(kFiles[0].name));
     for (size_t i = 1; i < std::size(kFiles); ++i) {
       QCOMPARE(ReadAll(m_folder + "/" + kFiles[i].name), QByteArray(kFiles[i].name));
     }
@@ -498,7 +500,7 @@ class UndoCommandTest : public QObject {
       QVERIFY(QDir().rename(folder, folder + ".moved"));
       QVERIFY(QDir().mkdir(folder));
     }) << QStringLiteral("整理したときのフォルダではありません")
-                                                 << unsigned(MB_YESNO | MB_DEFBUTTON2);
+                                                << unsigned(MB_YESNO | MB_DEFBUTTON2);
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves() {

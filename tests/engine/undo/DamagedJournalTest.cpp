@@ -172,10 +172,10 @@ TEST(DamagedJournalTest, ADamagedRecordLineLosesThatRecordAlone) {
       header.method = kCopyThenDelete;
       header.rowCount = 3;
       const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ASSERT_TRUE(
-          writer.Begin(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600), folder,
-                       header)
-              .Ok());
+      ASSERT_TRUE(writer
+                      .Begin(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600),
+                             folder, header)
+                      .Ok());
       ::close(folder);
       for (const char* name : {"alpha", "beta", "gamma"}) {
         JournalRecord record;
@@ -227,7 +227,8 @@ TEST(DamagedJournalTest, UndoTakesBackWhatItCanReadAndSaysHowManyItCouldNot) {
   const UndoCandidate candidate = fixture.Candidate();
   ASSERT_EQ(candidate.problem, JournalProblem::kNone);
   EXPECT_EQ(candidate.unreadable, lost);
-  EXPECT_NE(UndoQuestionWords(candidate.contents, fixture.Utf8()).find(UnreadableWords(lost)), std::string::npos);
+  EXPECT_NE(UndoQuestionWords(candidate.contents, fixture.Utf8()).find(UnreadableWords(lost)),
+            std::string::npos);
 
   MemoryPlanList list;
   MemoryProgressView view;
@@ -237,8 +238,8 @@ TEST(DamagedJournalTest, UndoTakesBackWhatItCanReadAndSaysHowManyItCouldNot) {
   EXPECT_EQ(outcome.unreadable, lost);
   ASSERT_FALSE(view.messages.empty());
   EXPECT_EQ(view.messages.front(), texts::kUndoUnreadable);
-  EXPECT_EQ(view.details.front(), texts::kUndoUnreadableCountBefore + std::to_string(lost) +
-                                      texts::kUndoUnreadableCountAfter);
+  EXPECT_EQ(view.details.front(),
+            texts::kUndoUnreadableCountBefore + std::to_string(lost) + texts::kUndoUnreadableCountAfter);
   int back = 0;
   for (const auto& [name, entry] : testing::ReadFolderTree(fixture.In())) {
     if (entry.kind == testing::TreeEntry::kFile && name.find('/') == std::string::npos) ++back;

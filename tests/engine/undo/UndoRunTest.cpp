@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
-#include "FsTestSupport.h"
 #include "FolderTree.h"
+#include "FsTestSupport.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
 #include "files/ErrorWords.h"
@@ -443,7 +443,8 @@ TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
   EXPECT_EQ(outcome.folderError, ESTALE);
   EXPECT_EQ(outcome.back, 0);
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_NE(view.messages[0].find("整理したときのフォルダではありません"), std::string::npos) << view.messages[0];
+  EXPECT_NE(view.messages[0].find("整理したときのフォルダではありません"), std::string::npos)
+      << view.messages[0];
   EXPECT_EQ(ReadFolderTree(fixture.outer / "other"), other);
   EXPECT_EQ(ReadFolderTree(fixture.outer / "in.old"), old);
   EXPECT_EQ(BytesOf(candidate.path), journalBytes);
@@ -493,7 +494,8 @@ TEST(UndoFoldersTest, AFolderMadeLaterUnderTheRunsInodeNumberStays) {
   const UndoCandidate candidate = fixture.Candidate();
   ASSERT_EQ(candidate.contents.made.size(), 1u);
   const MadeFolder made = candidate.contents.made[0];
-  if (made.born.tv_sec == 0 && made.born.tv_nsec == 0) GTEST_SKIP() << "this file system keeps no birth times";
+  if (made.born.tv_sec == 0 && made.born.tv_nsec == 0)
+    GTEST_SKIP() << "this file system keeps no birth times";
   ASSERT_EQ(::rename((fixture.outer / "in/A/a1").c_str(), (fixture.outer / "in/a1").c_str()), 0);
   ASSERT_EQ(::rmdir((fixture.outer / "in/A").c_str()), 0);
   fixture.outer.MakeFolder("in/A");
