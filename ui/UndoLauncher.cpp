@@ -48,6 +48,7 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   // Gone or replaced since the question: refused for now, the list as it was.
   if (problem == zentabi::JournalProblem::kNone && zentabi::FolderAway(folderError)) {
     journal.header = header;
+    g_bRunRefused = true;
     view.ShowMessage(UndoRefusal(journalPath, problem, 0, folderError, journal).toStdString());
     return 0;
   }
