@@ -65,7 +65,7 @@ fuzz: deps
 	  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DZENTABI_FUZZ=ON $(CMAKE_FLAGS); \
 	fi
-	cmake --build build-fuzz -j $(JOBS) --target index_folder_fuzzer
+	cmake --build build-fuzz -j $(JOBS) --target index_folder_fuzzer journal_reader_fuzzer
 	cd build-fuzz && ctest --output-on-failure -L fuzz
 
 package: configure

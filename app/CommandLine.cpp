@@ -60,6 +60,7 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "-z") return mode == Action::kList;
   if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
+  if (option == "--give-up") return mode == Action::kUndo;
   return false;
 }
 
@@ -91,7 +92,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
         }
         mode = chosen;
       } else if (argument == "-z" || argument == "--copy-then-delete" || argument == "--no-log" ||
-                 argument == "--yes") {
+                 argument == "--yes" || argument == "--give-up") {
         modifiers.push_back(argument);
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
@@ -111,6 +112,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
     line.copyThenDelete |= modifier == "--copy-then-delete";
     line.noLog |= modifier == "--no-log";
     line.yes |= modifier == "--yes";
+    line.giveUp |= modifier == "--give-up";
   }
   if (mode == Action::kUndo) {
     // Undo takes back the newest run, wherever it was.
@@ -142,7 +144,7 @@ std::string HelpText(std::string_view programName) {
          " --run [--copy-then-delete] [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
-         " --undo [--no-log] [--yes]\n"
+         " --undo [--give-up] [--no-log] [--yes]\n"
          "Sort the files lying directly in FOLDER into subfolders named after their\n"
          "first characters (A, 7, あ...). The window opens with FOLDER in its folder\n"
          "box and lists each file with its subfolder; nothing moves until Start is\n"
@@ -154,6 +156,7 @@ std::string HelpText(std::string_view programName) {
          "  -z                  with --list, raw names, each field ending in NUL\n"
          "  --run FOLDER        sort FOLDER, asking first on a terminal\n"
          "  --undo              take back the newest run that can be, asking first\n"
+         "  --give-up           with --undo, give up a run whose folder is away, for good\n"
          "  --copy-then-delete  copy each file, then delete the original\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
@@ -189,7 +192,7 @@ std::string UsageErrorLine(std::string_view programName, std::string_view error,
       usage = name + " --run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER";
       break;
     case Action::kUndo:
-      usage = name + " --undo [--no-log] [--yes]";
+      usage = name + " --undo [--give-up] [--no-log] [--yes]";
       break;
     default:
       usage = name + " [--help | --version | [--] FOLDER]";

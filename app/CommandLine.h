@@ -25,6 +25,7 @@ struct CommandLine {
   bool copyThenDelete = false;  // --copy-then-delete: kList's marks and kRun's method
   bool noLog = false;           // --no-log: kRun and kUndo write no run log
   bool yes = false;             // --yes: kRun and kUndo ask nothing
+  bool giveUp = false;          // --give-up: kUndo gives up the newest run when its folder is away
 };
 
 // arguments excludes the program name. workingDirectory makes a relative

@@ -40,6 +40,7 @@ int RunWithoutWindow(const zentabi::CommandLine& commandLine, const std::string&
   request.copyThenDelete = commandLine.copyThenDelete;
   request.noLog = commandLine.noLog;
   request.yes = commandLine.yes;
+  request.giveUp = commandLine.giveUp;
   zentabi::cli::Console console(stdout, stderr, zentabi::ActiveCodePage());
   const zentabi::FileServices services;
   std::atomic<int16_t> abort{0};

@@ -294,7 +294,9 @@ void AddUndoFigures(Table& table, int count) {
         QuietProgressView view;
         JournalContents journal;
         int error = 0;
-        if (ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)
+        // As the window and the command line do once claimed: checked, then read whole.
+        if (CheckJournal(services, candidate.path, error) != JournalProblem::kNone ||
+            ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)
           throw std::runtime_error("undo journal");
         UndoInput input{candidate.path, journal, Options{kMoveDirectly, 0, 0}, "", nullptr};
         VectorPlanList rows;

@@ -9,6 +9,12 @@ namespace zentabi::cli::texts {
 inline constexpr const char kYesNo[] = " [y/N] ";
 inline constexpr const char kStartUndo[] = "この整理を元に戻しますか？";
 inline constexpr const char kNotStarted[] = "何も移動しませんでした。";
+// --undo refused for the folder away: how to give the run up; --give-up when
+// the newest run's folder is there.
+inline constexpr const char kGiveUpTip[] =
+    "この整理をあきらめて、これより前の整理を元に戻せるようにするには --undo --give-up を使ってください。";
+inline constexpr const char kNothingToGiveUp[] =
+    "最後の整理のフォルダはあるため、あきらめずに元に戻せます。何もあきらめていません。";
 inline constexpr const char kNoTerminal[] =
     "確認する端末がないため、開始しません。確認せずに行うには --yes を付けてください。";
 

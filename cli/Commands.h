@@ -22,6 +22,7 @@ struct CommandRequest {
   bool copyThenDelete = false;
   bool noLog = false;
   bool yes = false;
+  bool giveUp = false;         // --undo: give up the newest run, refused for its folder away
   std::FILE* answers = stdin;  // where a question's answer is read
 };
 

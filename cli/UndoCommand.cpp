@@ -11,9 +11,11 @@
 #include "Question.h"
 #include "RunReport.h"
 #include "StopSignals.h"
+#include "files/ErrorWords.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "run/OwnHomeNotice.h"
+#include "run/Texts.h"
 #include "undo/KeptStillThere.h"
 #include "undo/UndoClaim.h"
 #include "undo/UndoRun.h"
@@ -48,10 +50,30 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   if (candidate.problem != JournalProblem::kNone || folderError != 0) {
     console.Say(UndoRefusalWords(candidate.path, candidate.problem, candidate.error, folderError,
                                  candidate.contents, page));
-    // Told once that its folder is gone: the run no longer stands before the older ones.
-    if (CannotComeBack(folderError)) {
-      AbandonUndo(services, store, candidate.path, folderError, candidate.contents.runEnd);
+    // Refused for now: the run is given up only on the user's word.
+    if (candidate.problem != JournalProblem::kNone || !FolderAway(folderError)) return kExitCouldNotStart;
+    if (!request.giveUp) {
+      console.Say(texts::kGiveUpTip);
+      return kExitCouldNotStart;
     }
+    const std::string question = GiveUpQuestionWords();
+    if (const int status = AskToGo(console, request.answers, Details(question),
+                                   question.substr(0, question.find('\n')), request.yes);
+        status != kExitDone) {
+      return status;
+    }
+    if (const FsStatus given =
+            AbandonUndo(services, store, candidate.path, folderError, candidate.contents.runEnd);
+        !given.Ok()) {
+      console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) +
+                  "\n" + ErrorWords(given.error));
+      return kExitCouldNotStart;
+    }
+    console.Say(GivenUpWords());
+    return kExitDone;
+  }
+  if (request.giveUp) {
+    console.Say(texts::kNothingToGiveUp);
     return kExitCouldNotStart;
   }
   // A trash emptied since took its files: only those still there are promised.
@@ -62,7 +84,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     return status;
   }
 
-  // Claimed, then checked through, then read whole, as the window's undo does.
+  // Claimed, its opening lines checked, then read whole once, as the window's undo does.
   UndoClaim claim;
   JournalHeader header;
   JournalContents journal;
@@ -70,8 +92,16 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   JournalProblem problem = claim.ClaimJournal(store, candidate.path).error == EBUSY
                                ? JournalProblem::kInUse
                                : CheckJournal(services, candidate.path, error, &header);
-  if (problem == JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
-    problem = JournalProblem::kInUse;
+  int claimedFolder = 0;
+  if (problem == JournalProblem::kNone) {
+    claimedFolder = claim.ClaimFolder(services, header).error;
+    if (claimedFolder == EBUSY) problem = JournalProblem::kInUse;
+  }
+  // Gone or replaced since the question: refused for now.
+  if (problem == JournalProblem::kNone && FolderAway(claimedFolder)) {
+    journal.header = header;
+    console.Say(UndoRefusalWords(candidate.path, problem, 0, claimedFolder, journal, page));
+    return kExitCouldNotStart;
   }
   if (problem == JournalProblem::kNone) problem = ReadJournal(services, candidate.path, journal, error);
   if (problem != JournalProblem::kNone) {
@@ -98,7 +128,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     ProgressLine view(console, count);
     outcome = RunUndo(input, store, rows, view, services, page);
   }
-  if (outcome.refused) return kExitCouldNotStart;
+  if (outcome.refused || outcome.folderError != 0) return kExitCouldNotStart;
   return TellTheEnd(console, rows, UndoSummary(outcome, count), signals.Caught(),
                     outcome.failures == 0 && outcome.back == count);
 }

@@ -334,11 +334,15 @@ void CSorterDlg::OnUndo() {
                               ? zentabi::CheckUndoFolder(m_services, candidate.contents)
                               : 0;
   if (candidate.problem != zentabi::JournalProblem::kNone || folderError != 0) {
-    MessageBox(
-        UndoRefusal(candidate.path, candidate.problem, candidate.error, folderError, candidate.contents),
-        QString::fromUtf8(kConfirmCaption), MB_OK);
-    // Told once that its folder is gone: the run no longer stands before the older ones.
-    if (zentabi::CannotComeBack(folderError)) {
+    const QString refusal =
+        UndoRefusal(candidate.path, candidate.problem, candidate.error, folderError, candidate.contents);
+    if (candidate.problem != zentabi::JournalProblem::kNone || !zentabi::FolderAway(folderError)) {
+      MessageBox(refusal, QString::fromUtf8(kConfirmCaption), MB_OK);
+      return;
+    }
+    // Its folder away: refused for now, and given up only on the user's word, No the default.
+    if (MessageBox(refusal + "\n\n" + GiveUpQuestion(), QString::fromUtf8(kConfirmCaption),
+                   MB_YESNO | MB_DEFBUTTON2) == IDYES) {
       zentabi::AbandonUndo(m_services, store, candidate.path, folderError, candidate.contents.runEnd);
       RefreshUndoCommand();
     }

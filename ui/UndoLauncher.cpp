@@ -31,17 +31,26 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   int error = 0;
   g_bRunRefused = false;
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
-  // Claimed and checked through first, so that a journal refused leaves the
-  // list as it was; then the rows shown so far go, freed here, before the
-  // journal's are kept: a run's million rows and its undo's are never held
-  // together.
+  // Claimed and its opening lines checked first (no line after them refuses
+  // a journal), so that a journal refused leaves the list as it was; then the
+  // rows shown so far go, freed here, before the journal is read, once: a
+  // run's million rows and its undo's are never held together.
   zentabi::UndoClaim claim;
   zentabi::JournalHeader header;
   zentabi::JournalProblem problem = claim.ClaimJournal(store, journalPath).error == EBUSY
                                         ? zentabi::JournalProblem::kInUse
                                         : zentabi::CheckJournal(services, journalPath, error, &header);
-  if (problem == zentabi::JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
-    problem = zentabi::JournalProblem::kInUse;
+  int folderError = 0;
+  if (problem == zentabi::JournalProblem::kNone) {
+    folderError = claim.ClaimFolder(services, header).error;
+    if (folderError == EBUSY) problem = zentabi::JournalProblem::kInUse;
+  }
+  // Gone or replaced since the question: refused for now, the list as it was.
+  if (problem == zentabi::JournalProblem::kNone && zentabi::FolderAway(folderError)) {
+    journal.header = header;
+    g_bRunRefused = true;
+    view.ShowMessage(UndoRefusal(journalPath, problem, 0, folderError, journal).toStdString());
+    return 0;
   }
   PreparedScan rows(zentabi::kColumnResult + 1);
   if (problem == zentabi::JournalProblem::kNone) {

@@ -15,6 +15,10 @@ QString UndoQuestion(const zentabi::JournalContents& journal) {
   return QString::fromStdString(zentabi::UndoQuestionWords(journal, zentabi::ActiveCodePage()));
 }
 
+QString GiveUpQuestion() {
+  return QString::fromStdString(zentabi::GiveUpQuestionWords());
+}
+
 QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, int error, int folderError,
                     const zentabi::JournalContents& journal) {
   return QString::fromStdString(

@@ -16,6 +16,9 @@ QString UndoCommandTip(const zentabi::UndoCandidate& candidate);
 QString UndoQuestion(const zentabi::UndoCandidate& candidate);
 QString UndoQuestion(const zentabi::JournalContents& journal);
 
+// Whether to give up for good a run refused for its folder away.
+QString GiveUpQuestion();
+
 // Why the journal at path cannot be undone, naming it, and that nothing was
 // changed: its problem, else folderError (CheckUndoFolder's errno).
 QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, int error, int folderError,

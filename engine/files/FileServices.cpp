@@ -147,7 +147,9 @@ int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t devic
 }
 
 bool IsEntryName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+  // A NUL would end the name the kernel reads: "..\0x" is "..".
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
 }
 
 FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,

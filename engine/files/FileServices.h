@@ -97,7 +97,7 @@ enum class LogWrite { kTruncate, kAppend };
 enum class FolderFlush { kNow, kByCaller };
 
 // Whether name is one entry of a folder: not empty, ".", "..", nor holding a
-// "/", any of which would reach somewhere else. Every service refuses the rest.
+// "/" or a NUL, any of which would reach somewhere else. Every service refuses the rest.
 bool IsEntryName(std::string_view name);
 
 class FileServices {

@@ -66,6 +66,8 @@ const char* FsCallName(FsCall call) {
       return "lseek";
     case FsCall::kCloneFile:
       return "ficlone";
+    case FsCall::kBirthTime:
+      return "statx";
     case FsCall::kCount:
       break;
   }

@@ -53,6 +53,7 @@ enum class FsCall : int {
   kFlock,
   kSeek,       // lseek: SEEK_SET, SEEK_DATA or SEEK_HOLE
   kCloneFile,  // the FICLONE ioctl
+  kBirthTime,  // statx's birth time
   kCount
 };
 
@@ -123,6 +124,9 @@ class FileSystem {
   // cannot share blocks say so (EOPNOTSUPP, ENOTTY, EINVAL), as do two files
   // on different file systems (EXDEV).
   virtual int CloneFile(int fromFd, int toFd) = 0;
+  // When path in dirFd (links not followed; empty: dirFd itself) was made,
+  // as statx tells it: -ENODATA where the file system keeps no birth time.
+  virtual int BirthTime(int dirFd, const std::string& path, struct timespec& out) = 0;
 };
 
 // The kernel itself.

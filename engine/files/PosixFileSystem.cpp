@@ -132,6 +132,15 @@ class KernelFileSystem final : public FileSystem {
   int CloneFile(int fromFd, int toFd) override {
     return Retried([&] { return ::ioctl(toFd, FICLONE, fromFd); });
   }
+
+  int BirthTime(int dirFd, const std::string& path, struct timespec& out) override {
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (path.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(dirFd, path.c_str(), flags, STATX_BTIME, &st) != 0) return -errno;
+    if ((st.stx_mask & STATX_BTIME) == 0) return -ENODATA;
+    out = {static_cast<time_t>(st.stx_btime.tv_sec), static_cast<long>(st.stx_btime.tv_nsec)};
+    return 0;
+  }
 };
 
 }  // namespace

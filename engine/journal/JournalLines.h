@@ -27,6 +27,7 @@ std::string UndoneLine(int64_t sequence);
 std::string StaysLine(int64_t sequence, int error);
 std::string AbandonedLine(int error);
 std::string UndoEndLine(JournalEnd end);
-std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd);
+// unreadable: rows the undo that writes it could not read; said only when some.
+std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
 
 }  // namespace zentabi::journal

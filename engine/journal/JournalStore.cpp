@@ -279,6 +279,7 @@ UndoCandidate JournalStore::FindUndoable() const {
     const JournalProblem problem = ReadJournal(m_services, path, candidate.contents, candidate.error);
     candidate.remaining = static_cast<int64_t>(candidate.contents.Remaining().size());
     candidate.kept = candidate.contents.RemainingKept();
+    candidate.unreadable = candidate.contents.unreadable;
     return problem;
   });
 }
@@ -292,6 +293,7 @@ UndoCandidate JournalStore::FindUndoableSummary() const {
     candidate.contents.runEnd = summary.runEnd;
     candidate.remaining = summary.remaining;
     candidate.kept = summary.kept;
+    candidate.unreadable = summary.unreadable;
     return problem;
   });
 }

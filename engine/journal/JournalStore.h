@@ -40,6 +40,7 @@ struct UndoCandidate {
   JournalContents contents;  // read whole when problem is kNone (only its header and run end when summarized)
   int64_t remaining = 0;     // rows not yet undone
   int64_t kept = 0;          // of those, the ones with a kept file
+  int64_t unreadable = 0;    // rows its journal could not give (JournalContents::unreadable), when known
 };
 
 class JournalStore {

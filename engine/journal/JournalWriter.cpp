@@ -168,8 +168,8 @@ FsStatus JournalWriter::Abandoned(int error) {
   return Append(journal::AbandonedLine(error));
 }
 
-FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd) {
-  return Append(journal::SummaryLine(remaining, kept, runEnd));
+FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
+  return Append(journal::SummaryLine(remaining, kept, runEnd, unreadable));
 }
 
 FsStatus JournalWriter::EndUndo(JournalEnd end) {

@@ -79,7 +79,8 @@ class JournalWriter {
   FsStatus EndUndo(JournalEnd end);
   // What is left to undo, and how the run ended, as the last line: undo's,
   // once every line of its own was written.
-  FsStatus Summary(int64_t remaining, int64_t kept, JournalEnd runEnd);
+  // unreadable: the rows the undo could not read from the journal.
+  FsStatus Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
   // The run's end record and its summary (neither for kNone), then a last
   // flush; closes. Later calls write nothing.
   FsStatus Finish(JournalEnd end);

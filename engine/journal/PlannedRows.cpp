@@ -1,5 +1,8 @@
 #include "journal/PlannedRows.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace zentabi {
 
 void PlannedRows::Reserve(size_t rows) {
@@ -26,6 +29,25 @@ void PlannedRows::Add(std::string_view name, std::string_view indexFolder, const
   row.folder = found->second;
   row.identity = ScanIdentityOf(identity);
   m_rows.push_back(row);
+}
+
+void PlannedRows::InsertLost(size_t at, size_t count) {
+  if (m_countOnly) {
+    m_counted += count;
+    return;
+  }
+  if (m_folders.empty()) m_folders.emplace_back();
+  Row lost;
+  lost.state = State::kLost;
+  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), count, lost);
+}
+
+void PlannedRows::Truncate(size_t at) {
+  if (m_countOnly) {
+    m_counted = std::min(m_counted, at);
+    return;
+  }
+  if (at < m_rows.size()) m_rows.resize(at);
 }
 
 std::string_view PlannedRows::Name(size_t row) const {

@@ -23,6 +23,7 @@ class PlannedRows {
     kFailed,   // the run said its move did not happen
     kUndone,   // undo put it back
     kStays,    // undo tried, and told why it cannot come back
+    kLost,     // its line could not be read: its number is known, its file not
   };
 
   // Room for rows rows ahead (the run's row count): no growing copy.
@@ -32,6 +33,11 @@ class PlannedRows {
   void CountOnly() { m_countOnly = true; }
 
   void Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  // count rows whose lines could not be read, put in at row at, so that the
+  // rows after them keep their numbers.
+  void InsertLost(size_t at, size_t count);
+  // Forgets the rows from row at on.
+  void Truncate(size_t at);
 
   size_t Size() const { return m_countOnly ? m_counted : m_rows.size(); }
   bool Empty() const { return Size() == 0; }

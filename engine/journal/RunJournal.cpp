@@ -1,14 +1,14 @@
 // The journal is text, one entry a line, each line ending in LF:
 //
 //   zentabi-journal <version> #<crc>
-//   header <folder> <code page> <method> <start sec> <start nsec> <rows> #<crc>
+//   header <folder> <code page> <method> <start sec> <start nsec> <rows> <folder dev> <folder ino> #<crc>
 //   record <seq> <name> <index folder> <created 0|1> <index folder inode>
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
 //   plan <name> <index folder> <dev> <ino> <size> <mtime-sec> <mtime-nsec> #<crc>
 //   failed <row> <errno> #<crc>
 //   reached <rows> #<crc>
-//   made <index folder> <dev> <ino> #<crc>
+//   made <index folder> <dev> <ino> [<birth sec> <birth nsec>] #<crc>
 //   temp <index folder> <dev> <ino> <name> #<crc>
 //   kept <seq> <kept: as in a record> #<crc>
 //   cancel <seq> #<crc>
@@ -18,7 +18,8 @@
 //   stays <seq> <errno> #<crc>
 //   abandoned <errno> #<crc>
 //   undo-end finished|aborted #<crc>
-//   summary <rows left> <of them, with a kept file> <the run's end: finished|aborted|none> #<crc>
+//   summary <rows left> <of them, with a kept file> <the run's end: finished|aborted|none>
+//           [<rows that could not be read>] #<crc>
 //
 // "made": the run made this index folder, written once it stands and before
 // anything goes into it; undo removes it again once it is empty and still
@@ -58,10 +59,16 @@
 // any bytes, newlines included, round-trip; an empty field is a lone "%".
 // <crc> is the CRC-32 of the line before " #", in eight hex digits.
 //
+// The header's folder device and inode (from version 5): the chosen folder
+// as the run opened it, so that undo goes back into that folder and no other
+// that took its path.
+//
 // A last line without its LF was cut short by a crash and is left out. A
 // writer that takes a journal up again starts with an LF, which ends any such
 // cut line, and an empty line; the line just before an empty one may
-// therefore fail its checksum too. Any other line that fails is damage.
+// therefore fail its checksum too. Any other line that fails, or reads as no
+// entry that fits, is damage: left out and counted, the others read as if it
+// were not there. Only damaged opening lines refuse the journal.
 #include "journal/RunJournal.h"
 
 #include <fcntl.h>
@@ -70,10 +77,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "journal/JournalLines.h"
+#include "plan/MoveMethod.h"
 
 namespace zentabi {
 
@@ -193,7 +203,8 @@ bool SplitLine(std::string_view line, std::vector<std::string>& fields) {
     unsigned value = 0;
     auto [hexEnd, hexError] =
         std::from_chars(line.data() + i + 1, line.data() + std::min(i + 3, line.size()), value, 16);
-    if (hexError != std::errc() || hexEnd != line.data() + i + 3) return false;
+    // No name or path holds a NUL: one would cut it short where the kernel reads it.
+    if (hexError != std::errc() || hexEnd != line.data() + i + 3 || value == 0) return false;
     field += static_cast<char>(value);
     i += 2;
   }
@@ -236,6 +247,9 @@ class Fields {
     identity.size = Number<off_t>();
     identity.modified.tv_sec = Number<time_t>();
     identity.modified.tv_nsec = Number<long>();
+    // What no stat gives is no file's.
+    if (identity.size < 0 || identity.modified.tv_nsec < 0 || identity.modified.tv_nsec >= 1000000000)
+      m_ok = false;
     return identity;
   }
   KeptFile Kept() {
@@ -260,10 +274,55 @@ class Fields {
   bool m_ok = true;
 };
 
-// Reads what follows the header; false for an entry of no known shape.
+// The shortest line a row can take ("plan a b 0 0 0 0 0 #01234567" and its
+// LF): a journal of size bytes holds no more rows than size over this, and a
+// count it gives beyond that is not believed.
+constexpr uint64_t kShortestRowLine = 29;
+
+// Reads what follows the header. A line that fails its checksum, is of no
+// known shape, or does not fit what came before it is left out and counted;
+// the rest are read as if it were not there. A direct move's rows are
+// numbered by their place among the plan lines: a damaged stretch among
+// them leaves the rows after it numbered from the header's row count
+// (rows between two such stretches cannot be, and are lost with them).
 class EntryReader {
  public:
-  explicit EntryReader(JournalContents& out) : m_out(out) {}
+  EntryReader(JournalContents& out, uint64_t size) : m_out(out), m_mostRows(size / kShortestRowLine) {}
+
+  void Take(const std::vector<std::string>& fields, size_t bytes) {
+    if (m_planOpen && fields[0] != "plan") ClosePlan();
+    const bool afterStretch = m_stretch;
+    m_stretch = false;
+    m_gapTold = false;
+    if (!Read(fields)) {
+      m_stretch = afterStretch;
+      Damaged(bytes);
+      return;
+    }
+    // A record whose sequence jumped told what the stretch before it took;
+    // a stretch among the plan lines is told by its rows.
+    if (afterStretch && !m_stretchInPlan && !m_gapTold) ++m_lostLines;
+  }
+
+  // A line that cannot be read, bytes long (its LF not counted).
+  void Damaged(size_t bytes) {
+    const bool newStretch = !m_stretch;
+    m_stretch = true;
+    if (!InPlan()) {
+      if (newStretch) m_stretchInPlan = false;
+      return;  // counted once the stretch ends
+    }
+    m_stretchInPlan = true;
+    if (m_gapAt == kNoGap) {
+      m_gapAt = m_out.planned.Size();
+    } else if (newStretch && m_out.planned.Size() > m_gapAt) {
+      // Rows between two stretches cannot be numbered.
+      m_gapBytes += (m_out.planned.Size() - m_gapAt) * kShortestRowLine;
+      m_out.planned.Truncate(m_gapAt);
+    }
+    m_gapBytes += bytes + 1;
+    if (newStretch) ++m_gapStretches;
+  }
 
   bool Read(const std::vector<std::string>& fields) {
     const std::string& kind = fields[0];
@@ -273,8 +332,10 @@ class EntryReader {
       const std::string indexFolder = in.Text();
       const FileIdentity identity = in.Identity();
       if (!in.Ok() || !in.AtEnd() || !m_out.records.empty()) return false;
-      if (m_out.planned.Empty() && m_out.header.rowCount > 0)
-        m_out.planned.Reserve(static_cast<size_t>(m_out.header.rowCount));
+      if (m_out.planned.Empty() && m_out.header.rowCount > 0) {
+        // The header's count only as far as the file could hold it.
+        m_out.planned.Reserve(std::min<uint64_t>(static_cast<uint64_t>(m_out.header.rowCount), m_mostRows));
+      }
       m_out.planned.Add(name, indexFolder, identity);
       return true;
     }
@@ -286,8 +347,10 @@ class EntryReader {
       return true;
     }
     if (kind == "reached") {
-      m_out.reached = in.Number<int64_t>();
-      return in.Ok() && in.AtEnd() && m_out.reached >= 0;
+      const auto reached = in.Number<int64_t>();
+      if (!in.Ok() || !in.AtEnd() || reached < 0 || static_cast<uint64_t>(reached) > m_mostRows) return false;
+      m_out.reached = reached;
+      return true;
     }
     if (kind == "record") {
       if (!m_out.planned.Empty()) return false;
@@ -300,9 +363,17 @@ class EntryReader {
       record.placed = in.Identity();
       record.source = in.Identity();
       if (!in.AtEnd()) record.kept = in.Kept();
-      // Sequences follow each other: a record lost from between two others
-      // is damage its neighbours' checksums cannot show.
-      if (!in.Ok() || !in.AtEnd() || record.sequence != m_nextSequence++) return false;
+      if (!in.Ok() || !in.AtEnd() || record.sequence < m_nextSequence) return false;
+      // Sequences follow each other: records lost from between two others
+      // are counted by the gap, as far as the file could have held them.
+      if (record.sequence > m_nextSequence) {
+        const uint64_t gap = static_cast<uint64_t>(record.sequence - m_nextSequence);
+        if (gap > m_mostRows) return false;
+        m_lost.emplace_back(m_nextSequence, record.sequence);
+        m_lostRecords += static_cast<int64_t>(gap);
+        m_gapTold = true;
+      }
+      m_nextSequence = record.sequence + 1;
       m_index[record.sequence] = m_out.records.size();
       // The temporary copies said since the last record are this one's: its
       // commit may have swapped another file in under their names.
@@ -316,8 +387,9 @@ class EntryReader {
     if (kind == "kept") {
       const auto sequence = in.Number<int64_t>();
       KeptFile kept = in.Kept();
+      if (!in.Ok() || !in.AtEnd()) return false;
       const auto found = m_index.find(sequence);
-      if (!in.Ok() || !in.AtEnd() || found == m_index.end()) return false;
+      if (found == m_index.end()) return WasLost(sequence);
       m_out.records[found->second].kept = std::move(kept);
       return true;
     }
@@ -326,8 +398,13 @@ class EntryReader {
       made.name = in.Text();
       made.device = in.Number<dev_t>();
       made.inode = in.Number<ino_t>();
+      if (!in.AtEnd()) {
+        made.born.tv_sec = in.Number<time_t>();
+        made.born.tv_nsec = in.Number<long>();
+      }
+      if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000) return false;
       m_out.made.push_back(std::move(made));
-      return in.Ok() && in.AtEnd();
+      return true;
     }
     if (kind == "temp") {
       TemporaryCopy temporary;
@@ -335,8 +412,9 @@ class EntryReader {
       temporary.device = in.Number<dev_t>();
       temporary.inode = in.Number<ino_t>();
       temporary.name = in.Text();
+      if (!in.Ok() || !in.AtEnd()) return false;
       m_out.temporaries.push_back(std::move(temporary));
-      return in.Ok() && in.AtEnd();
+      return true;
     }
     if (kind == "folder") {
       in.Text();
@@ -346,21 +424,25 @@ class EntryReader {
     }
     if (kind == "cancel") {
       const auto sequence = in.Number<int64_t>();
+      if (!in.Ok() || !in.AtEnd()) return false;
       auto found = m_index.find(sequence);
-      if (!in.Ok() || !in.AtEnd() || found == m_index.end()) return false;
+      if (found == m_index.end()) return WasLost(sequence);
       m_cancelled.push_back(found->second);
       m_index.erase(found);
       return true;
     }
     if (kind == "end") {
-      m_out.runEnd = in.End();
-      return in.Ok() && in.AtEnd();
+      const JournalEnd end = in.End();
+      if (!in.Ok() || !in.AtEnd()) return false;
+      m_out.runEnd = end;
+      return true;
     }
     if (kind == "undo") {
       in.Number<time_t>();
       in.Number<long>();
+      if (!in.Ok() || !in.AtEnd()) return false;
       ++m_out.undoCount;
-      return in.Ok() && in.AtEnd();
+      return true;
     }
     if (kind == "undone") {
       const auto sequence = in.Number<int64_t>();
@@ -370,7 +452,7 @@ class EntryReader {
         m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kUndone);
         return true;
       }
-      if (!m_index.contains(sequence)) return false;
+      if (!m_index.contains(sequence)) return WasLost(sequence);
       m_out.undone.insert(sequence);
       return true;
     }
@@ -382,19 +464,22 @@ class EntryReader {
         if (!IsPlannedRow(sequence)) return false;
         m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kStays);
       } else if (!m_index.contains(sequence)) {
-        return false;
+        return WasLost(sequence);
       }
       m_out.stayed[sequence] = error;
       return true;
     }
     if (kind == "abandoned") {
-      m_out.abandoned = in.Number<int>();
-      return in.Ok() && in.AtEnd() && m_out.abandoned > 0;
+      const int error = in.Number<int>();
+      if (!in.Ok() || !in.AtEnd() || error <= 0) return false;
+      m_out.abandoned = error;
+      return true;
     }
     if (kind == "summary") {
       in.Number<int64_t>();
       in.Number<int64_t>();
       if (!in.AtEnd()) in.Text();
+      if (!in.AtEnd()) in.Number<int64_t>();
       return in.Ok() && in.AtEnd();
     }
     if (kind == "undo-end") {
@@ -408,8 +493,22 @@ class EntryReader {
     return row >= 0 && static_cast<uint64_t>(row) < m_out.planned.Size();
   }
 
-  // Drops the cancelled records, keeping the order of the rest.
+  // Drops the cancelled records, keeping the order of the rest, and counts
+  // what could not be read.
   void Finish() {
+    if (m_planOpen) ClosePlan();
+    if (m_stretch && !m_stretchInPlan) ++m_lostLines;
+    m_stretch = false;
+    int64_t lostRows = 0;
+    if (m_lostPlanned) {
+      const size_t came = m_out.reached < 0
+                              ? m_out.planned.Size()
+                              : std::min(m_out.planned.Size(), static_cast<size_t>(m_out.reached));
+      for (size_t row = 0; row < came; ++row) {
+        if (m_out.planned.StateOf(row) == PlannedRows::State::kLost) ++lostRows;
+      }
+    }
+    m_out.unreadable = lostRows + m_lostRecords + m_lostLines;
     if (m_cancelled.empty()) return;
     std::vector<bool> dropped(m_out.records.size());
     for (size_t index : m_cancelled) dropped[index] = true;
@@ -423,11 +522,65 @@ class EntryReader {
   }
 
  private:
+  static constexpr size_t kNoGap = static_cast<size_t>(-1);
+
+  // Whether a damaged line now lies among a direct move's plan lines, which
+  // follow the header before anything else.
+  bool InPlan() const {
+    return m_planOpen && m_out.header.method == kMoveDirectly && m_out.header.version >= 3 &&
+           m_out.records.empty();
+  }
+
+  // The plan lines have ended: the rows after a damaged stretch take their
+  // numbers from the header's count, when the stretch could have held the
+  // rows missing; else they cannot be numbered, and are lost too.
+  void ClosePlan() {
+    m_planOpen = false;
+    if (m_gapAt == kNoGap) return;
+    if (m_stretch && m_stretchInPlan) m_stretch = false;
+    const uint64_t have = m_out.planned.Size();
+    const uint64_t count = m_out.header.rowCount > 0 ? static_cast<uint64_t>(m_out.header.rowCount) : 0;
+    const uint64_t mostLost = m_gapBytes / kShortestRowLine + m_gapStretches;
+    if (count > have && count - have <= mostLost) {
+      m_out.planned.InsertLost(m_gapAt, static_cast<size_t>(count - have));
+      m_lostPlanned = true;
+    } else {
+      // No row missing (the stretch took other lines), or more than it could hold.
+      const uint64_t dropped = count == have ? 0 : have - m_gapAt;
+      m_lostLines += static_cast<int64_t>(dropped + m_gapStretches);
+      m_out.planned.Truncate(have - dropped);
+    }
+  }
+
+  // A line naming a record whose line was lost: nothing to do with it.
+  bool WasLost(int64_t sequence) const {
+    const auto after =
+        std::upper_bound(m_lost.begin(), m_lost.end(), sequence,
+                         [](int64_t s, const std::pair<int64_t, int64_t>& range) { return s < range.first; });
+    return after != m_lost.begin() && sequence < std::prev(after)->second;
+  }
+
   JournalContents& m_out;
+  const uint64_t m_mostRows;
   std::unordered_map<int64_t, size_t> m_index;  // sequence -> place in records, while not cancelled
   std::vector<size_t> m_cancelled;
   int64_t m_nextSequence = 0;
   size_t m_temporariesRecorded = 0;  // temporaries before this one have their record
+  // Lines that cannot be read: whether the last line was one; sequences
+  // lost between records, [from, to), in order; how many of each kind.
+  bool m_stretch = false;
+  bool m_stretchInPlan = false;
+  bool m_gapTold = false;
+  std::vector<std::pair<int64_t, int64_t>> m_lost;
+  int64_t m_lostRecords = 0;
+  int64_t m_lostLines = 0;
+  // A damaged stretch among the plan lines: where, how many bytes and
+  // stretches, and whether its rows were put in as lost.
+  bool m_planOpen = true;
+  size_t m_gapAt = kNoGap;
+  uint64_t m_gapBytes = 0;
+  uint64_t m_gapStretches = 0;
+  bool m_lostPlanned = false;
 };
 
 // The first line: what the file is, and which version wrote it.
@@ -457,14 +610,23 @@ bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
   header.started.tv_sec = in.Number<time_t>();
   header.started.tv_nsec = in.Number<long>();
   header.rowCount = in.Number<int32_t>();
-  return in.Ok() && in.AtEnd();
+  if (header.version >= 5) {
+    header.folderDevice = in.Number<dev_t>();
+    header.folderInode = in.Number<ino_t>();
+  }
+  return in.Ok() && in.AtEnd() && header.rowCount >= 0 &&
+         (header.method == kMoveDirectly || header.method == kCopyThenDelete);
 }
 
 // Reads a journal's bytes as they come, line by line, holding no more of
 // them than one line: a journal of a million rows is never in memory whole.
+// size: the file's, which bounds what its counts may say.
 class JournalParser {
  public:
-  explicit JournalParser(JournalContents& out) : m_out(out), m_entries(out) {}
+  JournalParser(JournalContents& out, uint64_t size) : m_out(out), m_entries(out, size) {}
+
+  // Whether the opening lines are read: what follows cannot refuse the journal.
+  bool Opened() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
   void Take(std::string_view chunk) {
     while (!chunk.empty() && m_problem == JournalProblem::kNone) {
@@ -492,7 +654,8 @@ class JournalParser {
       const std::string_view start = std::string_view(m_partial).substr(0, kMagic.size());
       return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
     }
-    if (m_cutPending) return JournalProblem::kDamaged;
+    if (m_cutPending) m_entries.Damaged(m_cutBytes);
+    m_cutPending = false;
     m_entries.Finish();
     return JournalProblem::kNone;
   }
@@ -504,23 +667,25 @@ class JournalParser {
       m_problem = ReadOpening(line, m_out);
       return;
     }
-    // A line that failed its checksum is a line cut short only when an empty
-    // line, where a writer took the journal up again, follows it.
+    if (!m_haveHeader) {
+      if (!SplitLine(line, m_fields) || !ReadHeader(m_fields, m_out.header))
+        m_problem = JournalProblem::kDamaged;
+      m_haveHeader = true;
+      return;
+    }
+    // A line that failed its checksum is a line cut short, and no damage,
+    // when an empty line, where a writer took the journal up again, follows it.
     if (m_cutPending) {
       m_cutPending = false;
-      if (!line.empty()) {
-        m_problem = JournalProblem::kDamaged;
-        return;
-      }
+      if (!line.empty()) m_entries.Damaged(m_cutBytes);
     }
     if (line.empty()) return;
     if (!SplitLine(line, m_fields)) {
       m_cutPending = true;
+      m_cutBytes = line.size();
       return;
     }
-    const bool read = m_haveHeader ? m_entries.Read(m_fields) : ReadHeader(m_fields, m_out.header);
-    if (!read) m_problem = JournalProblem::kDamaged;
-    m_haveHeader = true;
+    m_entries.Take(m_fields, line.size());
   }
 
   JournalContents& m_out;
@@ -530,11 +695,12 @@ class JournalParser {
   bool m_sawLine = false;
   bool m_haveHeader = false;
   bool m_cutPending = false;
+  size_t m_cutBytes = 0;
   JournalProblem m_problem = JournalProblem::kNone;
 };
 
 JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
-  JournalParser parser(out);
+  JournalParser parser(out, text.size());
   parser.Take(text);
   return parser.Finish();
 }
@@ -551,6 +717,8 @@ std::string OpeningLines(const JournalHeader& header) {
                                                              .Number(header.started.tv_sec)
                                                              .Number(header.started.tv_nsec)
                                                              .Number(header.rowCount)
+                                                             .Number(header.folderDevice)
+                                                             .Number(header.folderInode)
                                                              .Sealed();
 }
 
@@ -608,7 +776,11 @@ std::string TemporaryLine(const TemporaryCopy& temporary) {
 }
 
 std::string MadeLine(const MadeFolder& made) {
-  return Line("made").Text(made.name).Number(made.device).Number(made.inode).Sealed();
+  Line line("made");
+  line.Text(made.name).Number(made.device).Number(made.inode);
+  if (made.born.tv_sec != 0 || made.born.tv_nsec != 0)
+    line.Number(made.born.tv_sec).Number(made.born.tv_nsec);
+  return line.Sealed();
 }
 
 std::string CancelLine(int64_t sequence) {
@@ -635,12 +807,11 @@ std::string AbandonedLine(int error) {
   return Line("abandoned").Number(error).Sealed();
 }
 
-std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd) {
-  return Line("summary")
-      .Number(remaining)
-      .Number(kept)
-      .Text(runEnd == JournalEnd::kNone ? "none" : EndWord(runEnd))
-      .Sealed();
+std::string SummaryLine(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
+  Line line("summary");
+  line.Number(remaining).Number(kept).Text(runEnd == JournalEnd::kNone ? "none" : EndWord(runEnd));
+  if (unreadable > 0) line.Number(unreadable);
+  return line.Sealed();
 }
 
 std::string UndoEndLine(JournalEnd end) {
@@ -805,7 +976,11 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
   out.runEnd = end == "finished"  ? JournalEnd::kFinished
                : end == "aborted" ? JournalEnd::kAborted
                                   : JournalEnd::kNone;
-  return in.Ok() && in.AtEnd() && out.remaining >= 0 && out.kept >= 0 &&
+  if (!in.AtEnd()) out.unreadable = in.Number<int64_t>();
+  // Counts the file could not hold are not believed: it is counted through.
+  const int64_t most = static_cast<int64_t>(size / kShortestRowLine);
+  return in.Ok() && in.AtEnd() && out.remaining >= 0 && out.kept >= 0 && out.remaining <= most &&
+         out.kept <= out.remaining && out.unreadable >= 0 && out.unreadable <= most &&
          (end == "finished" || end == "aborted" || end == "none");
 }
 
@@ -814,22 +989,42 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error) {
   out = JournalContents{};
-  JournalParser parser(out);
-  const JournalProblem read =
-      ReadChunks(services, path, error, [&](std::string_view chunk, off_t) { parser.Take(chunk); });
-  const JournalProblem problem = read != JournalProblem::kNone ? read : parser.Finish();
+  std::optional<JournalParser> parser;
+  const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
+    if (!parser) parser.emplace(out, static_cast<uint64_t>(size));
+    parser->Take(chunk);
+  });
+  if (!parser) parser.emplace(out, 0);
+  const JournalProblem problem = read != JournalProblem::kNone ? read : parser->Finish();
   if (problem != JournalProblem::kNone) out = JournalContents{};
   return problem;
 }
 
 JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
                             JournalHeader* header) {
+  FileSystem& fs = services.System();
+  int fd = -1;
+  struct stat st {};
+  if (JournalProblem opened = OpenOwnJournal(fs, path, fd, st, error); opened != JournalProblem::kNone) {
+    return opened;
+  }
+  // Only the opening lines can refuse a journal: they are read, up to the
+  // header's LF, and no further.
   JournalContents counted;
-  counted.planned.CountOnly();
-  JournalParser parser(counted);
-  const JournalProblem read =
-      ReadChunks(services, path, error, [&](std::string_view chunk, off_t) { parser.Take(chunk); });
-  const JournalProblem problem = read != JournalProblem::kNone ? read : parser.Finish();
+  JournalParser parser(counted, static_cast<uint64_t>(st.st_size));
+  std::vector<char> buffer(4096);
+  JournalProblem problem = JournalProblem::kNone;
+  while (!parser.Opened()) {
+    const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      error = static_cast<int>(-got);
+      problem = JournalProblem::kUnreadable;
+    }
+    if (got <= 0) break;
+    parser.Take(std::string_view(buffer.data(), static_cast<size_t>(got)));
+  }
+  fs.Close(fd);
+  if (problem == JournalProblem::kNone) problem = parser.Finish();
   if (header != nullptr && problem == JournalProblem::kNone) *header = counted.header;
   return problem;
 }

@@ -43,9 +43,10 @@ namespace zentabi {
 
 // 2: index folders said once made ("made"), temporary copies, rows that
 // stay, summaries. 3: a direct-move run's plan written ahead. 4: a copy's
-// kept file said again when another took its place ("kept"). Journals of
-// versions 1 to 3 are read as well.
-constexpr int kJournalVersion = 4;
+// kept file said again when another took its place ("kept"). 5: the chosen
+// folder's device and inode in the header, the rows that could not be read
+// in the summary. Journals of versions 1 to 4 are read as well.
+constexpr int kJournalVersion = 5;
 
 struct JournalHeader {
   int version = kJournalVersion;
@@ -55,6 +56,10 @@ struct JournalHeader {
   int32_t method = 0;    // kMoveDirectly or kCopyThenDelete
   struct timespec started {};
   int32_t rowCount = 0;
+  // The chosen folder as the run opened it; 0 in journals before version 5,
+  // which do not say.
+  dev_t folderDevice = 0;
+  ino_t folderInode = 0;
 };
 
 struct JournalRecord {
@@ -75,6 +80,10 @@ struct MadeFolder {
   std::string name;
   dev_t device = 0;
   ino_t inode = 0;
+  // When it was made (statx); zero where the file system keeps no birth
+  // time, and in journals before version 5: an inode number used again by a
+  // folder made later is told apart by it.
+  struct timespec born {};
 };
 
 // A temporary copy the run was about to make in an index folder (dev, ino).
@@ -101,8 +110,12 @@ struct JournalContents {
   std::unordered_set<int64_t> undone;  // sequences that undo put back
   // Sequences undo tried and could not put back, with the errno it told.
   std::unordered_map<int64_t, int> stayed;
-  int abandoned = 0;      // the errno of a folder undo could not reach: nothing is left
+  int abandoned =
+      0;  // the errno of a folder undo could not reach, or the user gave the run up: nothing is left
   int32_t undoCount = 0;  // undos begun on this journal
+  // Rows (or, where a damaged stretch cannot tell, lines) that could not be
+  // read: each line has its own checksum, and undo takes back the others.
+  int64_t unreadable = 0;
 
   // The sequences of the rows undo has not yet put back nor given up on,
   // newest first: records not cancelled, or planned rows the run came to
@@ -122,17 +135,21 @@ enum class JournalProblem : uint8_t {
   kUnreadable,  // cannot be opened or read (error says why)
   kForeign,     // not a journal of this program, or not the user's own (owner, kind, open to others)
   kNewer,       // written by a newer version
-  kDamaged,     // a line that does not match its checksum or cannot be parsed
+  kDamaged,     // its opening lines do not match their checksums or cannot be parsed
   kInUse,       // a run or an undo has it open now, in this process or another
 };
 
 // Reads the journal at path whole. A line cut short at the very end (a crash
-// while writing it) is not damage and is left out.
+// while writing it) is not damage and is left out; any other line that
+// cannot be read is left out and counted (unreadable). Only the opening
+// lines refuse the journal. What the file's size cannot hold (a row count,
+// a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
                            int& error);
 
-// Whether ReadJournal would take the journal at path, read through without
-// keeping its planned rows; its header in header, when given and taken.
+// Whether ReadJournal would take the journal at path: its opening lines
+// read, the rest not (a line past them never refuses it); its header in
+// header, when given and taken.
 JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
                             JournalHeader* header = nullptr);
 
@@ -147,6 +164,7 @@ struct JournalSummary {
   int64_t remaining = 0;
   int64_t kept = 0;  // of those, the ones with a kept file
   JournalEnd runEnd = JournalEnd::kNone;
+  int64_t unreadable = 0;  // as the last undo's full read found, when its summary says
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
                                 int& error);

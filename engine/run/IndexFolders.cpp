@@ -41,7 +41,10 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
     // Nothing is in it yet: a run killed before this line leaves it empty.
     if (untold) {
       m_told.insert(name);
-      m_recorder.Made(MadeFolder{name, folder.st_dev, folder.st_ino});
+      MadeFolder made{name, folder.st_dev, folder.st_ino};
+      // No birth time (the file system keeps none, or the call failed): the inode alone tells it.
+      if (m_services.System().BirthTime(m_held.Fd(), "", made.born) < 0) made.born = {};
+      m_recorder.Made(made);
     }
   }
   return opened;

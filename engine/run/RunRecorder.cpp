@@ -1,5 +1,7 @@
 #include "run/RunRecorder.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "journal/JournalStore.h"
@@ -28,6 +30,11 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   m_header.method = method;
   m_header.started = started;
   m_header.rowCount = rowCount;
+  // Undo takes back only into this very folder, not whatever holds its path then.
+  if (struct stat st{}; m_services.LookAtFolder(folder, st).Ok()) {
+    m_header.folderDevice = st.st_dev;
+    m_header.folderInode = st.st_ino;
+  }
 
   const JournalStore store(m_services, *runsFolder);
   FsStatus status = store.Open(m_runs);

@@ -40,6 +40,11 @@ inline constexpr const char kUndoInUse[] =
     "がこの整理を行っているか元に戻しているか、同じフォルダで作業しています。終わってから、もう一度お試しくだ"
     "さい。";
 inline constexpr const char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
+// An undo's end when lines of its journal could not be read; the count follows.
+inline constexpr const char kUndoUnreadable[] =
+    "記録の一部が壊れていたため、その分のファイルは元に戻せませんでした。";
+inline constexpr const char kUndoUnreadableCountBefore[] = "読めなかった記録：";
+inline constexpr const char kUndoUnreadableCountAfter[] = " 件";
 inline constexpr const char kJournalWriteFailed[] =
     "元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。";
 

@@ -13,14 +13,27 @@ namespace zentabi {
 
 namespace {
 
-// Removes name while it is the folder of that device and inode and empty.
+struct Made {
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec born {};  // zero: not known
+};
+
+// Removes name while it is the folder of that device and inode, made when
+// the run made it (where that is known), and empty.
 void RemoveIfMadeAndEmpty(const FileServices& services, const FolderHandle& folder, const std::string& name,
-                          dev_t device, ino_t inode) {
+                          const Made& made) {
   Contained(
       [&] {
         struct stat st {};
         if (!services.LookAt(folder, name, st).Ok() || !S_ISDIR(st.st_mode)) return;
-        if (st.st_ino != inode || st.st_dev != device) return;
+        if (st.st_ino != made.inode || st.st_dev != made.device) return;
+        // A folder made later under the same inode number is not the run's.
+        if (made.born.tv_sec != 0 || made.born.tv_nsec != 0) {
+          struct timespec born {};
+          if (services.System().BirthTime(folder.Fd(), name, born) < 0) return;
+          if (born.tv_sec != made.born.tv_sec || born.tv_nsec != made.born.tv_nsec) return;
+        }
         // Not empty or gone meanwhile: it stays, or is gone already.
         services.System().UnlinkAt(folder.Fd(), name, AT_REMOVEDIR);
       },
@@ -33,19 +46,19 @@ void RemoveMadeIndexFolders(const FileServices& services, const FolderHandle& fo
                             const JournalContents& journal) {
   if (!folder.IsOpen()) return;
   // The made lines, and the records of journals written before them.
-  std::map<std::string, std::pair<dev_t, ino_t>> made;
+  std::map<std::string, Made> made;
   for (const MadeFolder& folderMade : journal.made) {
     if (IsEntryName(folderMade.name))
-      made.emplace(folderMade.name, std::pair{folderMade.device, folderMade.inode});
+      made.emplace(folderMade.name, Made{folderMade.device, folderMade.inode, folderMade.born});
   }
   for (const JournalRecord& record : journal.records) {
     if (record.createdIndexFolder && record.indexFolderInode != 0 && IsEntryName(record.indexFolder)) {
-      made.emplace(record.indexFolder, std::pair{record.placed.device, record.indexFolderInode});
+      made.emplace(record.indexFolder, Made{record.placed.device, record.indexFolderInode, {}});
     }
   }
   for (const auto& entry : made) {
     // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
-    RemoveIfMadeAndEmpty(services, folder, entry.first, entry.second.first, entry.second.second);
+    RemoveIfMadeAndEmpty(services, folder, entry.first, entry.second);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "undo/UndoClaim.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -16,12 +18,26 @@ FsStatus UndoClaim::ClaimJournal(const JournalStore& store, const std::string& p
   return m_journalStatus;
 }
 
+FsStatus OpenRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out) {
+  FolderHandle folder;
+  if (FsStatus opened = services.OpenFolder(header.folder, folder); !opened.Ok()) return opened;
+  // Journals before the header said the folder's identity go by the path alone.
+  if (header.folderInode != 0) {
+    struct stat st {};
+    if (FsStatus looked = services.LookAtFolder(folder, st); !looked.Ok()) return looked;
+    if (st.st_dev != header.folderDevice || st.st_ino != header.folderInode) return FsStatus{ESTALE};
+  }
+  out = std::move(folder);
+  return FsStatus{};
+}
+
 FsStatus UndoClaim::ClaimFolder(const FileServices& services, const JournalHeader& header) {
   FolderHandle folder;
-  if (!services.OpenFolder(header.folder, folder).Ok()) return FsStatus{};
-  const FsStatus locked = services.LockFolder(folder);
-  if (locked.Ok()) m_folder = std::move(folder);
-  return locked;
+  m_folderStatus = OpenRunFolder(services, header, folder);
+  if (!m_folderStatus.Ok()) return m_folderStatus;
+  m_folderStatus = services.LockFolder(folder);
+  if (m_folderStatus.Ok()) m_folder = std::move(folder);
+  return m_folderStatus;
 }
 
 int UndoClaim::TakeJournal() {

@@ -5,13 +5,21 @@
 // shows, so that a refusal changes nothing. Any thread.
 #pragma once
 
+#include <cerrno>
 #include <string>
+#include <utility>
 
 #include "files/FileServices.h"
 #include "journal/JournalStore.h"
 #include "journal/RunJournal.h"
 
 namespace zentabi {
+
+// Opens the run's chosen folder by the header's path and makes sure it is
+// the folder the run worked in (its device and inode, where the journal says
+// them): ESTALE when the path now leads to another folder (renamed, a link
+// put in its place); else the errno of opening it.
+FsStatus OpenRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
 
 class UndoClaim {
  public:
@@ -24,8 +32,8 @@ class UndoClaim {
   // status of opening it for appending.
   FsStatus ClaimJournal(const JournalStore& store, const std::string& path);
   // Claims the chosen folder the header names: EBUSY while a run or another
-  // undo holds it. A folder that cannot be opened claims nothing; the undo's
-  // rows say why.
+  // undo holds it. A folder that cannot be opened, or is not the run's
+  // (OpenRunFolder), claims nothing, and the undo is refused for now.
   FsStatus ClaimFolder(const FileServices& services, const JournalHeader& header);
 
   // The journal's descriptor, handed to the undo's writer (which closes it);
@@ -33,6 +41,10 @@ class UndoClaim {
   int TakeJournal();
   // The chosen folder as claimed; not open when it could not be opened.
   const FolderHandle& Folder() const { return m_folder; }
+  // Why the folder is not held (ClaimFolder's status), 0 while it is.
+  FsStatus FolderStatus() const { return m_folderStatus; }
+  // The claimed folder, handed to the undo, its claim with it.
+  FolderHandle TakeFolder() { return std::move(m_folder); }
   // Why the journal is not held: ClaimJournal's status, EBADF once handed on.
   FsStatus JournalStatus() const { return m_journalStatus; }
 
@@ -41,6 +53,7 @@ class UndoClaim {
   FileSystem* m_fs = nullptr;
   int m_journalFd = -1;
   FolderHandle m_folder;
+  FsStatus m_folderStatus{ENOENT};
 };
 
 }  // namespace zentabi

@@ -16,6 +16,7 @@
 #include "undo/IndexFolderRemoval.h"
 #include "undo/TemporaryCopyRemoval.h"
 #include "undo/UndoRow.h"
+#include "undo/UndoWords.h"
 
 namespace zentabi {
 
@@ -52,6 +53,20 @@ class UndoRunner {
       return m_outcome;
     }
     const JournalContents& journal = m_input.journal;
+    // The folder as claimed, not its path again: the path may lead elsewhere
+    // by now. A folder away, or another in its place, refuses the undo for
+    // now; nothing is written, and the run stays to be undone.
+    m_folder = m_claim->TakeFolder();
+    if (!m_folder.IsOpen()) {
+      m_outcome.folderError = m_claim->FolderStatus().error;
+      Contained(
+          [&] {
+            m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, 0,
+                                                m_outcome.folderError, journal, m_codePage));
+          },
+          Dropped);
+      return m_outcome;
+    }
     const std::vector<int64_t> sequences = journal.Remaining();
     m_left = static_cast<int64_t>(sequences.size());
     if (journal.abandoned == 0) {
@@ -62,8 +77,6 @@ class UndoRunner {
       }
     }
     if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
-    Contained([&] { m_folderStatus = m_services.OpenFolder(m_header.folder, m_folder); },
-              [&](int error) { m_folderStatus = FsStatus{error}; });
     Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
 
     bool aborted = false;
@@ -88,8 +101,8 @@ class UndoRunner {
             CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
             // Only a journal that holds every line of this undo may say what is left.
             if (m_summaryHolds && !m_outcome.journalFailed) {
-              CheckJournal(
-                  m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size()), m_input.journal.runEnd));
+              CheckJournal(m_journal.Summary(m_left, static_cast<int64_t>(m_keptLeft.size()),
+                                             m_input.journal.runEnd, m_input.journal.unreadable));
             }
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish(JournalEnd::kNone));
@@ -98,6 +111,16 @@ class UndoRunner {
     }
 
     m_outcome.logFailed = m_log.Failed();
+    m_outcome.unreadable = m_input.journal.unreadable;
+    if (m_outcome.unreadable > 0) {
+      Contained(
+          [&] {
+            m_view.ShowNotice(texts::kUndoUnreadable, texts::kUndoUnreadableCountBefore +
+                                                          std::to_string(m_outcome.unreadable) +
+                                                          texts::kUndoUnreadableCountAfter);
+          },
+          Dropped);
+    }
     TellTheEnd(m_view, texts::kSomeUndoFailed, m_outcome.failures, m_input.options, m_log.Path());
     return m_outcome;
   }
@@ -124,10 +147,6 @@ class UndoRunner {
 
   void TakeBack(const Row& row) {
     m_view.SetCurrentFile(row.record->name);
-    if (!m_folder.IsOpen()) {
-      Failed(row, m_folderStatus, FailedStep::kFolder);
-      return;
-    }
     const UndoRow::Outcome outcome = m_rows.Take(*row.record);
     if (!outcome.status.Ok()) {
       Failed(row, outcome.status, outcome.step);
@@ -213,7 +232,6 @@ class UndoRunner {
   JournalWriter m_journal;
   UndoOutcome m_outcome;
   FolderHandle m_folder;
-  FsStatus m_folderStatus;
   UndoRow m_rows;
   UndoClaim m_ownClaim;
   UndoClaim* m_claim = nullptr;
@@ -269,7 +287,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
 
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  const FsStatus opened = services.OpenFolder(journal.header.folder, folder);
+  const FsStatus opened = OpenRunFolder(services, journal.header, folder);
   return opened.Ok() ? services.LockFolder(folder).error : opened.error;
 }
 

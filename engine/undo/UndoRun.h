@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,11 @@ struct UndoOutcome {
   int32_t back = 0;
   bool logFailed = false;
   bool journalFailed = false;
+  int64_t unreadable = 0;  // rows the journal could not give, told at the end
+  // Not 0: the run's folder is away or another stands in its place (errno,
+  // ESTALE for another); the user was told, nothing was done nor written,
+  // and the run stays to be undone once the folder is back.
+  int folderError = 0;
 };
 
 // Fills the list with one row per record to undo, in the order undo takes
@@ -53,9 +59,16 @@ struct UndoOutcome {
 int32_t ListUndoRows(const JournalContents& journal, PlanList& list);
 
 // Whether the journal's folder can be undone into: 0, or the errno of
-// opening it (ENOENT when it no longer exists), or EBUSY while a run or an
-// undo holds it.
+// opening it (ENOENT when it no longer exists), ESTALE when its path now
+// leads to another folder than the run's, or EBUSY while a run or an undo
+// holds it.
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal);
+// Whether CheckUndoFolder's errno says the folder is away, or another in its
+// place: the undo is refused for now, and the run may be given up, when the
+// user asks for it.
+inline bool FolderAway(int folderError) {
+  return folderError != 0 && folderError != EBUSY;
+}
 
 // Whether a row that failed for error can never come back, however often
 // undo tries: the file or its folder is gone or changed, its old name taken,
@@ -63,9 +76,10 @@ int CheckUndoFolder(const FileServices& services, const JournalContents& journal
 // permission) may pass, and the row stays to be tried again.
 bool CannotComeBack(int error);
 
-// The undo of the journal at journalPath was refused, its folder not to be
-// opened (error), and the user told so: the journal says so, and undo then
-// offers older runs. Writes the journal; any thread.
+// The user gave up the run of the journal at journalPath, its folder away
+// (error, CheckUndoFolder's): the journal says so, nothing of the run is
+// undone from then on, and undo offers older runs. Only on the user's word.
+// Writes the journal; any thread.
 // runEnd: how the run ended, as its summary or full read said.
 FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
                      int error, JournalEnd runEnd);

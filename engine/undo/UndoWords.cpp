@@ -58,6 +58,19 @@ std::string FolderWords(const JournalHeader& header, const CodePage& active) {
   return named->ToUtf8(folder);
 }
 
+std::string GiveUpQuestionWords() {
+  return "この整理をあきらめますか？\nあきらめると、この整理は二度と元に戻せなくなり、"
+         "これより前の整理を元に戻せるようになります。ファイルは何も変更しません。";
+}
+
+std::string GivenUpWords() {
+  return "この整理をあきらめました。ファイルは何も変更していません。";
+}
+
+std::string UnreadableWords(int64_t rows) {
+  return "記録のうち " + std::to_string(rows) + " 件は壊れていて読めないため、元に戻せません。";
+}
+
 std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& active) {
   if (candidate.path.empty()) return "元に戻せる整理はありません。";
   if (candidate.problem == JournalProblem::kInUse) {
@@ -66,8 +79,10 @@ std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& 
   if (candidate.problem != JournalProblem::kNone)
     return "最後の整理の記録を使えません。選ぶと理由を表示します。";
   const JournalHeader& header = candidate.contents.header;
-  return RunTimeWords(header.started) + " に「" + FolderWords(header, active) + "」で整理した " +
-         std::to_string(candidate.remaining) + " 件のファイルを元に戻します。";
+  std::string tip = RunTimeWords(header.started) + " に「" + FolderWords(header, active) + "」で整理した " +
+                    std::to_string(candidate.remaining) + " 件のファイルを元に戻します。";
+  if (candidate.unreadable > 0) tip += UnreadableWords(candidate.unreadable);
+  return tip;
 }
 
 std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& active) {
@@ -79,6 +94,7 @@ std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& ac
   if (journal.runEnd == JournalEnd::kAborted) text += "（中断した整理）";
   if (journal.runEnd == JournalEnd::kNone) text += "（途中で終わった整理）";
   text += "\nごみ箱などから戻す、置き換えられたファイル：" + std::to_string(candidate.kept) + " 件";
+  if (candidate.unreadable > 0) text += "\n" + UnreadableWords(candidate.unreadable);
   return text;
 }
 
@@ -88,6 +104,7 @@ std::string UndoQuestionWords(const JournalContents& journal, const CodePage& ac
   candidate.contents.runEnd = journal.runEnd;
   candidate.remaining = static_cast<int64_t>(journal.Remaining().size());
   candidate.kept = journal.RemainingKept();
+  candidate.unreadable = journal.unreadable;
   return UndoQuestionWords(candidate, active);
 }
 
@@ -97,16 +114,22 @@ std::string UndoRefusalWords(const std::string& path, JournalProblem problem, in
   if (problem == JournalProblem::kInUse || folderError == EBUSY) {
     // Not for good: once the other one is done, undo takes it.
     text = texts::kUndoInUse;
+  } else if (problem != JournalProblem::kNone) {
+    text = "この整理は元に戻せません。" + ProblemWords(problem, error);
   } else {
-    text = "この整理は元に戻せません。";
-    if (problem != JournalProblem::kNone) {
-      text += ProblemWords(problem, error);
-    } else if (folderError == ENOENT) {
+    // Not for good either: the folder may come back (a disk plugged in again).
+    text = "この整理は今は元に戻せません。";
+    if (folderError == ENOENT) {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」がもうありません。";
+    } else if (folderError == ESTALE) {
+      text +=
+          "「" + FolderWords(journal.header, active) +
+          "」は、整理したときのフォルダではありません（名前が変わったか、別のものに置き換わっています）。";
     } else {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」を開けませんでした。" +
               CauseWords(folderError);
     }
+    text += "\nフォルダが元の場所に戻れば、元に戻せます。";
   }
   text += "\n記録：" + active.ToUtf8(path) + "\nファイルは何も変更していません。";
   return text;

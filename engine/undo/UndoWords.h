@@ -22,6 +22,14 @@ std::string FolderWords(const JournalHeader& header, const CodePage& active);
 // What choosing the command would do now, or that there is nothing to undo.
 std::string UndoCommandTipWords(const UndoCandidate& candidate, const CodePage& active);
 
+// A run refused for its folder away (FolderAway): whether to give it up for
+// good, so that older runs can be undone; and that it was given up.
+std::string GiveUpQuestionWords();
+std::string GivenUpWords();
+
+// That rows of the journal could not be read, and so cannot come back.
+std::string UnreadableWords(int64_t rows);
+
 // The question before the undo of this journal: its folder, the files that
 // come back, the time of the run, and the replaced files that come back too.
 // From the candidate as summarized, or from a journal read whole.

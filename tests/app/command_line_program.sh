@@ -65,8 +65,9 @@ while IFS='|' read -r arguments usage; do
 done <<'EOF'
 --run|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
 --run --yes /a /b|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
---undo /x|--undo [--no-log] [--yes]
---undo -z|--undo [--no-log] [--yes]
+--undo /x|--undo [--give-up] [--no-log] [--yes]
+--undo -z|--undo [--give-up] [--no-log] [--yes]
+--run --give-up /x|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
 --list -z|--list [--copy-then-delete] [-z] [--] FOLDER
 --list --yes /x|--list [--copy-then-delete] [-z] [--] FOLDER
 --list --run /x|--list [--copy-then-delete] [-z] [--] FOLDER

@@ -139,13 +139,18 @@ TEST_F(CommandsTest, ListUnderShiftJisPrintsNamesAndWordsInCodePage932) {
   m_environment.Set("LOCPATH", locales.Path());
   ASSERT_NE(setlocale(LC_ALL, "ja_JP.SJIS"), nullptr);
   const std::unique_ptr<CodePage> cp932 = MakeCodePage932();
-  m_folder.WriteFile("\x83\x5C" "abc", "x");
+  m_folder.WriteFile(
+      "\x83\x5C"
+      "abc",
+      "x");
   m_folder.WriteFile("\x82\xA0 \xFF", "x");
   Console console(m_streams.Out(), m_streams.Err(), *cp932);
 
   EXPECT_EQ(ListFolder(Request(), console, m_services), kExitDone);
-  EXPECT_EQ(m_streams.OutText(), "\x82\xA0\\ \\377\t\x82\xA0\n"
-                                 "\x83\x5C" "abc\t\x83\x5C\n");
+  EXPECT_EQ(m_streams.OutText(),
+            "\x82\xA0\\ \\377\t\x82\xA0\n"
+            "\x83\x5C"
+            "abc\t\x83\x5C\n");
   EXPECT_EQ(m_streams.ErrText(), cp932->FromUtf8("ファイル：2 件\n"));
 }
 
@@ -201,6 +206,50 @@ TEST_F(CommandsTest, RunMovesSaysWhatFailedAndWhyThenUndoBringsEverythingBack) {
   Console againConsole(again.Out(), again.Err(), *m_codePage);
   EXPECT_EQ(UndoNewestRun(Request(), againConsole, m_services, m_abort), kExitDone);
   EXPECT_EQ(again.ErrText(), "元に戻せる整理はありません。\n");
+}
+
+// A run whose folder is away (a stick unplugged) is refused for now and
+// stays to be undone; it is given up only with --give-up, asked first.
+TEST_F(CommandsTest, UndoOfAFolderAwayIsRefusedForNowAndGivenUpOnlyWhenAsked) {
+  TempDir older;
+  older.WriteFile("old", "o");
+  CommandRequest first = Request();
+  first.folder = older.FolderText();
+  ASSERT_EQ(RunFolder(first, m_console, m_services, m_abort), kExitDone);
+  m_folder.WriteFile("apple", "a");
+  ASSERT_EQ(RunFolder(Request(), m_console, m_services, m_abort), kExitDone);
+  const std::string away = m_folder.Path() + ".away";
+  ASSERT_EQ(::rename(m_folder.Path().c_str(), away.c_str()), 0);
+
+  const auto undo = [&](const CommandRequest& request, std::string& said) {
+    Streams streams;
+    Console console(streams.Out(), streams.Err(), *m_codePage);
+    const int status = UndoNewestRun(request, console, m_services, m_abort);
+    said = streams.ErrText();
+    return status;
+  };
+  std::string said;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(undo(Request(), said), kExitCouldNotStart);
+    EXPECT_NE(said.find("今は元に戻せません。"), std::string::npos) << said;
+    EXPECT_NE(said.find("--undo --give-up"), std::string::npos) << said;
+  }
+  CommandRequest giveUp = Request(false);
+  giveUp.giveUp = true;
+  EXPECT_EQ(undo(giveUp, said), kExitRefused) << "no terminal to ask, no --yes";
+  // Still the one to undo: back at its path, it comes back.
+  ASSERT_EQ(::rename(away.c_str(), m_folder.Path().c_str()), 0);
+  EXPECT_EQ(undo(giveUp, said), kExitCouldNotStart);
+  EXPECT_NE(said.find("あきらめていません"), std::string::npos) << said;
+  ASSERT_EQ(::rename(m_folder.Path().c_str(), away.c_str()), 0);
+
+  giveUp.yes = true;
+  EXPECT_EQ(undo(giveUp, said), kExitDone);
+  EXPECT_NE(said.find("この整理をあきらめました。"), std::string::npos) << said;
+  EXPECT_EQ(undo(Request(), said), kExitDone) << said;
+  EXPECT_EQ(older.ReadFile("old"), "o");
+  EXPECT_EQ(::access((away + "/A/apple").c_str(), F_OK), 0) << "the run given up left as it was";
+  ASSERT_EQ(::rename(away.c_str(), m_folder.Path().c_str()), 0);
 }
 
 TEST_F(CommandsTest, ARunAnotherHoldsTheFolderAgainstCannotStart) {

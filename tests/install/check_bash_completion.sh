@@ -43,8 +43,11 @@ cases() {
   check 'Zentabi|--run|-' '--copy-then-delete|--no-log|--yes|--|./-dash'
   check 'Zentabi|--run|--yes|--no-log|--' '--copy-then-delete|--'
   check 'Zentabi|--list|-z|-z|-' '--copy-then-delete|--|./-dash'
-  check 'Zentabi|--undo|' '--no-log|--yes'
-  check 'Zentabi|--undo|--yes|-' '--no-log'
+  check 'Zentabi|--undo|' '--give-up|--no-log|--yes'
+  check 'Zentabi|--undo|--yes|-' '--give-up|--no-log'
+  check 'Zentabi|--undo|--give-up|-' '--no-log|--yes'
+  check 'Zentabi|--give-up|-' '--undo'
+  check 'Zentabi|--run|--g' ''
   check 'Zentabi|--undo|--|' ''
   # Modifiers before the mode: only the modes that take them.
   check 'Zentabi|-z|--' '--list'

@@ -242,4 +242,8 @@ int FaultyFileSystem::CloneFile(int fromFd, int toFd) {
   return Pass(FsCall::kCloneFile, kNoPath, [&] { return m_inner.CloneFile(fromFd, toFd); });
 }
 
+int FaultyFileSystem::BirthTime(int dirFd, const std::string& path, struct timespec& out) {
+  return Pass(FsCall::kBirthTime, path, [&] { return m_inner.BirthTime(dirFd, path, out); });
+}
+
 }  // namespace zentabi

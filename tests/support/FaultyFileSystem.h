@@ -83,6 +83,7 @@ class FaultyFileSystem : public FileSystem {
   int Flock(int fd, int operation) override;
   off_t Seek(int fd, off_t offset, int whence) override;
   int CloneFile(int fromFd, int toFd) override;
+  int BirthTime(int dirFd, const std::string& path, struct timespec& out) override;
 
  private:
   struct Fault {

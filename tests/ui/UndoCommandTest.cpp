@@ -33,7 +33,9 @@
 #include "plan/FolderScan.h"
 #include "run/ProgressView.h"
 #include "run/SortRun.h"
+#include "run/Texts.h"
 #include "undo/UndoRun.h"
+#include "undo/UndoWords.h"
 
 namespace {
 
@@ -438,8 +440,9 @@ class UndoCommandTest : public QObject {
   }
 
   // Asked from the journal's two ends; damage in its middle is found by the
-  // undo's worker, which refuses it in words before anything moves.
-  void aJournalDamagedInItsMiddleIsRefusedBehindTheProgressWindow() {
+  // undo's worker, which takes back every row it can read and says in words
+  // how many it could not.
+  void aJournalDamagedInItsMiddleTakesBackTheRestAndSaysHowManyItCouldNot() {
     RunFromTheWindow();
     const QString journal = JournalPath();
     QFile file(journal);
@@ -460,20 +463,25 @@ class UndoCommandTest : public QObject {
     QCOMPARE(shown.size(), size_t(2));
     QCOMPARE(shown[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2));
     QCOMPARE(shown[1].type, unsigned(MB_OK));
-    QVERIFY2(shown[1].text.contains(QStringLiteral("記録が壊れています。")), qPrintable(shown[1].text));
-    QVERIFY2(shown[1].text.contains(QStringLiteral("ファイルは何も変更していません。")),
+    QVERIFY2(shown[1].text.contains(QString::fromUtf8(zentabi::texts::kUndoUnreadable)),
              qPrintable(shown[1].text));
-    ExpectSorted();
-    QCOMPARE(Cell(0, 2).data().toString(), QStringLiteral("OK"));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("読めなかった記録：1 件")), qPrintable(shown[1].text));
+    // The first row's line was lost: its file stays sorted; the others came back.
+    QCOMPARE(ReadAll(m_folder + "/" + kFiles[0].indexFolder + "/" + kFiles[0].name),
+             QByteArray(kFiles[0].name));
+    for (size_t i = 1; i < std::size(kFiles); ++i) {
+      QCOMPARE(ReadAll(m_folder + "/" + kFiles[i].name), QByteArray(kFiles[i].name));
+    }
+    QCOMPARE(View()->model()->rowCount(), int(std::size(kFiles)) - 1);
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves_data() {
     QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("why");
-    // Whether, told once, the run stops standing before older ones: its
-    // folder will not come back by trying again; a damaged journal is
-    // never written to.
-    QTest::addColumn<bool>("doneWith");
+    // The box: a folder away is refused for now, and the run given up only
+    // when the user says Yes (No the default); a damaged journal is refused
+    // and never written to. Neither is given up here.
+    QTest::addColumn<unsigned>("type");
     QTest::newRow("a damaged journal") << Act([](const QString&, const QString& journal) {
       QFile file(journal);
       QVERIFY(file.open(QIODevice::ReadWrite));
@@ -483,47 +491,69 @@ class UndoCommandTest : public QObject {
       QVERIFY(file.seek(0));
       QCOMPARE(file.write(bytes), bytes.size());
     }) << QStringLiteral("記録が壊れています。")
-                                       << false;
+                                       << unsigned(MB_OK);
     QTest::newRow("its folder gone") << Act([](const QString& folder, const QString&) {
       QVERIFY(QDir().rename(folder, folder + ".moved"));
     }) << QStringLiteral("がもうありません。")
-                                     << true;
+                                     << unsigned(MB_YESNO | MB_DEFBUTTON2);
+    QTest::newRow("another folder at its path") << Act([](const QString& folder, const QString&) {
+      QVERIFY(QDir().rename(folder, folder + ".moved"));
+      QVERIFY(QDir().mkdir(folder));
+    }) << QStringLiteral("整理したときのフォルダではありません")
+                                                << unsigned(MB_YESNO | MB_DEFBUTTON2);
   }
 
   void aJournalItCannotUseIsRefusedAndNothingMoves() {
     QFETCH(Act, act);
     QFETCH(QString, why);
-    QFETCH(bool, doneWith);
+    QFETCH(unsigned, type);
     RunFromTheWindow();
     const QString journal = JournalPath();
     QVERIFY(!journal.isEmpty());
     act(m_folder, journal);
-    if (!QDir(m_folder).exists()) m_folder += ".moved";
+    if (QDir(m_folder + ".moved").exists()) m_folder += ".moved";
     const QByteArray journalBytes = ReadAll(journal);
 
-    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    kit::MessageBoxSeam::SetNextAnswer(type == MB_OK ? IDOK : IDNO);
     Command()->trigger();
 
     const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
     QCOMPARE(shown.size(), size_t(1));
     QCOMPARE(shown[0].caption, QString::fromUtf8(kCaption));
-    QCOMPARE(shown[0].type, unsigned(MB_OK));
+    QCOMPARE(shown[0].type, type);
     QVERIFY2(shown[0].text.contains(why), qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.contains(journal), qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.contains(QStringLiteral("ファイルは何も変更していません。")),
              qPrintable(shown[0].text));
-    ExpectSorted();
-    if (doneWith) {
-      // The run's own lines as they were, and undo's that say it gave up.
-      QVERIFY(ReadAll(journal).startsWith(journalBytes));
-      QVERIFY(ReadAll(journal).contains("\nabandoned 2 #"));
-      ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
-    } else {
-      QCOMPARE(ReadAll(journal), journalBytes);
-      QVERIFY(Command()->isEnabled());
+    if (type != MB_OK) {
+      QVERIFY2(shown[0].text.contains(QString::fromStdString(zentabi::GiveUpQuestionWords())),
+               qPrintable(shown[0].text));
     }
+    ExpectSorted();
+    QCOMPARE(ReadAll(journal), journalBytes);
+    QVERIFY(Command()->isEnabled());
     // The list still shows the run.
     QCOMPARE(Cell(0, 2).data().toString(), QStringLiteral("OK"));
+  }
+
+  // Given up only when the user says so: then the run stands no longer
+  // before older ones, and nothing moved.
+  void aRunWhoseFolderIsAwayIsGivenUpOnlyOnTheUsersYes() {
+    RunFromTheWindow();
+    const QString journal = JournalPath();
+    QVERIFY(QDir().rename(m_folder, m_folder + ".moved"));
+    m_folder += ".moved";
+    const QByteArray journalBytes = ReadAll(journal);
+
+    kit::MessageBoxSeam::SetNextAnswer(IDYES);
+    Command()->trigger();
+
+    QCOMPARE(kit::MessageBoxSeam::Shown().size(), size_t(1));
+    ExpectSorted();
+    // The run's own lines as they were, and undo's that say it was given up.
+    QVERIFY(ReadAll(journal).startsWith(journalBytes));
+    QVERIFY(ReadAll(journal).contains("\nabandoned 2 #"));
+    ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
   }
 };
 

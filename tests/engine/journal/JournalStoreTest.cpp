@@ -275,7 +275,7 @@ TEST_F(JournalStoreTest, UndoTakesTheNewestJournalWithRecordsLeft) {
     ASSERT_NE(file, nullptr);
     char buffer[4096];
     bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-    std::fseek(file, static_cast<long>(bytes.find("record 0 f")) + 9, SEEK_SET);
+    std::fseek(file, static_cast<long>(bytes.find("\nheader ")) + 9, SEEK_SET);
     std::fputc('F', file);
     std::fclose(file);
   }

@@ -235,9 +235,11 @@ TEST(RunJournalTest, AnEarlierVersionsFolderLineIsReadAndNotTakenForAFolderMade)
     ASSERT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
   }
   const std::string written = dir.ReadFile("run.journal");
+  // The header as version 1 wrote it: no folder device and inode.
+  const size_t records = written.find('\n', written.find('\n') + 1) + 1;
   dir.WriteFile("run.journal",
-                "zentabi-journal 1 #1ee4a5a2\n" + written.substr(written.find('\n') + 1) +
-                    "folder A 1797344300 5 #b1357cde\n",
+                "zentabi-journal 1 #1ee4a5a2\nheader /chosen cp932 1 1797344300 123456789 3 #b4f5840f\n" +
+                    written.substr(records) + "folder A 1797344300 5 #b1357cde\n",
                 0600);
 
   JournalContents contents;
@@ -310,15 +312,15 @@ TEST(RunJournalTest, BrokenOrForeignContentIsRefused) {
     JournalProblem expected;
   };
   const Case cases[] = {
-      {"ByteChangedInAMiddleLine",
+      {"ByteChangedInTheHeader",
        [](std::string bytes) {
-         bytes[bytes.find("beta") + 1] = 'E';
+         bytes[bytes.find("\nheader ") + 9] ^= 1;
          return bytes;
        },
        JournalProblem::kDamaged},
-      {"MiddleLineLost",
+      {"HeaderLost",
        [](std::string bytes) {
-         const size_t start = bytes.find("\nrecord ") + 1;
+         const size_t start = bytes.find("\nheader ") + 1;
          return bytes.erase(start, bytes.find('\n', start) + 1 - start);
        },
        JournalProblem::kDamaged},

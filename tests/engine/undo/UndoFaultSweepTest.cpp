@@ -110,10 +110,15 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     const auto take = [&](const std::string& path) { left.erase(path); };
     int32_t failures = 0;
     for (int32_t row = 0; row < list.Count(); ++row) {
-      if (list.rows[row][2] != "OK") ++failures;
+      // A folder that cannot be opened refuses the undo for now: no row is tried.
+      if (outcome.folderError != 0) {
+        EXPECT_EQ(list.rows[row][2], "") << what;
+      } else if (list.rows[row][2] != "OK") {
+        ++failures;
+      }
     }
     EXPECT_EQ(outcome.failures, failures) << what;
-    EXPECT_EQ(outcome.back, list.Count() - failures) << what;
+    EXPECT_EQ(outcome.back, outcome.folderError != 0 ? 0 : list.Count() - failures) << what;
 
     for (const Original& original : Originals()) {
       const std::string oldName = "in/" + original.name;

@@ -18,10 +18,12 @@
 
 #include "FaultyFileSystem.h"
 #include "FolderTree.h"
+#include "FsTestSupport.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
 #include "files/ErrorWords.h"
 #include "files/TemporaryCopyName.h"
+#include "journal/JournalLines.h"
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
@@ -372,6 +374,17 @@ TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSa
                 "\t" + ErrorWords(ENOENT) + "\r\n");
 }
 
+std::string BytesOf(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   UndoFixture fixture;
   for (const char* name : {"a1", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
@@ -381,18 +394,69 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   const UndoCandidate candidate = fixture.Candidate();
 
   EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ENOENT);
+  const std::string journalBytes = BytesOf(candidate.path);
   MemoryPlanList list;
   MemoryProgressView view;
   const UndoOutcome outcome = fixture.Undo(list, view);
 
-  EXPECT_EQ(outcome.failures, 2);
-  for (int32_t row = 0; row < 2; ++row) {
-    EXPECT_EQ(list.failures[row].step, FailedStep::kFolder);
-    EXPECT_EQ(list.failures[row].error, ENOENT);
-  }
+  // Refused for now, in words: no row tried, the journal not written, the
+  // run still the one to undo once its folder is back.
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(outcome.folderError, ENOENT);
+  for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(list.rows[row][2], "");
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_NE(view.messages[0].find("今は元に戻せません。"), std::string::npos) << view.messages[0];
+  EXPECT_EQ(BytesOf(candidate.path), journalBytes);
   EXPECT_EQ(ReadFolderTree(fixture.outer / "moved"), moved);
   EXPECT_FALSE(fixture.outer.Exists("in"));
-  EXPECT_TRUE(fixture.Candidate().path.empty()) << "every row was told why it cannot come back";
+  EXPECT_EQ(fixture.Candidate().path, candidate.path);
+
+  ASSERT_EQ(::rename((fixture.outer / "moved").c_str(), fixture.In().c_str()), 0);
+  MemoryPlanList again;
+  MemoryProgressView againView;
+  EXPECT_EQ(fixture.Undo(again, againView).back, 2);
+  EXPECT_EQ(fixture.outer.ReadFile("in/a1"), "a1");
+}
+
+// During a run the folder was renamed and a link to another put at its
+// path: undo goes by the folder the journal names (device and inode), never
+// into the other one, and gives nothing up without the user's word.
+TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  ASSERT_EQ(::rename(fixture.In().c_str(), (fixture.outer / "in.old").c_str()), 0);
+  fixture.outer.MakeFolder("other");
+  fixture.outer.MakeFolder("other/A");
+  fixture.outer.WriteFile("other/A/a1", "a1");  // a file of that name where undo must not go
+  ASSERT_EQ(::symlink((fixture.outer / "other").c_str(), fixture.In().c_str()), 0);
+  const FolderTree other = ReadFolderTree(fixture.outer / "other");
+  const FolderTree old = ReadFolderTree(fixture.outer / "in.old");
+  const UndoCandidate candidate = fixture.Candidate();
+  const std::string journalBytes = BytesOf(candidate.path);
+
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ESTALE);
+  EXPECT_TRUE(FolderAway(ESTALE));
+  MemoryPlanList list;
+  MemoryProgressView view;
+  const UndoOutcome outcome = fixture.Undo(list, view);
+  EXPECT_EQ(outcome.folderError, ESTALE);
+  EXPECT_EQ(outcome.back, 0);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_NE(view.messages[0].find("整理したときのフォルダではありません"), std::string::npos)
+      << view.messages[0];
+  EXPECT_EQ(ReadFolderTree(fixture.outer / "other"), other);
+  EXPECT_EQ(ReadFolderTree(fixture.outer / "in.old"), old);
+  EXPECT_EQ(BytesOf(candidate.path), journalBytes);
+  EXPECT_EQ(fixture.Candidate().path, candidate.path);
+
+  // The folder back at its path: undo takes the run back there.
+  ASSERT_EQ(::unlink(fixture.In().c_str()), 0);
+  ASSERT_EQ(::rename((fixture.outer / "in.old").c_str(), fixture.In().c_str()), 0);
+  MemoryPlanList again;
+  MemoryProgressView againView;
+  EXPECT_EQ(fixture.Undo(again, againView).back, 2);
+  EXPECT_EQ(fixture.outer.ReadFile("in/b1"), "b1");
 }
 
 // An index folder that was there before the run stays, however the run
@@ -417,6 +481,44 @@ TEST(UndoFoldersTest, AnIndexFolderThatWasThereBeforeStaysWhateverTheRunDidInIt)
   MemoryProgressView view;
   EXPECT_EQ(fixture.Undo(undoList, view).failures, 0);
   EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+}
+
+// The user took the file back by hand, removed the run's index folder and
+// made one of their own by that name, which the file system gave the run's
+// inode number again (here the journal is made to say so): its birth time
+// tells it apart, and it stays.
+TEST(UndoFoldersTest, AFolderMadeLaterUnderTheRunsInodeNumberStays) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/a1", "a1");
+  ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
+  const UndoCandidate candidate = fixture.Candidate();
+  ASSERT_EQ(candidate.contents.made.size(), 1u);
+  const MadeFolder made = candidate.contents.made[0];
+  if (made.born.tv_sec == 0 && made.born.tv_nsec == 0)
+    GTEST_SKIP() << "this file system keeps no birth times";
+  ASSERT_EQ(::rename((fixture.outer / "in/A/a1").c_str(), (fixture.outer / "in/a1").c_str()), 0);
+  ASSERT_EQ(::rmdir((fixture.outer / "in/A").c_str()), 0);
+  fixture.outer.MakeFolder("in/A");
+  const struct stat mine = testing::Lstat(fixture.outer / "in/A");
+  MadeFolder reused = made;
+  reused.device = mine.st_dev;
+  reused.inode = mine.st_ino;
+  std::string bytes = BytesOf(candidate.path);
+  const size_t start = bytes.find(journal::MadeLine(made));
+  ASSERT_NE(start, std::string::npos);
+  bytes.replace(start, journal::MadeLine(made).size(), journal::MadeLine(reused));
+  {
+    FILE* file = std::fopen(candidate.path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  MemoryPlanList list;
+  MemoryProgressView view;
+  fixture.Undo(list, view);
+  EXPECT_TRUE(fixture.outer.Exists("in/A"));
+  EXPECT_EQ(fixture.outer.ReadFile("in/a1"), "a1");
 }
 
 std::vector<std::string> RemainingNames(const UndoCandidate& candidate) {
