@@ -62,6 +62,10 @@ const char* FsCallName(FsCall call) {
       return "munmap";
     case FsCall::kFlock:
       return "flock";
+    case FsCall::kFatAttributes:
+      return "ioctl(FAT_IOCTL_GET_ATTRIBUTES)";
+    case FsCall::kEffectiveUser:
+      return "geteuid";
     case FsCall::kCount:
       break;
   }

@@ -51,6 +51,8 @@ enum class FsCall : int {
   kMapShared,
   kUnmap,
   kFlock,
+  kFatAttributes,  // FAT_IOCTL_GET_ATTRIBUTES
+  kEffectiveUser,
   kCount
 };
 
@@ -112,6 +114,12 @@ class FileSystem {
   // by its open file description: other processes, and other opens in this
   // one, see it until it is unlocked or the last descriptor closes.
   virtual int Flock(int fd, int operation) = 0;
+  // The attribute byte a FAT or exFAT file system keeps for the file or
+  // folder open at fd; -ENOTTY (or another error) where there is none.
+  virtual int FatAttributes(int fd, uint32_t& attributes) = 0;
+  // Whom the process acts as: whose files it may rename in a sticky folder,
+  // whose folders it moves files into. Never fails.
+  virtual uid_t EffectiveUser() = 0;
 };
 
 // The kernel itself.

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -121,6 +123,15 @@ class KernelFileSystem final : public FileSystem {
 
   int Unmap(void* address, size_t length) override { return Checked(::munmap(address, length)); }
   int Flock(int fd, int operation) override { return Checked(::flock(fd, operation)); }
+
+  int FatAttributes(int fd, uint32_t& attributes) override {
+    __u32 value = 0;
+    const int result = Retried([&] { return ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &value); });
+    if (result >= 0) attributes = value;
+    return result < 0 ? result : 0;
+  }
+
+  uid_t EffectiveUser() override { return ::geteuid(); }
 };
 
 }  // namespace

@@ -234,4 +234,14 @@ int FaultyFileSystem::Flock(int fd, int operation) {
   return Pass(FsCall::kFlock, kNoPath, [&] { return m_inner.Flock(fd, operation); });
 }
 
+int FaultyFileSystem::FatAttributes(int fd, uint32_t& attributes) {
+  return Pass(FsCall::kFatAttributes, kNoPath, [&] { return m_inner.FatAttributes(fd, attributes); });
+}
+
+uid_t FaultyFileSystem::EffectiveUser() {
+  // Counted only: there is no error to give.
+  Check(FsCall::kEffectiveUser, kNoPath);
+  return m_inner.EffectiveUser();
+}
+
 }  // namespace zentabi

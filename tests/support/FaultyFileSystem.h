@@ -81,6 +81,8 @@ class FaultyFileSystem : public FileSystem {
   int MapShared(int fd, size_t length, void*& address) override;
   int Unmap(void* address, size_t length) override;
   int Flock(int fd, int operation) override;
+  int FatAttributes(int fd, uint32_t& attributes) override;
+  uid_t EffectiveUser() override;
 
  private:
   struct Fault {

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -178,6 +180,8 @@ class PlanMarksTest : public QObject {
     QVERIFY(folder.mkpath(m_folder + "/A"));
     QVERIFY(folder.mkpath(m_folder + "/B/beta.txt"));
     QVERIFY(folder.mkpath(m_folder + "/.hidden"));
+    // Read-only, so listed like a file: a leading "." alone hides no folder.
+    QVERIFY(::chmod(QFile::encodeName(m_folder + "/.hidden").constData(), 0555) == 0);
     for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt", "G", "A/alpha.txt"})
       Write(m_folder + "/" + name);
     QVERIFY(QFile::link("B", m_folder + "/link"));
@@ -266,7 +270,7 @@ class PlanMarksTest : public QObject {
     QFETCH(QString, line);
     QFETCH(unsigned, defaultButton);
     g_nMoveMethod = method;
-    const std::map<QString, uint8_t> flags = {{"alpha.txt", kPlanDestinationTaken},
+    const std::map<QString, zentabi::PlanFlags> flags = {{"alpha.txt", kPlanDestinationTaken},
                                               {"beta.txt", kPlanDestinationFolder},
                                               {"gamma.txt", kPlanIndexNotFolder},
                                               {"G", kPlanIndexNotFolder},

@@ -5,6 +5,7 @@
 // window during a slow scan returns without it and the scan stops; and the
 // list, count and Start end as the scan done on the spot gives them, on a
 // table of folders.
+#include <sys/stat.h>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
@@ -86,7 +87,7 @@ class SpotList : public zentabi::PlanList {
     rows.at(row).index = indexFolder;
   }
   void EnableStart() override { startEnabled = true; }
-  void SetPlanFlags(int32_t row, uint8_t flags) override {
+  void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override {
     rows.at(row).description = DescriptionOf(WithScanFlags(0, flags));
   }
   std::string ReadCell(int32_t, int) override { return {}; }
@@ -198,6 +199,8 @@ class ScanWindowTest : public QObject {
   void theCountSaysWhenTheProgramsOwnFoldersAreLeftOut() {
     const std::string home = Root() + "/home/";
     QVERIFY(MakeFolders(home + ".local/state"));
+    // Read-only, so it would be a row were it not the program's own.
+    QVERIFY(::chmod((home + ".local").c_str(), 0555) == 0);
     QVERIFY(Touch(home + "z.txt"));
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(home + ".local/state"));
