@@ -262,6 +262,13 @@ class PlanMarksTest : public QObject {
     QTest::newRow("a replaced file asks No")
         << int(kCopyThenDelete) << QStringList{"alpha.txt"} << QStringLiteral("置き換えられるファイル：1 件")
         << MB_DEFBUTTON2;
+    // delta.txt stands for a file named with a leading ".".
+    QTest::newRow("a hidden file asks No, in a line of its own")
+        << int(kMoveDirectly) << QStringList{"delta.txt"} << QStringLiteral("隠しファイル 1 件も移動されます。")
+        << MB_DEFBUTTON2;
+    QTest::newRow("a hidden file under the counts")
+        << int(kCopyThenDelete) << QStringList{"gamma.txt", "delta.txt"}
+        << QStringLiteral("移動できないファイル：1 件\n隠しファイル 1 件も移動されます。") << MB_DEFBUTTON2;
   }
 
   void theConfirmationCountsTheMarks() {
@@ -275,7 +282,8 @@ class PlanMarksTest : public QObject {
                                               {"gamma.txt", kPlanIndexNotFolder},
                                               {"G", kPlanIndexNotFolder},
                                               {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
-                                              {".hidden", kPlanEntryIsFolder}};
+                                              {".hidden", kPlanEntryIsFolder},
+                                              {"delta.txt", zentabi::kPlanDotName}};
     for (const QString& name : flagged) m_main->SetPlanFlags(m_rows.at(name), flags.at(name));
     kit::MessageBoxSeam::SetNextAnswer(IDNO);
     m_main->SendCommand(IDOK);
