@@ -40,6 +40,12 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   const uid_t user = services.System().EffectiveUser();
   for (const FolderEntry& entry : entries) {
     if (Cancelled(cancel)) return Abandon(list);
+    // A run may not take away where it keeps its journals and replaced
+    // files; told apart before plain folders, so that the count says so.
+    if (own != nullptr && own->own.Holds(folderText, entry)) {
+      ++own->count;
+      continue;
+    }
     // Only a plain, writable folder the file system does not keep hidden is
     // left out, whatever its name; any further bit makes it a row like a file.
     if (entry.attributes == kAttrDirectory) continue;
@@ -47,11 +53,6 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
     if (IsTemporaryCopyName(entry.name)) continue;
     // Moving the log would take it away while the run writes to it.
     if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
-    // Nor may a run take away where it keeps its journals and replaced files.
-    if (own != nullptr && own->own.Holds(folderText, entry)) {
-      ++own->count;
-      continue;
-    }
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);
