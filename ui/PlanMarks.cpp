@@ -22,7 +22,8 @@ uint32_t WithPlanMark(uint32_t data, PlanMark mark) {
 }
 
 PlanMark PlanMarkOf(uint32_t data) {
-  return PlanMark{static_cast<zentabi::PlanFlags>((data & kFlagsMask) >> kFlagsShift), (data & kLinkBit) != 0};
+  return PlanMark{static_cast<zentabi::PlanFlags>((data & kFlagsMask) >> kFlagsShift),
+                  (data & kLinkBit) != 0};
 }
 
 uint32_t FailureOf(uint32_t data) {

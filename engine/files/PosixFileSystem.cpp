@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>

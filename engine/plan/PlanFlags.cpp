@@ -168,8 +168,8 @@ bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& en
 }
 
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
-              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services,
-              uid_t user, LookInside look) {
+              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services, uid_t user,
+              LookInside look) {
   Flagger flagger(folderText, rows, services, user);
   // Rows come in name order, so rows of one index folder mostly follow each
   // other: the last group found is tried first.

@@ -40,8 +40,8 @@ bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& en
 // listing as SearchFolder gave it (sorted); a look that fails leaves its rows
 // unflagged. user: whom the run will act as.
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
-              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services,
-              uid_t user, LookInside look = LookInside::kCheaper);
+              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services, uid_t user,
+              LookInside look = LookInside::kCheaper);
 
 // Whether an index folder owned by folderOwner may take the files of user,
 // who sorts a folder owned by chosenOwner: the user's own; for root, root's

@@ -25,9 +25,9 @@ enum class FailedStep : uint8_t {
   kCopy,
   kDelete,  // copied, but the source could not be deleted and was kept
   // Undo's rows.
-  kPutBack,         // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
-  kPutBackChanged,  // the file in the index folder is no longer the one the run put there
-  kPutBackKept,     // the file came back; the file its copy replaced could not
+  kPutBack,            // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
+  kPutBackChanged,     // the file in the index folder is no longer the one the run put there
+  kPutBackKept,        // the file came back; the file its copy replaced could not
   kIndexFolderNotOwn,  // its index folder was there, made by another user
 };
 

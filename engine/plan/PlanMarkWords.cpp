@@ -6,7 +6,8 @@
 namespace zentabi {
 
 const char kIndexFolderNotOwnWords[] =
-    "作成するフォルダと同じ名前のフォルダがほかのユーザーのものであるため、ファイルを渡さないよう移動しません。";
+    "作成するフォルダと同じ名前のフォルダがほかのユーザーのものであるため、"
+    "ファイルを渡さないよう移動しません。";
 
 namespace {
 
@@ -55,13 +56,15 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
     return "これはフォルダです。「コピーしてから削除する」ではフォルダは移動できません。";
   }
   if (copies && (flags & kPlanEntryDevice)) {
-    return "これは名前付きパイプ、ソケットまたはデバイスです。「コピーしてから削除する」ではコピーできないため、移動されません。";
+    return "これは名前付きパイプ、ソケットまたはデバイスです。"
+           "「コピーしてから削除する」ではコピーできないため、移動されません。";
   }
   if (!copies && (flags & kPlanIndexMounted)) {
     return "作成するフォルダが別のファイルシステム（マウントポイント）にあるため、直接移動できません。";
   }
   if (flags & kPlanEntryStuck) {
-    return copies ? "ほかのユーザーのファイルで、このフォルダでは削除できないため、コピーは作成されますが元のファイルは残ります。"
+    return copies ? "ほかのユーザーのファイルで、このフォルダでは削除できないため、"
+                    "コピーは作成されますが元のファイルは残ります。"
                   : "ほかのユーザーのファイルで、このフォルダでは移動が許可されないため、移動できません。";
   }
   if (flags & kPlanDestinationTaken) {
@@ -72,7 +75,8 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
     return mark.entryIsLink ? "これはフォルダへのリンクです。リンクが移動されます。"
                             : "これはフォルダです。フォルダごと移動されます。";
   }
-  if (flags & kPlanDotName) return "名前が「.」で始まる隠しファイルです。ほかのファイルと同じく移動されます。";
+  if (flags & kPlanDotName)
+    return "名前が「.」で始まる隠しファイルです。ほかのファイルと同じく移動されます。";
   return {};
 }
 

@@ -9,9 +9,9 @@
 
 #include "files/FileClocks.h"
 #include "log/RunLog.h"
+#include "plan/PlanFlags.h"
 #include "run/Contained.h"
 #include "run/CopyCommit.h"
-#include "plan/PlanFlags.h"
 #include "run/IndexFolders.h"
 #include "run/RowLog.h"
 #include "run/RowTeller.h"
@@ -119,7 +119,8 @@ class SortRunner {
     }
     const FsStatus opened = OpenIndexFolder(row.indexFolder);
     if (!opened.Ok()) {
-      RowFailed(row, opened, m_indexFolders.NotOwn() ? FailedStep::kIndexFolderNotOwn : FailedStep::kIndexFolder);
+      RowFailed(row, opened,
+                m_indexFolders.NotOwn() ? FailedStep::kIndexFolderNotOwn : FailedStep::kIndexFolder);
       return;
     }
 

@@ -6,6 +6,7 @@
 // or a folder moved; a failed row's reason comes before its mark; the root
 // folder is never started. The flags are set as the scan would for what the
 // folder really holds.
+#include <sys/stat.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <map>
@@ -264,8 +264,8 @@ class PlanMarksTest : public QObject {
         << MB_DEFBUTTON2;
     // delta.txt stands for a file named with a leading ".".
     QTest::newRow("a hidden file asks No, in a line of its own")
-        << int(kMoveDirectly) << QStringList{"delta.txt"} << QStringLiteral("隠しファイル 1 件も移動されます。")
-        << MB_DEFBUTTON2;
+        << int(kMoveDirectly) << QStringList{"delta.txt"}
+        << QStringLiteral("隠しファイル 1 件も移動されます。") << MB_DEFBUTTON2;
     QTest::newRow("a hidden file under the counts")
         << int(kCopyThenDelete) << QStringList{"gamma.txt", "delta.txt"}
         << QStringLiteral("移動できないファイル：1 件\n隠しファイル 1 件も移動されます。") << MB_DEFBUTTON2;
@@ -278,12 +278,12 @@ class PlanMarksTest : public QObject {
     QFETCH(unsigned, defaultButton);
     g_nMoveMethod = method;
     const std::map<QString, zentabi::PlanFlags> flags = {{"alpha.txt", kPlanDestinationTaken},
-                                              {"beta.txt", kPlanDestinationFolder},
-                                              {"gamma.txt", kPlanIndexNotFolder},
-                                              {"G", kPlanIndexNotFolder},
-                                              {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
-                                              {".hidden", kPlanEntryIsFolder},
-                                              {"delta.txt", zentabi::kPlanDotName}};
+                                                         {"beta.txt", kPlanDestinationFolder},
+                                                         {"gamma.txt", kPlanIndexNotFolder},
+                                                         {"G", kPlanIndexNotFolder},
+                                                         {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
+                                                         {".hidden", kPlanEntryIsFolder},
+                                                         {"delta.txt", zentabi::kPlanDotName}};
     for (const QString& name : flagged) m_main->SetPlanFlags(m_rows.at(name), flags.at(name));
     kit::MessageBoxSeam::SetNextAnswer(IDNO);
     m_main->SendCommand(IDOK);

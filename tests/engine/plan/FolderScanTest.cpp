@@ -226,8 +226,9 @@ TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
   OwnFoldersLeftOut leftOut{own};
   EXPECT_EQ(ScanFolder(dir.FolderText(), list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut),
             4);
-  EXPECT_THAT(list.Column(kColumnName),
-              ElementsAre(".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file", "note.txt"));
+  EXPECT_THAT(
+      list.Column(kColumnName),
+      ElementsAre(".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file", "note.txt"));
   EXPECT_EQ(leftOut.count, 5);
 
   // Without them, as before.

@@ -126,8 +126,9 @@ TEST_F(HiddenFoldersTest, AFolderTheFileSystemKeepsHiddenIsARow) {
     ASSERT_TRUE(services.SearchFolder(folder.FolderText(), entries).Ok());
     std::vector<std::pair<std::string, uint32_t>> got;
     for (const FolderEntry& entry : entries) got.emplace_back(entry.name, entry.attributes);
-    EXPECT_EQ(got, (std::vector<std::pair<std::string, uint32_t>>{
-                       {".dotted", 0x10}, {"file.txt", 0}, {"Hidden", 0x12}, {"Plain", 0x10}, {"System", 0x10}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::string, uint32_t>>{
+                  {".dotted", 0x10}, {"file.txt", 0}, {"Hidden", 0x12}, {"Plain", 0x10}, {"System", 0x10}}));
     ASSERT_EQ(ScanFolder(folder.FolderText(), list, services, *utf8), 2);
     EXPECT_THAT(list.Column(0), ElementsAre("file.txt", "Hidden"));
     EXPECT_EQ(FlagsOf(1), kPlanEntryIsFolder);

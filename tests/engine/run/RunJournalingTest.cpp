@@ -183,7 +183,8 @@ TEST(RunJournalingTest, AnIndexFolderMadeAgainMidRunIsToldAndUndoRemovesIt) {
   FaultyFileSystem faulty;
   bool renamed = false;
   faulty.BeforeEachCall([&](FsCall kind) {
-    if (kind != FsCall::kMkdirAt || renamed || fixture.outer.Exists("in/a1.txt") || !fixture.outer.Exists("in/A"))
+    if (kind != FsCall::kMkdirAt || renamed || fixture.outer.Exists("in/a1.txt") ||
+        !fixture.outer.Exists("in/A"))
       return;
     renamed = true;
     ASSERT_EQ(::rename((fixture.In() + "/A").c_str(), (fixture.In() + "/A-away").c_str()), 0);
@@ -197,7 +198,6 @@ TEST(RunJournalingTest, AnIndexFolderMadeAgainMidRunIsToldAndUndoRemovesIt) {
   struct stat again {};
   ASSERT_EQ(::lstat((fixture.In() + "/A").c_str(), &again), 0);
   EXPECT_EQ(candidate.contents.made[1].inode, again.st_ino);
-
 }
 
 }  // namespace
