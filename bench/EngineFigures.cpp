@@ -49,7 +49,7 @@ class VectorPlanList : public PlanList {
   void EnableStart() override {}
   std::string ReadCell(int32_t row, int column) override { return m_rows[row][column]; }
   void SetResult(int32_t row, const std::string& text) override { m_rows[row][2] = text; }
-  void SetPlanFlags(int32_t row, uint8_t flags) override { m_flags.emplace_back(row, flags); }
+  void SetPlanFlags(int32_t row, PlanFlags flags) override { m_flags.emplace_back(row, flags); }
   // Kept as the main window keeps them.
   void SetIdentity(int32_t row, const FileIdentity& identity) override {
     if (static_cast<size_t>(row) >= m_identities.size()) m_identities.resize(static_cast<size_t>(row) + 1);
@@ -70,7 +70,7 @@ class VectorPlanList : public PlanList {
 
  private:
   std::vector<std::array<std::string, 3>> m_rows;
-  std::vector<std::pair<int32_t, uint8_t>> m_flags;
+  std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<FileIdentity> m_identities;
 };
 

@@ -30,6 +30,15 @@ std::string_view MarkWord(PlanOutcome outcome) {
   return {};
 }
 
+// The outcome's word, then "hidden" for a file named with a leading "." that
+// goes: "replaces,hidden".
+std::string MarkWords(PlanFlags flags, int32_t method) {
+  const PlanOutcome outcome = OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
+  std::string words(MarkWord(outcome));
+  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) words += words.empty() ? "hidden" : ",hidden";
+  return words;
+}
+
 class PlanWriter {
  public:
   explicit PlanWriter(std::FILE* out) : m_out(out) { m_buffer.reserve(kWriteAt * 2); }
@@ -87,10 +96,9 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
   const auto& flagged = plan.rows.Flagged();
   auto nextFlagged = flagged.begin();
   for (int32_t row = 0; row < plan.rows.Count(); ++row) {
-    std::string_view mark;
+    std::string mark;
     if (nextFlagged != flagged.end() && nextFlagged->first == row) {
-      const uint8_t flags = nextFlagged->second;
-      mark = MarkWord(OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method));
+      mark = MarkWords(nextFlagged->second, method);
       ++nextFlagged;
     }
     writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, request.nulSeparated);

@@ -48,8 +48,8 @@ void PlanRows::SetIndexFolder(int32_t row, const std::string& indexFolder) {
   m_bytes += indexFolder;
 }
 
-void PlanRows::SetPlanFlags(int32_t row, uint8_t flags) {
-  const auto at = std::lower_bound(m_flags.begin(), m_flags.end(), std::make_pair(row, uint8_t{0}),
+void PlanRows::SetPlanFlags(int32_t row, PlanFlags flags) {
+  const auto at = std::lower_bound(m_flags.begin(), m_flags.end(), std::make_pair(row, PlanFlags{0}),
                                    [](const auto& a, const auto& b) { return a.first < b.first; });
   if (at != m_flags.end() && at->first == row) {
     at->second = flags;

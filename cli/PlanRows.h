@@ -23,7 +23,7 @@ class PlanRows : public PlanList {
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override {}
-  void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void SetPlanFlags(int32_t row, PlanFlags flags) override;
   void ExpectRows(int32_t count) override;
   void SetIdentity(int32_t row, const FileIdentity& identity) override;
 
@@ -37,7 +37,7 @@ class PlanRows : public PlanList {
   std::string_view Name(int32_t row) const;
   std::string_view IndexFolder(int32_t row) const;
   // The rows with PlanFlag bits, in row order.
-  const std::vector<std::pair<int32_t, uint8_t>>& Flagged() const { return m_flags; }
+  const std::vector<std::pair<int32_t, PlanFlags>>& Flagged() const { return m_flags; }
   // The rows that failed, in the order they were told.
   const std::vector<std::pair<int32_t, RowFailure>>& Failed() const { return m_failed; }
 
@@ -51,7 +51,7 @@ class PlanRows : public PlanList {
   LargeBytes m_bytes;
   LargeVector<Row> m_rows;
   LargeVector<ScanIdentity> m_identities;  // by row, once one was set
-  std::vector<std::pair<int32_t, uint8_t>> m_flags;
+  std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
 };
 

@@ -36,7 +36,7 @@ PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
   PlanOutcomeCounts counts;
   for (const auto& [row, flags] : plan.rows.Flagged()) {
     (void)row;
-    counts.Add(OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method));
+    counts.Add(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
   }
   return counts;
 }
@@ -44,6 +44,7 @@ PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
 std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts) {
   std::string text = texts::kFilesBefore + std::to_string(plan.count) + texts::kCountAfter;
   if (const std::string words = PlanCountWords(counts); !words.empty()) text += "\n" + words;
+  if (const std::string hidden = HiddenFilesLine(counts); !hidden.empty()) text += "\n" + hidden;
   if (plan.ownLeftOut > 0) {
     text += "\n" + std::string(zentabi::texts::kOwnFoldersLeftOutBefore) + std::to_string(plan.ownLeftOut) +
             zentabi::texts::kOwnFoldersLeftOutAfter;

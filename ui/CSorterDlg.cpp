@@ -429,7 +429,7 @@ void CSorterDlg::SetResult(int32_t row, const std::string& text) {
   m_fileList.SetItemText(row, zentabi::kColumnResult, text);
 }
 
-void CSorterDlg::SetPlanFlags(int32_t row, uint8_t flags) {
+void CSorterDlg::SetPlanFlags(int32_t row, zentabi::PlanFlags flags) {
   m_fileList.SetItemData(row, WithScanFlags(m_fileList.GetItemData(row), flags));
 }
 

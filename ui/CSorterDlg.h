@@ -63,7 +63,7 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
-  void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override;
   std::string ReadCell(int32_t row, int column) override;
   void SetResult(int32_t row, const std::string& text) override;
   void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;

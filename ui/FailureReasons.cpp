@@ -9,8 +9,9 @@ using zentabi::FailedStep;
 using zentabi::RowFailure;
 
 constexpr uint32_t kPresent = 0x80000000u;
-constexpr uint32_t kErrorMask = 0xFFFFu;
-constexpr int kStepShift = 16;
+// Linux's error numbers stay far below 4096.
+constexpr uint32_t kErrorMask = 0xFFFu;
+constexpr int kStepShift = 12;
 // Below the plan marks' bits (PlanMarks.cpp) and without kPresent.
 constexpr uint32_t kKeptAside = 1u << 29;
 

@@ -23,7 +23,7 @@ constexpr int32_t kRowsFreedAside = 10000;
 
 }  // namespace
 
-uint32_t WithScanFlags(uint32_t data, uint8_t flags) {
+uint32_t WithScanFlags(uint32_t data, zentabi::PlanFlags flags) {
   // A copy refuses a folder but copies a link as the link: the scan says which.
   return WithPlanMark(data, PlanMark{flags, (flags & zentabi::kPlanEntryIsLink) != 0});
 }
@@ -49,7 +49,7 @@ void PreparedScan::EnableStart() {
   startEnabled = true;
 }
 
-void PreparedScan::SetPlanFlags(int32_t row, uint8_t flags) {
+void PreparedScan::SetPlanFlags(int32_t row, zentabi::PlanFlags flags) {
   rows.SetRowData(row, WithScanFlags(rows.RowData(row), flags));
 }
 

@@ -22,7 +22,7 @@
 class CWorkerThread;
 
 // A row's data with the scan's flags marked on it (PlanMarks.h).
-uint32_t WithScanFlags(uint32_t data, uint8_t flags);
+uint32_t WithScanFlags(uint32_t data, zentabi::PlanFlags flags);
 
 // What the scan saw of each row's file, by row.
 using RowIdentities = std::vector<zentabi::ScanIdentity>;
@@ -36,7 +36,7 @@ class PreparedScan : public zentabi::PlanList {
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
   void EnableStart() override;
-  void SetPlanFlags(int32_t row, uint8_t flags) override;
+  void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override;
   void ExpectRows(int32_t rowCount) override;
   void SetIdentity(int32_t row, const zentabi::FileIdentity& identity) override;
   std::string ReadCell(int32_t row, int column) override;

@@ -8,8 +8,8 @@ namespace {
 using namespace zentabi;
 
 // Above the failure's step and error, below its presence bit.
-constexpr int kFlagsShift = 20;
-constexpr uint32_t kFlagsMask = 0xFFu << kFlagsShift;
+constexpr int kFlagsShift = 16;
+constexpr uint32_t kFlagsMask = 0xFFFu << kFlagsShift;
 constexpr uint32_t kLinkBit = 1u << 28;
 constexpr uint32_t kMarkMask = kFlagsMask | kLinkBit;
 
@@ -22,7 +22,8 @@ uint32_t WithPlanMark(uint32_t data, PlanMark mark) {
 }
 
 PlanMark PlanMarkOf(uint32_t data) {
-  return PlanMark{static_cast<uint8_t>((data & kFlagsMask) >> kFlagsShift), (data & kLinkBit) != 0};
+  return PlanMark{static_cast<zentabi::PlanFlags>((data & kFlagsMask) >> kFlagsShift),
+                  (data & kLinkBit) != 0};
 }
 
 uint32_t FailureOf(uint32_t data) {
@@ -45,8 +46,13 @@ QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, 
   zentabi::PlanOutcomeCounts counts;
   for (const auto& [row, data] : rowData) {
     (void)row;
-    counts.Add(OutcomeOf(PlanMarkOf(data), method));
+    counts.Add(PlanMarkOf(data), method);
   }
   asksNo = zentabi::AsksNo(counts);
-  return QString::fromStdString(zentabi::PlanCountWords(counts));
+  QString line = QString::fromStdString(zentabi::PlanCountWords(counts));
+  if (const std::string hidden = zentabi::HiddenFilesLine(counts); !hidden.empty()) {
+    if (!line.isEmpty()) line += QLatin1Char('\n');
+    line += QString::fromStdString(hidden);
+  }
+  return line;
 }

@@ -31,7 +31,8 @@ QString PlanMarkText(PlanMark mark, int32_t method);
 // A warning for a row that will fail, information for the rest; null when unmarked.
 QIcon PlanMarkIcon(PlanMark mark, int32_t method);
 
-// The line under the start confirmation for the rows' data, e.g.
-// "移動できないファイル：2 件、置き換えられるファイル：1 件"; empty when nothing
-// is marked. asksNo: a file would be replaced or a folder moved.
+// The lines under the start confirmation for the rows' data, e.g.
+// "移動できないファイル：2 件、置き換えられるファイル：1 件", then the hidden
+// files' own line; empty when nothing is marked. asksNo: a file would be
+// replaced, a folder or a hidden file moved.
 QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method, bool& asksNo);

@@ -22,14 +22,11 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-uint32_t NameAttributes(const std::string& name) {
-  return !name.empty() && name[0] == '.' ? kAttrHidden : 0;
-}
-
 uint32_t ModeAttributes(mode_t mode) {
   uint32_t attributes = 0;
   if (S_ISDIR(mode)) attributes |= kAttrDirectory;
   if (S_ISLNK(mode)) attributes |= kAttrLink;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode)) attributes |= kAttrDevice;
   if (!(mode & S_IWUSR)) attributes |= kAttrReadOnly;
   return attributes;
 }
@@ -64,6 +61,51 @@ uint32_t TypeAttributes(unsigned char type) {
   if (type == DT_LNK) return kAttrLink;
   return 0;
 }
+
+// The hidden bit FAT and NTFS both keep (ATTR_HIDDEN, FILE_ATTRIBUTE_HIDDEN).
+constexpr uint32_t kFileSystemHidden = 0x02;
+constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
+
+// Where a folder's subfolders keep a hidden bit of the file system's own:
+// asked once of the folder itself, so that other file systems cost one call.
+class HiddenBits {
+ public:
+  HiddenBits(FileSystem& fs, int folder) : m_fs(fs) {
+    uint32_t attributes = 0;
+    std::string value;
+    if (fs.FatAttributes(folder, attributes) == 0) {
+      m_kind = Kind::kFat;
+    } else if (fs.Fgetxattr(folder, kNtfsAttributes, value) >= 0 && value.size() >= 4) {
+      m_kind = Kind::kNtfs;
+    }
+  }
+
+  // Whether the subfolder name of folder carries the bit; a subfolder that
+  // cannot be asked is taken as plain.
+  bool Hidden(int folder, const std::string& name) const {
+    if (m_kind == Kind::kNone) return false;
+    const int fd = m_fs.OpenAt(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    uint32_t attributes = 0;
+    bool read = false;
+    if (m_kind == Kind::kFat) {
+      read = m_fs.FatAttributes(fd, attributes) == 0;
+    } else {
+      std::string value;
+      read = m_fs.Fgetxattr(fd, kNtfsAttributes, value) >= 0 && value.size() >= 4;
+      // Little-endian, as ntfs-3g gives it.
+      if (read)
+        for (int at = 3; at >= 0; --at) attributes = attributes << 8 | static_cast<unsigned char>(value[at]);
+    }
+    m_fs.Close(fd);
+    return read && (attributes & kFileSystemHidden) != 0;
+  }
+
+ private:
+  enum class Kind { kNone, kFat, kNtfs };
+  FileSystem& m_fs;
+  Kind m_kind = Kind::kNone;
+};
 
 int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
   return HoldsFile(fs, folder, name, st.st_dev, st.st_ino);
@@ -161,6 +203,7 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
 
   DirListing raw;
   const int listed = m_fs.ReadDir(handle.Fd(), raw);
+  const HiddenBits hidden(m_fs, handle.Fd());
   // Put in order before being looked at, each entry is written once, in its
   // place, rather than moved about afterwards.
   const LargeVector<ListingPlace> places = InNameOrder(raw);
@@ -177,10 +220,11 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     struct stat st;
     const int looked = m_fs.FstatAt(handle.Fd(), entry.name, st, AT_SYMLINK_NOFOLLOW);
     if (looked == -ENOENT) continue;
-    const uint32_t attributes =
-        NameAttributes(entry.name) | (looked < 0 ? TypeAttributes(entry.type) : ModeAttributes(st.st_mode));
+    uint32_t attributes = looked < 0 ? TypeAttributes(entry.type) : ModeAttributes(st.st_mode);
+    if (attributes == kAttrDirectory && hidden.Hidden(handle.Fd(), entry.name)) attributes |= kAttrHidden;
     out.push_back(FolderEntry{std::move(entry.name),
-                              looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes});
+                              looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes,
+                              looked < 0 ? 0u : static_cast<uint32_t>(st.st_uid)});
   }
   return FsStatus::FromResult(listed);
 }

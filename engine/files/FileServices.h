@@ -15,11 +15,20 @@
 
 namespace zentabi {
 
-// The design's attribute word, from the file's POSIX mode and name.
+// The design's attribute word, from the file's POSIX mode and, for a folder,
+// the file system's own hidden bit. A leading "." in a name is a habit of
+// naming, not this bit: ".git" is a plain folder.
 constexpr uint32_t kAttrReadOnly = 0x01;  // owner has no write bit
-constexpr uint32_t kAttrHidden = 0x02;    // name begins with "."
+constexpr uint32_t kAttrHidden = 0x02;    // FAT/exFAT or NTFS (ntfs-3g) keeps it hidden
 constexpr uint32_t kAttrDirectory = 0x10;
-constexpr uint32_t kAttrLink = 0x400;  // a symbolic link, never followed
+constexpr uint32_t kAttrDevice = 0x40;  // a FIFO, a socket or a device node: no data to copy
+constexpr uint32_t kAttrLink = 0x400;   // a symbolic link, never followed
+
+// Whether a name is hidden by the habit of naming (a leading "."), which is
+// what the user is told of, though it is no attribute.
+inline bool IsDotName(std::string_view name) {
+  return !name.empty() && name[0] == '.';
+}
 
 struct FsStatus {
   int error = 0;  // errno, 0 on success
@@ -56,6 +65,7 @@ struct FolderEntry {
   std::string name;
   ScanIdentity identity;  // as the entry was looked at
   uint32_t attributes = 0;
+  uint32_t owner = 0;  // its user id; 0 too when it could not be looked at
 };
 
 // What a file is, as a stat of it says.

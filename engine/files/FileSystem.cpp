@@ -68,6 +68,10 @@ const char* FsCallName(FsCall call) {
       return "ficlone";
     case FsCall::kBirthTime:
       return "statx";
+    case FsCall::kFatAttributes:
+      return "ioctl(FAT_IOCTL_GET_ATTRIBUTES)";
+    case FsCall::kEffectiveUser:
+      return "geteuid";
     case FsCall::kCount:
       break;
   }

@@ -54,6 +54,8 @@ enum class FsCall : int {
   kSeek,       // lseek: SEEK_SET, SEEK_DATA or SEEK_HOLE
   kCloneFile,  // the FICLONE ioctl
   kBirthTime,  // statx's birth time
+  kFatAttributes,  // FAT_IOCTL_GET_ATTRIBUTES
+  kEffectiveUser,
   kCount
 };
 
@@ -127,6 +129,12 @@ class FileSystem {
   // When path in dirFd (links not followed; empty: dirFd itself) was made,
   // as statx tells it: -ENODATA where the file system keeps no birth time.
   virtual int BirthTime(int dirFd, const std::string& path, struct timespec& out) = 0;
+  // The attribute byte a FAT or exFAT file system keeps for the file or
+  // folder open at fd; -ENOTTY (or another error) where there is none.
+  virtual int FatAttributes(int fd, uint32_t& attributes) = 0;
+  // Whom the process acts as: whose files it may rename in a sticky folder,
+  // whose folders it moves files into. Never fails.
+  virtual uid_t EffectiveUser() = 0;
 };
 
 // The kernel itself.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/msdos_fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -141,6 +142,15 @@ class KernelFileSystem final : public FileSystem {
     out = {static_cast<time_t>(st.stx_btime.tv_sec), static_cast<long>(st.stx_btime.tv_nsec)};
     return 0;
   }
+
+  int FatAttributes(int fd, uint32_t& attributes) override {
+    __u32 value = 0;
+    const int result = Retried([&] { return ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &value); });
+    if (result >= 0) attributes = value;
+    return result < 0 ? result : 0;
+  }
+
+  uid_t EffectiveUser() override { return ::geteuid(); }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "files/ErrorWords.h"
 #include "log/LogTexts.h"
+#include "plan/PlanMarkWords.h"
 
 namespace zentabi {
 
@@ -53,6 +54,8 @@ std::string IndexFolderCause(int error) {
       return "作成するフォルダと同じ名前のリンクがあるため、移動先にできません。";
     case EINVAL:
       return "「.」や「..」はフォルダ名にできないため、移動しません。";
+    case EXDEV:
+      return "作成するフォルダが別のファイルシステム（マウントポイント）にあるため、直接移動できません。";
     default:
       return "作成するフォルダを用意できませんでした。" + CauseWords(error);
   }
@@ -76,6 +79,8 @@ std::string Sentence(RowFailure failure) {
       return "選択したフォルダを開けませんでした。" + CauseWords(failure.error);
     case FailedStep::kIndexFolder:
       return IndexFolderCause(failure.error);
+    case FailedStep::kIndexFolderNotOwn:
+      return kIndexFolderNotOwnWords;
     case FailedStep::kRunLog:
       return "実行中のログファイルのため移動しません。";
     case FailedStep::kDelete:

@@ -37,29 +37,31 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   int32_t listed = 0;
   list.ExpectRows(static_cast<int32_t>(entries.size()));
   std::vector<ScannedRow> rows;
+  const uid_t user = services.System().EffectiveUser();
   for (const FolderEntry& entry : entries) {
     if (Cancelled(cancel)) return Abandon(list);
-    // Only a plain, writable, visible folder is left out; any further bit
-    // makes it a row like a file.
+    // A run may not take away where it keeps its journals and replaced
+    // files; told apart before plain folders, so that the count says so.
+    if (own != nullptr && own->own.Holds(folderText, entry)) {
+      ++own->count;
+      continue;
+    }
+    // Only a plain, writable folder the file system does not keep hidden is
+    // left out, whatever its name; any further bit makes it a row like a file.
     if (entry.attributes == kAttrDirectory) continue;
     // A copy killed before its rename left this behind: it is no user's file.
     if (IsTemporaryCopyName(entry.name)) continue;
     // Moving the log would take it away while the run writes to it.
     if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
-    // Nor may a run take away where it keeps its journals and replaced files.
-    if (own != nullptr && own->own.Holds(folderText, entry)) {
-      ++own->count;
-      continue;
-    }
     const int32_t row = list.AppendRow(entry.name);
     std::string indexFolder = codePage.IndexFolderName(entry.name);
     list.SetIndexFolder(row, indexFolder);
     if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
     ++listed;
-    if (MayBeFlagged(entries, entry, indexFolder))
+    if (MayBeFlagged(entries, entry, indexFolder, user))
       rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
   }
-  FlagRows(folderText, entries, rows, list, services, look);
+  FlagRows(folderText, entries, rows, list, services, user, look);
   // The looks of FlagRows may have been the slow part.
   if (Cancelled(cancel)) return Abandon(list);
   if (listed != 0) list.EnableStart();

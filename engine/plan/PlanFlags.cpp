@@ -27,14 +27,15 @@ const FolderEntry* FindEntry(const std::vector<FolderEntry>& entries, const std:
   return found != entries.end() && found->name == name ? &*found : nullptr;
 }
 
-uint8_t DestinationFlag(mode_t mode) {
+PlanFlags DestinationFlag(mode_t mode) {
   return S_ISDIR(mode) ? kPlanDestinationFolder : kPlanDestinationTaken;
 }
 
 class Flagger {
  public:
-  Flagger(const std::string& folderText, const std::vector<ScannedRow>& rows, const FileServices& services)
-      : m_folderText(folderText), m_rows(rows), m_services(services), m_flags(rows.size(), 0) {}
+  Flagger(const std::string& folderText, const std::vector<ScannedRow>& rows, const FileServices& services,
+          uid_t user)
+      : m_folderText(folderText), m_rows(rows), m_services(services), m_user(user), m_flags(rows.size(), 0) {}
 
   // The chosen folder, opened the first time something in it needs a look.
   const FolderHandle* Chosen() {
@@ -45,10 +46,36 @@ class Flagger {
     return m_chosen.IsOpen() ? &m_chosen : nullptr;
   }
 
+  // What the chosen folder is (owner, sticky bit, file system); null when it cannot be looked at.
+  const struct stat* ChosenStat() {
+    if (!m_triedChosenStat) {
+      m_triedChosenStat = true;
+      const FolderHandle* chosen = Chosen();
+      m_chosenStatOk = chosen != nullptr && m_services.LookAtFolder(*chosen, m_chosenStat).Ok();
+    }
+    return m_chosenStatOk ? &m_chosenStat : nullptr;
+  }
+
+  // The index folder is there, a real folder: another user's, or on another
+  // file system (a move cannot cross).
+  PlanFlags ExistingFolderFlags(const FolderEntry& existing) {
+    if (existing.identity.inode == 0) return 0;
+    const struct stat* chosen = ChosenStat();
+    if (chosen == nullptr) return 0;
+    if (!MayUseIndexFolder(existing.owner, m_user, chosen->st_uid)) return kPlanIndexNotOwn;
+    return ScanIdentityOf(IdentityOf(*chosen)).device != existing.identity.device ? kPlanIndexMounted : 0;
+  }
+
   void MarkEntry(size_t at) {
     const FolderEntry& entry = *m_rows[at].entry;
     // Its index folder would be itself: a file cannot hold it, a folder cannot go into itself.
     if (entry.name == m_rows[at].indexFolder) m_flags[at] |= kPlanIndexNotFolder;
+    if (IsDotName(entry.name)) m_flags[at] |= kPlanDotName;
+    if (entry.attributes & kAttrDevice) m_flags[at] |= kPlanEntryDevice;
+    if (m_user != 0 && entry.identity.inode != 0 && entry.owner != m_user) {
+      const struct stat* chosen = ChosenStat();
+      if (chosen != nullptr && StickyKeeps(*chosen, entry.owner, m_user)) m_flags[at] |= kPlanEntryStuck;
+    }
     if (entry.attributes & kAttrDirectory) {
       m_flags[at] |= kPlanEntryIsFolder;
     } else if (entry.attributes & kAttrLink) {
@@ -59,7 +86,7 @@ class Flagger {
     }
   }
 
-  void MarkAll(const IndexGroup& group, uint8_t flag) {
+  void MarkAll(const IndexGroup& group, PlanFlags flag) {
     for (size_t at : group.rows) m_flags[at] |= flag;
   }
 
@@ -114,23 +141,36 @@ class Flagger {
   const std::string& m_folderText;
   const std::vector<ScannedRow>& m_rows;
   const FileServices& m_services;
-  std::vector<uint8_t> m_flags;
+  const uid_t m_user;
+  std::vector<PlanFlags> m_flags;
   FolderHandle m_chosen;
   bool m_triedChosen = false;
+  struct stat m_chosenStat {};
+  bool m_triedChosenStat = false;
+  bool m_chosenStatOk = false;
 };
 
 }  // namespace
 
+bool MayUseIndexFolder(uid_t folderOwner, uid_t user, uid_t chosenOwner) {
+  return folderOwner == user || (user == 0 && folderOwner == chosenOwner);
+}
+
+bool StickyKeeps(const struct stat& chosen, uid_t fileOwner, uid_t user) {
+  return user != 0 && (chosen.st_mode & S_ISVTX) != 0 && fileOwner != user && chosen.st_uid != user;
+}
+
 bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& entry,
-                  const std::string& indexFolder) {
-  if (entry.attributes & (kAttrDirectory | kAttrLink)) return true;
+                  const std::string& indexFolder, uid_t user) {
+  if (entry.attributes & (kAttrDirectory | kAttrLink | kAttrDevice)) return true;
+  if (IsDotName(entry.name) || (user != 0 && entry.owner != user)) return true;
   return !IsEntryName(indexFolder) || FindEntry(entries, indexFolder) != nullptr;
 }
 
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
-              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services,
+              const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services, uid_t user,
               LookInside look) {
-  Flagger flagger(folderText, rows, services);
+  Flagger flagger(folderText, rows, services, user);
   // Rows come in name order, so rows of one index folder mostly follow each
   // other: the last group found is tried first.
   std::unordered_map<std::string_view, IndexGroup> groups;
@@ -158,7 +198,10 @@ void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& ent
       flagger.MarkAll(group, kPlanIndexNotFolder);
       continue;
     }
-    flagger.LookInsideFolder(index, group, look);
+    const PlanFlags existingFlags = flagger.ExistingFolderFlags(*existing);
+    flagger.MarkAll(group, existingFlags);
+    // Nothing goes into another user's folder: what it holds does not matter.
+    if ((existingFlags & kPlanIndexNotOwn) == 0) flagger.LookInsideFolder(index, group, look);
   }
   flagger.Report(list);
 }

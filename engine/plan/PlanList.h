@@ -25,9 +25,10 @@ enum class FailedStep : uint8_t {
   kCopy,
   kDelete,  // copied, but the source could not be deleted and was kept
   // Undo's rows.
-  kPutBack,         // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
-  kPutBackChanged,  // the file in the index folder is no longer the one the run put there
-  kPutBackKept,     // the file came back; the file its copy replaced could not
+  kPutBack,            // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
+  kPutBackChanged,     // the file in the index folder is no longer the one the run put there
+  kPutBackKept,        // the file came back; the file its copy replaced could not
+  kIndexFolderNotOwn,  // its index folder was there, made by another user
 };
 
 // Why a row failed, for the words a user reads beside its Result cell.
@@ -38,14 +39,20 @@ struct RowFailure {
 
 // What the scan saw that will keep a row from going cleanly, as bits. The
 // run looks again when it acts: these inform the user, they never decide.
-enum PlanFlag : uint8_t {
+enum PlanFlag : uint16_t {
   kPlanDestinationTaken = 0x01,   // <index folder>/<name> exists as a file or a link
   kPlanDestinationFolder = 0x02,  // <index folder>/<name> exists as a folder
   kPlanIndexNotFolder = 0x04,     // the index folder is a file or a link (the row's own file too)
   kPlanIndexRefused = 0x08,       // the index folder would be "." or ".."
   kPlanEntryIsFolder = 0x10,      // the entry is a folder listed like a file, or a link to one
   kPlanEntryIsLink = 0x20,        // with kPlanEntryIsFolder: the entry is a link (copied as the link)
+  kPlanIndexNotOwn = 0x40,        // the index folder is there, another user's
+  kPlanIndexMounted = 0x80,       // the index folder is on another file system than the chosen folder
+  kPlanEntryDevice = 0x100,       // the entry is a FIFO, a socket or a device node: nothing to copy
+  kPlanEntryStuck = 0x200,        // another user's file in a sticky folder: this user may not move it
+  kPlanDotName = 0x400,           // the name begins with "." (hidden by habit), told apart at Start
 };
+using PlanFlags = uint16_t;
 
 class PlanList {
  public:
@@ -59,7 +66,7 @@ class PlanList {
   virtual void EnableStart() = 0;
   // The row's PlanFlag bits; never called for a row without any. A list that
   // shows no marks keeps nothing.
-  virtual void SetPlanFlags(int32_t row, uint8_t flags) {
+  virtual void SetPlanFlags(int32_t row, PlanFlags flags) {
     (void)row;
     (void)flags;
   }

@@ -5,6 +5,10 @@
 
 namespace zentabi {
 
+const char kIndexFolderNotOwnWords[] =
+    "作成するフォルダと同じ名前のフォルダがほかのユーザーのものであるため、"
+    "ファイルを渡さないよう移動しません。";
+
 namespace {
 
 // A copy refuses a folder; a link it copies as the link.
@@ -22,27 +26,46 @@ void AppendCount(std::string& words, const char* what, int64_t count) {
 }  // namespace
 
 PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
-  const uint8_t flags = mark.flags;
+  const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags == 0) return PlanOutcome::kNone;
-  if (flags & (kPlanIndexRefused | kPlanIndexNotFolder | kPlanDestinationFolder)) return PlanOutcome::kFails;
+  if (flags & (kPlanIndexRefused | kPlanIndexNotFolder | kPlanIndexNotOwn | kPlanDestinationFolder))
+    return PlanOutcome::kFails;
   if (CopyRefusesFolder(mark, copies)) return PlanOutcome::kFails;
+  // A copy has no data to read from a FIFO or a device; a move cannot cross
+  // file systems; another user's file in a sticky folder is the user's to
+  // copy at most, never to take away.
+  if (flags & (copies ? kPlanEntryDevice : kPlanIndexMounted)) return PlanOutcome::kFails;
+  if (flags & kPlanEntryStuck) return PlanOutcome::kFails;
   if (flags & kPlanDestinationTaken) return copies ? PlanOutcome::kReplaces : PlanOutcome::kFails;
   if (flags & kPlanEntryIsFolder) return PlanOutcome::kMovesFolder;
   return PlanOutcome::kNone;
 }
 
 std::string PlanMarkSentence(PlanMark mark, int32_t method) {
-  const uint8_t flags = mark.flags;
+  const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags & kPlanIndexRefused)
     return "「.」や「..」はフォルダ名にできないため、このファイルは移動されません。";
   if (flags & kPlanIndexNotFolder) {
     return "作成するフォルダと同じ名前のファイル（またはリンク）があるため、移動できません。";
   }
+  if (flags & kPlanIndexNotOwn) return kIndexFolderNotOwnWords;
   if (flags & kPlanDestinationFolder) return "移動先に同じ名前のフォルダがあるため、移動できません。";
   if (CopyRefusesFolder(mark, copies)) {
     return "これはフォルダです。「コピーしてから削除する」ではフォルダは移動できません。";
+  }
+  if (copies && (flags & kPlanEntryDevice)) {
+    return "これは名前付きパイプ、ソケットまたはデバイスです。"
+           "「コピーしてから削除する」ではコピーできないため、移動されません。";
+  }
+  if (!copies && (flags & kPlanIndexMounted)) {
+    return "作成するフォルダが別のファイルシステム（マウントポイント）にあるため、直接移動できません。";
+  }
+  if (flags & kPlanEntryStuck) {
+    return copies ? "ほかのユーザーのファイルで、このフォルダでは削除できないため、"
+                    "コピーは作成されますが元のファイルは残ります。"
+                  : "ほかのユーザーのファイルで、このフォルダでは移動が許可されないため、移動できません。";
   }
   if (flags & kPlanDestinationTaken) {
     return copies ? "移動先の同じ名前のファイルは置き換えられます。"
@@ -52,7 +75,15 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
     return mark.entryIsLink ? "これはフォルダへのリンクです。リンクが移動されます。"
                             : "これはフォルダです。フォルダごと移動されます。";
   }
+  if (flags & kPlanDotName)
+    return "名前が「.」で始まる隠しファイルです。ほかのファイルと同じく移動されます。";
   return {};
+}
+
+void PlanOutcomeCounts::Add(PlanMark mark, int32_t method) {
+  const PlanOutcome outcome = OutcomeOf(mark, method);
+  Add(outcome);
+  if ((mark.flags & kPlanDotName) && outcome != PlanOutcome::kFails) ++hidden;
 }
 
 void PlanOutcomeCounts::Add(PlanOutcome outcome) {
@@ -79,8 +110,13 @@ std::string PlanCountWords(const PlanOutcomeCounts& counts) {
   return words;
 }
 
+std::string HiddenFilesLine(const PlanOutcomeCounts& counts) {
+  if (counts.hidden <= 0) return {};
+  return "隠しファイル " + std::to_string(counts.hidden) + " 件も移動されます。";
+}
+
 bool AsksNo(const PlanOutcomeCounts& counts) {
-  return counts.replaces > 0 || counts.folders > 0;
+  return counts.replaces > 0 || counts.folders > 0 || counts.hidden > 0;
 }
 
 }  // namespace zentabi

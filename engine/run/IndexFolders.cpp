@@ -2,19 +2,26 @@
 
 #include <sys/stat.h>
 
+#include "plan/PlanFlags.h"
 #include "run/Texts.h"
 
 namespace zentabi {
 
 IndexFolders::IndexFolders(const FileServices& services, ProgressView& view, RunRecorder& recorder,
                            const FolderHandle& folder)
-    : m_services(services), m_view(view), m_recorder(recorder), m_folder(folder) {}
+    : m_services(services),
+      m_view(view),
+      m_recorder(recorder),
+      m_folder(folder),
+      m_user(services.System().EffectiveUser()) {}
 
 FsStatus IndexFolders::Make(const std::string& name) {
   const FsStatus created = m_services.CreateFolder(m_folder, name);
   if (created.Ok()) {
     m_createdSinceFlush = true;
-    if (m_recorder.IsOn()) m_created.insert(name);
+    // Made again after the first was renamed away: this one is new to the
+    // journal too, or undo would leave it behind.
+    if (m_recorder.IsOn() && !m_created.insert(name).second) m_told.erase(name);
   }
   if (!created.Ok() && created.error != EEXIST && m_announced.insert(name).second) {
     m_view.ShowMessage(texts::kFolderCreateFailed);
@@ -25,17 +32,37 @@ FsStatus IndexFolders::Make(const std::string& name) {
 FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
   m_held.Reset();
   m_heldName.clear();
+  m_notOwn = false;
   FsStatus opened = m_services.OpenSubfolder(m_folder, name, m_held);
   if (!opened.Ok()) {
     // A folder that could not be made is then not found; the first error is the one that says why.
     return created.Ok() || created.error == EEXIST ? opened : created;
   }
+  // The folder held open is the one looked at: swapped after the open, the
+  // name leads elsewhere, but the files go where the look was.
+  struct stat folder {};
+  if (const FsStatus looked = m_services.LookAtFolder(m_held, folder); !looked.Ok()) {
+    m_held.Reset();
+    return looked;
+  }
+  if (ChosenFolder() == nullptr) {
+    m_held.Reset();
+    return m_chosenLook;
+  }
+  if (!MayUseIndexFolder(folder.st_uid, m_user, m_chosen.st_uid)) {
+    m_held.Reset();
+    m_notOwn = true;
+    return FsStatus{EPERM};
+  }
+  if (m_refuseOtherFileSystems && folder.st_dev != m_chosen.st_dev) {
+    m_held.Reset();
+    return FsStatus{EXDEV};
+  }
   m_heldName = name;
   m_heldDevice = 0;
   m_heldInode = 0;
-  struct stat folder {};
   const bool untold = m_created.contains(name) && !m_told.contains(name);
-  if (m_recorder.IsOn() && (m_recordFolders || untold) && m_services.LookAtFolder(m_held, folder).Ok()) {
+  if (m_recorder.IsOn() && (m_recordFolders || untold)) {
     m_heldDevice = folder.st_dev;
     m_heldInode = folder.st_ino;
     // Nothing is in it yet: a run killed before this line leaves it empty.
@@ -48,6 +75,14 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
     }
   }
   return opened;
+}
+
+const struct stat* IndexFolders::ChosenFolder() {
+  if (!m_lookedAtChosen) {
+    m_chosenLook = m_services.LookAtFolder(m_folder, m_chosen);
+    m_lookedAtChosen = m_chosenLook.Ok();
+  }
+  return m_lookedAtChosen ? &m_chosen : nullptr;
 }
 
 FsStatus IndexFolders::FlushNames() {

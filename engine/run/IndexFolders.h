@@ -1,11 +1,13 @@
 // The index folders of one run: each made as designed (a notice on any error
 // but "already exists", once per folder: a folder where nothing can be made
 // would otherwise hold the user at one box per file), opened without
-// following links, told to the journal when this run made it, before
-// anything goes into it, and held open while its rows come, for rows of one
-// index folder come together. Worker thread.
+// following links, taken only when the folder held open is the user's own
+// (root: root's or the chosen folder's owner's), told to the journal when
+// this run made it, before anything goes into it, and held open while its
+// rows come, for rows of one index folder come together. Worker thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -35,7 +37,16 @@ class IndexFolders {
   bool Holds(const std::string& name) const { return m_held.IsOpen() && m_heldName == name; }
   // Lets go of the folder held and opens name in its place; created is what
   // Make said of it, the error that says why when it cannot be opened.
+  // Another user's folder is let go at once: EPERM, with NotOwn() true. One
+  // on another file system than the chosen folder is EXDEV when crossing is
+  // refused (a direct move).
   FsStatus Open(const std::string& name, FsStatus created);
+  bool NotOwn() const { return m_notOwn; }
+  // The chosen folder as it stood when first looked at (once a run); null
+  // when it cannot be looked at.
+  const struct stat* ChosenFolder();
+  uid_t User() const { return m_user; }
+  void RefuseOtherFileSystems(bool refuse) { m_refuseOtherFileSystems = refuse; }
   const FolderHandle& Held() const { return m_held; }
   const std::string& HeldName() const { return m_heldName; }
   // The held folder as it stood when opened; 0 when the journal is off or
@@ -69,6 +80,14 @@ class IndexFolders {
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;
   bool m_recordFolders = true;
+  bool m_refuseOtherFileSystems = false;
+  // The last Open met another user's folder.
+  bool m_notOwn = false;
+  // Whom the run acts as, and the chosen folder as it stood, looked at once.
+  uid_t m_user = 0;
+  bool m_lookedAtChosen = false;
+  FsStatus m_chosenLook;
+  struct stat m_chosen {};
 };
 
 }  // namespace zentabi

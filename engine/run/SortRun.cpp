@@ -9,6 +9,7 @@
 
 #include "files/FileClocks.h"
 #include "log/RunLog.h"
+#include "plan/PlanFlags.h"
 #include "run/Contained.h"
 #include "run/CopyCommit.h"
 #include "run/IndexFolders.h"
@@ -108,9 +109,18 @@ class SortRunner {
       RowFailed(row, FsStatus{EBUSY}, FailedStep::kRunLog);
       return;
     }
+    // Nothing is made for a row that cannot go. Looked at only when its
+    // index folder is not held yet: once a folder, never once a row.
+    if (!m_indexFolders.Holds(row.indexFolder)) {
+      if (const FsStatus goes = MayGo(row); !goes.Ok()) {
+        RowFailed(row, goes, m_input.options.CopyThenDelete() ? FailedStep::kCopy : FailedStep::kMove);
+        return;
+      }
+    }
     const FsStatus opened = OpenIndexFolder(row.indexFolder);
     if (!opened.Ok()) {
-      RowFailed(row, opened, FailedStep::kIndexFolder);
+      RowFailed(row, opened,
+                m_indexFolders.NotOwn() ? FailedStep::kIndexFolderNotOwn : FailedStep::kIndexFolder);
       return;
     }
 
@@ -182,10 +192,27 @@ class SortRunner {
     }
   }
 
+  // What the method cannot do with the row's file, as it stands now: copy a
+  // folder, a FIFO, a socket or a device node; move another user's file out
+  // of a sticky folder. The rest is left to the method.
+  FsStatus MayGo(const RunRow& row) {
+    struct stat st {};
+    if (!IsEntryName(row.name) || !m_services.LookAt(m_folder, row.name, st).Ok()) return FsStatus{};
+    if (m_input.options.CopyThenDelete()) {
+      if (S_ISDIR(st.st_mode)) return FsStatus{EISDIR};
+      return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? FsStatus{} : FsStatus{EINVAL};
+    }
+    const struct stat* chosen = m_indexFolders.ChosenFolder();
+    if (chosen != nullptr && StickyKeeps(*chosen, st.st_uid, m_indexFolders.User())) return FsStatus{EPERM};
+    return FsStatus{};
+  }
+
   // Makes the index folder as designed and holds it open, without following links.
   FsStatus OpenIndexFolder(const std::string& indexFolder) {
     // Refused before creating, so that "." or ".." raises no folder notice.
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
+    // A direct move cannot cross into another file system mounted there.
+    m_indexFolders.RefuseOtherFileSystems(!m_input.options.CopyThenDelete());
     const FsStatus created = m_indexFolders.Make(indexFolder);
     if (!created.Ok() && m_indexFolders.Holds(indexFolder)) return FsStatus{};
     m_deletes.Finish();  // the waiting copies are in the folder about to be let go

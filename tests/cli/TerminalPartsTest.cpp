@@ -143,7 +143,7 @@ TEST(PlanRowsTest, KeepsNamesIndexFoldersAndFlagsByRow) {
     EXPECT_EQ(rows.ReadCell(row, kColumnIndexFolder), names[row].substr(0, 1));
   }
   EXPECT_EQ(rows.Flagged(),
-            (std::vector<std::pair<int32_t, uint8_t>>{{0, kPlanEntryIsFolder}, {2, kPlanIndexRefused}}));
+            (std::vector<std::pair<int32_t, PlanFlags>>{{0, kPlanEntryIsFolder}, {2, kPlanIndexRefused}}));
   FileIdentity identity;
   EXPECT_FALSE(rows.ReadIdentity(1, identity));
   identity.inode = 42;

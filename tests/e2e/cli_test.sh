@@ -5,9 +5,10 @@
 #   - a folder of hostile names (spaces, a newline, a tab, an escape byte,
 #     backslashes, a leading '-' and ' ', bytes that are no UTF-8, Japanese,
 #     a name clashing in its index folder, a file standing where an index
-#     folder would go, a symbolic link, a hidden and a plain subfolder):
-#     --list's bytes line by line, as ls --quoting-style=escape prints names,
-#     with each method's marks and the counts on standard error; -z read back
+#     folder would go, a symbolic link, a hidden file; a dot-folder and a
+#     plain subfolder, never listed): --list's bytes line by line, as ls
+#     --quoting-style=escape prints names, with each method's marks and the
+#     counts, the hidden files' line among them, on standard error; -z read back
 #     to the very names; exit 0, or 1 when standard output cannot be written;
 #   - without a terminal and without --yes, --run and --undo refuse with 2,
 #     as --run does on "/" and on what is no folder, nothing moved;
@@ -51,7 +52,7 @@ mkdir -p "$src" "$start" || fail "cannot fill $root"
 table=(
   ' lead space|\ lead\ space| L|\ L||| lead space'
   '-dash|-dash|-D|-D|||-dash'
-  '.hidden-dir|.hidden-dir|.H|.H|folder|fails|.hidden-dir'
+  '.hidden|.hidden|.H|.H|hidden|hidden|.hidden'
   'a b.txt|a\ b.txt|A|A|||a b.txt'
   'back\\slash|back\\slash|B|B|||back\\slash'
   'beta.txt|beta.txt|B|B|fails|replaces|beta.txt'
@@ -82,7 +83,6 @@ done
 for i in "${!names[@]}"; do
   name=${names[$i]}
   case $name in
-    .hidden-dir) mkdir "$src/$name" && printf 'inside\n' >"$src/$name/inside.txt" ;;
     link) ln -s 'a b.txt' "$src/$name" ;;
     # A file of its own, never overwritten by the direct move.
     beta.txt) mkdir "$src/B" && printf 'older beta\n' >"$src/B/$name" && printf 'newer beta\n' >"$src/$name" ;;
@@ -92,6 +92,8 @@ for i in "${!names[@]}"; do
   esac || fail "cannot create row $i"
 done
 { mkdir "$src/sub" && printf 'never listed\n' >"$src/sub/deep.txt"; } || fail "cannot create sub"
+# A leading "." hides no folder: it stays where it is, as sub does.
+{ mkdir "$src/.hidden-dir" && printf 'inside\n' >"$src/.hidden-dir/inside.txt"; } || fail "cannot create .hidden-dir"
 cp -a "$src/." "$ref" || fail "cannot copy $src"
 snapshot "$src" inodes >"$root/before.snapshot"
 
@@ -111,9 +113,9 @@ for method in move copy; do
     fail "--list ($method) printed other bytes (- expected, + got)"
   fi
   if [ $method = move ]; then
-    summary='ファイル：17 件\n移動できないファイル：3 件、移動されるフォルダ：1 件\n'
+    summary='ファイル：17 件\n移動できないファイル：3 件\n隠しファイル 1 件も移動されます。\n'
   else
-    summary='ファイル：17 件\n移動できないファイル：3 件、置き換えられるファイル：1 件\n'
+    summary='ファイル：17 件\n移動できないファイル：2 件、置き換えられるファイル：1 件\n隠しファイル 1 件も移動されます。\n'
   fi
   [ "$(cat "$root/err")" = "$(printf '%b' "$summary")" ] || fail "--list ($method) said on standard error: $(cat "$root/err")"
 done
@@ -166,7 +168,7 @@ same_tree "the held folder" "$root/before.snapshot" "$src" inodes
 # The run itself.
 cli "$start" --run --yes ../src
 [ "$status" -eq 1 ] || fail "--run --yes with failing rows exited $status, not 1: $(cat "$root/err")"
-expected_top=(sub)
+expected_top=(sub .hidden-dir)
 failed_rows=()
 for i in "${!plan_names[@]}"; do
   name=${plan_names[$i]} index=${plan_indexes[$i]}

@@ -246,4 +246,14 @@ int FaultyFileSystem::BirthTime(int dirFd, const std::string& path, struct times
   return Pass(FsCall::kBirthTime, path, [&] { return m_inner.BirthTime(dirFd, path, out); });
 }
 
+int FaultyFileSystem::FatAttributes(int fd, uint32_t& attributes) {
+  return Pass(FsCall::kFatAttributes, kNoPath, [&] { return m_inner.FatAttributes(fd, attributes); });
+}
+
+uid_t FaultyFileSystem::EffectiveUser() {
+  // Counted only: there is no error to give.
+  Check(FsCall::kEffectiveUser, kNoPath);
+  return m_inner.EffectiveUser();
+}
+
 }  // namespace zentabi

@@ -84,6 +84,8 @@ class FaultyFileSystem : public FileSystem {
   off_t Seek(int fd, off_t offset, int whence) override;
   int CloneFile(int fromFd, int toFd) override;
   int BirthTime(int dirFd, const std::string& path, struct timespec& out) override;
+  int FatAttributes(int fd, uint32_t& attributes) override;
+  uid_t EffectiveUser() override;
 
  private:
   struct Fault {

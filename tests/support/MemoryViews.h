@@ -29,7 +29,7 @@ class MemoryPlanList : public PlanList {
   }
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override { rows.at(row)[1] = indexFolder; }
   void EnableStart() override { startEnabled = true; }
-  void SetPlanFlags(int32_t row, uint8_t planFlags) override { flags[row] = planFlags; }
+  void SetPlanFlags(int32_t row, PlanFlags planFlags) override { flags[row] = planFlags; }
   void SetIdentity(int32_t row, const FileIdentity& identity) override { identities[row] = identity; }
   bool ReadIdentity(int32_t row, FileIdentity& out) override {
     const auto found = identities.find(row);
@@ -75,7 +75,7 @@ class MemoryPlanList : public PlanList {
   // Where a replaced file no trash took went, by row number.
   std::map<int32_t, std::string> keptAside;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
-  std::map<int32_t, uint8_t> flags;
+  std::map<int32_t, PlanFlags> flags;
   // The scan's identities by row number; rows built by hand have none.
   std::map<int32_t, FileIdentity> identities;
   bool startEnabled = false;

@@ -6,6 +6,7 @@
 // or a folder moved; a failed row's reason comes before its mark; the root
 // folder is never started. The flags are set as the scan would for what the
 // folder really holds.
+#include <sys/stat.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -178,6 +180,8 @@ class PlanMarksTest : public QObject {
     QVERIFY(folder.mkpath(m_folder + "/A"));
     QVERIFY(folder.mkpath(m_folder + "/B/beta.txt"));
     QVERIFY(folder.mkpath(m_folder + "/.hidden"));
+    // Read-only, so listed like a file: a leading "." alone hides no folder.
+    QVERIFY(::chmod(QFile::encodeName(m_folder + "/.hidden").constData(), 0555) == 0);
     for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt", "G", "A/alpha.txt"})
       Write(m_folder + "/" + name);
     QVERIFY(QFile::link("B", m_folder + "/link"));
@@ -258,6 +262,13 @@ class PlanMarksTest : public QObject {
     QTest::newRow("a replaced file asks No")
         << int(kCopyThenDelete) << QStringList{"alpha.txt"} << QStringLiteral("置き換えられるファイル：1 件")
         << MB_DEFBUTTON2;
+    // delta.txt stands for a file named with a leading ".".
+    QTest::newRow("a hidden file asks No, in a line of its own")
+        << int(kMoveDirectly) << QStringList{"delta.txt"}
+        << QStringLiteral("隠しファイル 1 件も移動されます。") << MB_DEFBUTTON2;
+    QTest::newRow("a hidden file under the counts")
+        << int(kCopyThenDelete) << QStringList{"gamma.txt", "delta.txt"}
+        << QStringLiteral("移動できないファイル：1 件\n隠しファイル 1 件も移動されます。") << MB_DEFBUTTON2;
   }
 
   void theConfirmationCountsTheMarks() {
@@ -266,12 +277,13 @@ class PlanMarksTest : public QObject {
     QFETCH(QString, line);
     QFETCH(unsigned, defaultButton);
     g_nMoveMethod = method;
-    const std::map<QString, uint8_t> flags = {{"alpha.txt", kPlanDestinationTaken},
-                                              {"beta.txt", kPlanDestinationFolder},
-                                              {"gamma.txt", kPlanIndexNotFolder},
-                                              {"G", kPlanIndexNotFolder},
-                                              {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
-                                              {".hidden", kPlanEntryIsFolder}};
+    const std::map<QString, zentabi::PlanFlags> flags = {{"alpha.txt", kPlanDestinationTaken},
+                                                         {"beta.txt", kPlanDestinationFolder},
+                                                         {"gamma.txt", kPlanIndexNotFolder},
+                                                         {"G", kPlanIndexNotFolder},
+                                                         {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
+                                                         {".hidden", kPlanEntryIsFolder},
+                                                         {"delta.txt", zentabi::kPlanDotName}};
     for (const QString& name : flagged) m_main->SetPlanFlags(m_rows.at(name), flags.at(name));
     kit::MessageBoxSeam::SetNextAnswer(IDNO);
     m_main->SendCommand(IDOK);

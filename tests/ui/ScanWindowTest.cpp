@@ -86,7 +86,7 @@ class SpotList : public zentabi::PlanList {
     rows.at(row).index = indexFolder;
   }
   void EnableStart() override { startEnabled = true; }
-  void SetPlanFlags(int32_t row, uint8_t flags) override {
+  void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override {
     rows.at(row).description = DescriptionOf(WithScanFlags(0, flags));
   }
   std::string ReadCell(int32_t, int) override { return {}; }

@@ -43,7 +43,8 @@ TEST_F(SearchFolderTest, ListsSortedWithAttributeWords) {
   ASSERT_TRUE(m_services.SearchFolder(m_dir.FolderText(), entries).Ok());
 
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {".dot", 0x02},      {".hid", 0x12},  {"A.txt", 0},    {"a.txt", 0},           {"b.txt", 0},
+      // A leading "." is no attribute: only the file system's own hidden bit is.
+      {".dot", 0},         {".hid", 0x10},  {"A.txt", 0},    {"a.txt", 0},           {"b.txt", 0},
       {"dangling", 0x400}, {"link", 0x400}, {"plain", 0x10}, {"readonly.txt", 0x01}, {"ro", 0x11},
       {longName, 0},       {"Zed", 0},      {"_x", 0},       {"\x82\xa0.txt", 0},    {"\xc3\xa9", 0},
   };

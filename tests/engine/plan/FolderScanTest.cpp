@@ -53,9 +53,10 @@ TEST_F(FolderScanTest, FoldersWithAnyFurtherAttributeAndLinksAreListedLikeFiles)
   dir.MakeLink("link", "plain");
   dir.MakeLink("dangling", "nowhere");
 
-  EXPECT_EQ(Scan(), 4);
-  EXPECT_THAT(list.Column(0), ElementsAre(".dotted", "dangling", "link", "locked"));
-  EXPECT_THAT(list.Column(1), ElementsAre(".D", "D", "L", "L"));
+  // A leading "." makes no folder hidden: ".dotted" is left out like "plain".
+  EXPECT_EQ(Scan(), 3);
+  EXPECT_THAT(list.Column(0), ElementsAre("dangling", "link", "locked"));
+  EXPECT_THAT(list.Column(1), ElementsAre("D", "L", "L"));
 }
 
 TEST_F(FolderScanTest, OnlyPlainFoldersGiveNoRowsAndLeaveStartAsItWas) {
@@ -201,18 +202,19 @@ TEST_F(CancelledScanTest, ACancelAtAnyCallOrRowLeavesNoPartialPlan) {
 
 // The home folder as the chosen folder: its runs folder and trash lie
 // inside, a file system's trash and a run's backup folder beside the files.
-// None of them is listed, and each one left out is counted; other hidden
-// folders, other users' trash and links stay rows.
+// Plain ones are left out as any plain folder is; read-only ones, which
+// would be rows, are not listed either, and each one left out is counted;
+// other users' trash and links stay rows.
 TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
   const std::string uid = std::to_string(::geteuid());
-  dir.MakeFolder(".local");
+  dir.MakeFolder(".local", 0555);
   dir.MakeFolder(".local/state");
-  dir.MakeFolder(".config");
-  dir.MakeFolder(".Trash-" + uid);
-  dir.MakeFolder(".Trash");
-  dir.MakeFolder(".zentabi-replaced-20261216-101010");
+  dir.MakeFolder(".config", 0555);
+  dir.MakeFolder(".Trash-" + uid, 0555);
+  dir.MakeFolder(".Trash", 0555);
+  dir.MakeFolder(".zentabi-replaced-20261216-101010", 0555);
   dir.MakeFolder(".cache");
-  dir.MakeFolder(".Trash-" + std::to_string(::geteuid() + 1));
+  dir.MakeFolder(".Trash-" + std::to_string(::geteuid() + 1), 0555);
   dir.MakeLink(".state-link", ".local/state");
   dir.WriteFile("note.txt", "n");
   dir.WriteFile(".Trash-file", "a file, not a trash");
@@ -223,14 +225,14 @@ TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
                        ::geteuid());
   OwnFoldersLeftOut leftOut{own};
   EXPECT_EQ(ScanFolder(dir.FolderText(), list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut),
-            5);
-  EXPECT_THAT(list.Column(kColumnName),
-              ElementsAre(".cache", ".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file",
-                          "note.txt"));
+            4);
+  EXPECT_THAT(
+      list.Column(kColumnName),
+      ElementsAre(".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file", "note.txt"));
   EXPECT_EQ(leftOut.count, 5);
 
   // Without them, as before.
-  EXPECT_EQ(Scan(), 10);
+  EXPECT_EQ(Scan(), 9);
 }
 
 // A home whose ~/.local is a link (dotfiles kept elsewhere): moved, the

@@ -14,7 +14,7 @@ namespace {
 using testing::MemoryPlanList;
 using testing::TempDir;
 
-using FlagsByName = std::map<std::string, uint8_t>;
+using FlagsByName = std::map<std::string, PlanFlags>;
 
 FlagsByName FlagsOf(const MemoryPlanList& list) {
   FlagsByName byName;
@@ -72,8 +72,7 @@ FlagsByName LayDownEveryCase(const TempDir& dir) {
       {"G", kPlanIndexNotFolder},
       {"grape", kPlanIndexNotFolder},
       {"H", kPlanIndexNotFolder},
-      {"..x", kPlanIndexRefused},
-      {".config", kPlanEntryIsFolder},
+      {"..x", kPlanIndexRefused | kPlanDotName},
       {"locked", kPlanEntryIsFolder},
       {"link", kPlanEntryIsFolder | kPlanEntryIsLink},
   };
@@ -86,7 +85,7 @@ TEST_F(ScanFlagsTest, EveryClashIsFlaggedAlikeByListingOrLookingAtEachName) {
   for (LookInside look : {LookInside::kCheaper, LookInside::kList, LookInside::kLookEach}) {
     SCOPED_TRACE(static_cast<int>(look));
     EXPECT_EQ(Scan(services, look), expected);
-    EXPECT_EQ(list.Count(), 18);
+    EXPECT_EQ(list.Count(), 17);
   }
 }
 
@@ -111,9 +110,9 @@ TEST_F(ScanFlagsTest, WithoutIndexFoldersOrLinksTheScanMakesNoFurtherCall) {
   const long searchCalls = faulty.TotalCalls();
   faulty.Reset();
 
-  EXPECT_EQ(Scan(services, LookInside::kCheaper),
-            (FlagsByName{{".config", kPlanEntryIsFolder}, {"locked", kPlanEntryIsFolder}}));
-  EXPECT_EQ(faulty.TotalCalls(), searchCalls);
+  EXPECT_EQ(Scan(services, LookInside::kCheaper), (FlagsByName{{"locked", kPlanEntryIsFolder}}));
+  // Whom the run acts as is asked once, of the process, not the disk.
+  EXPECT_EQ(faulty.TotalCalls() - faulty.Calls(FsCall::kEffectiveUser), searchCalls);
 }
 
 // A look that fails leaves its rows without that flag, never with a wrong one.
@@ -136,7 +135,7 @@ TEST_F(ScanFlagsTest, AFailedLookLeavesOnlyCorrectFlags) {
         ASSERT_NE(want, expected.end()) << name;
         EXPECT_EQ(flags & ~want->second, 0) << name;
       }
-      anyMissed = anyMissed || (list.Count() == 18 && seen != expected);
+      anyMissed = anyMissed || (list.Count() == 17 && seen != expected);
     }
     EXPECT_TRUE(anyMissed);  // some failed look did cost a flag
   }

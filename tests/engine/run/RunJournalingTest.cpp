@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.h"
 #include "MemoryViews.h"
 #include "run/Texts.h"
 #include "undo/UndoFixture.h"
@@ -168,6 +169,35 @@ TEST(RunJournalingTest, AJournalWithNoPlaceIsToldOnceAndTheRunGoesOn) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_TRUE(view.messages[0].starts_with(texts::kJournalWriteFailed)) << view.messages[0];
   EXPECT_EQ(list.Column(kColumnResult), (std::vector<std::string>{"OK", "OK"}));
+}
+
+// The index folder renamed away mid-run, the run makes it again for the
+// next row: the journal hears of that one too, as it stands, so that undo
+// can know it for one the run made.
+TEST(RunJournalingTest, AnIndexFolderMadeAgainMidRunIsToldAndUndoRemovesIt) {
+  UndoFixture fixture;
+  fixture.outer.WriteFile("in/a1.txt", "one");
+  fixture.outer.WriteFile("in/a2.txt", "two");
+  MemoryPlanList list;
+  ASSERT_EQ(fixture.Scan(list), 2);
+  FaultyFileSystem faulty;
+  bool renamed = false;
+  faulty.BeforeEachCall([&](FsCall kind) {
+    if (kind != FsCall::kMkdirAt || renamed || fixture.outer.Exists("in/a1.txt") ||
+        !fixture.outer.Exists("in/A"))
+      return;
+    renamed = true;
+    ASSERT_EQ(::rename((fixture.In() + "/A").c_str(), (fixture.In() + "/A-away").c_str()), 0);
+  });
+  EXPECT_EQ(fixture.Sort(Options{kMoveDirectly, 0, 0}, list, FileServices(faulty)).failures, 0);
+  ASSERT_TRUE(renamed);
+  ASSERT_TRUE(fixture.outer.Exists("in/A/a2.txt"));
+  ASSERT_TRUE(fixture.outer.Exists("in/A-away/a1.txt"));
+  const UndoCandidate candidate = fixture.Candidate();
+  ASSERT_EQ(candidate.contents.made.size(), 2u);
+  struct stat again {};
+  ASSERT_EQ(::lstat((fixture.In() + "/A").c_str(), &again), 0);
+  EXPECT_EQ(candidate.contents.made[1].inode, again.st_ino);
 }
 
 }  // namespace
