@@ -83,6 +83,13 @@ void RunRecorder::Cancel(int64_t sequence) {
   Check(m_writer.Cancel(sequence));
 }
 
+FsStatus RunRecorder::MakeLasting() {
+  if (!IsOn()) return FsStatus{};
+  const FsStatus status = m_writer.MakeLasting();
+  Check(status);
+  return status;
+}
+
 void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
   if (!IsOn()) return;
   if (rowsCome >= 0) Check(m_writer.Reached(rowsCome));

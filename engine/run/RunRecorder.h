@@ -50,6 +50,9 @@ class RunRecorder {
   void Kept(int64_t sequence, const KeptFile& kept);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
+  // Every record so far lasting, before a source they alone bring back is
+  // deleted; success when the run keeps no journal.
+  FsStatus MakeLasting();
   // rowsCome: how many rows the run came to (a plan's rest never moved).
   void Finish(JournalEnd end, int32_t rowsCome = -1);
 

@@ -44,7 +44,7 @@ class SortRunner {
         m_teller(list, view, m_log, input.options),
         m_recorder(services, view, codePage),
         m_indexFolders(services, view, m_recorder, m_folder),
-        m_deletes(services, m_folder, m_indexFolders, m_teller),
+        m_deletes(services, m_folder, m_indexFolders, m_recorder, m_teller),
         m_copies(services, m_folder, m_recorder, m_indexFolders, input.abort) {}
 
   SortRunOutcome Run() {
