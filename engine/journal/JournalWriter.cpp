@@ -339,7 +339,7 @@ void JournalWriter::FlushLoop() {
     if (m_stopping) return;
     m_wake.wait_until(lock, m_firstUnflushed + kFlushDelay,
                       [this] { return m_stopping || m_unflushed >= kLinesPerFlush; });
-    if (m_stopping) return;  // the last flush is the stopper's
+    if (m_stopping) return;          // the last flush is the stopper's
     if (m_unflushed == 0) continue;  // the worker flushed them itself
     m_unflushed = 0;
     lock.unlock();

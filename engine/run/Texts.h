@@ -35,5 +35,11 @@ inline constexpr const char kUndoInUse[] =
 inline constexpr const char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
 inline constexpr const char kJournalWriteFailed[] =
     "元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。";
+// A run whose journal cannot be begun does not start: nothing was moved.
+inline constexpr const char kJournalCannotBegin[] =
+    "元に戻すための記録を書き込めないため、ファイルを移動しませんでした。";
+// Copy then delete whose journal broke mid-run: the rows after it stay.
+inline constexpr const char kJournalBrokeRunStopped[] =
+    "元に戻すための記録を書き込めなくなったため、残りのファイルは移動せずに止めました。";
 
 }  // namespace zentabi::texts

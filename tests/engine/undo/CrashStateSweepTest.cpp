@@ -199,7 +199,6 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
   EXPECT_GT(checked.size(), moments.size());
 }
 
-
 // A folder's entries as a flush makes them lasting: name -> inode (0 for a folder).
 using Listing = std::map<std::string, ino_t>;
 
@@ -235,8 +234,8 @@ enum class Cut { kKilled, kJournalFlushed, kFoldersFlushed, kLineCutShort };
 
 // What the child saw up to the moment it stopped.
 struct CutState {
-  bool stopped = false;  // false: the run went through
-  size_t flushed = 0;    // the journal's bytes lasting
+  bool stopped = false;                    // false: the run went through
+  size_t flushed = 0;                      // the journal's bytes lasting
   std::map<std::string, Listing> lasting;  // by folder (absolute), at its last flush
 };
 
@@ -489,8 +488,8 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelet
       ranThrough = !state.stopped;
       if (!sweep.LayOut(cut, state)) continue;
       ++states;
-      SCOPED_TRACE(::testing::Message() << "cut before change " << stopAt << ", layout "
-                                        << static_cast<int>(cut));
+      SCOPED_TRACE(::testing::Message()
+                   << "cut before change " << stopAt << ", layout " << static_cast<int>(cut));
       sweep.Undo();
       sweep.Check();
       if (::testing::Test::HasFailure()) return;
