@@ -68,7 +68,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   JournalProblem problem = claim.ClaimJournal(store, candidate.path).error == EBUSY
                                ? JournalProblem::kInUse
                                : CheckJournal(services, candidate.path, error, &header);
-  if (problem == JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
+  if (problem == JournalProblem::kNone && !claim.ClaimFolder(services, header).Ok()) {
     problem = JournalProblem::kInUse;
   }
   if (problem == JournalProblem::kNone) problem = ReadJournal(services, candidate.path, journal, error);

@@ -40,7 +40,7 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   zentabi::JournalProblem problem = claim.ClaimJournal(store, journalPath).error == EBUSY
                                         ? zentabi::JournalProblem::kInUse
                                         : zentabi::CheckJournal(services, journalPath, error, &header);
-  if (problem == zentabi::JournalProblem::kNone && claim.ClaimFolder(services, header).error == EBUSY) {
+  if (problem == zentabi::JournalProblem::kNone && !claim.ClaimFolder(services, header).Ok()) {
     problem = zentabi::JournalProblem::kInUse;
   }
   PreparedScan rows(zentabi::kColumnResult + 1);

@@ -50,8 +50,20 @@ class SortRunner {
   SortRunOutcome Run() {
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
-    if (m_folder.IsOpen() && m_services.LockFolder(m_folder).error == EBUSY) {
-      Contained([&] { m_view.ShowMessage(texts::kFolderInUse); }, Dropped);
+    if (const FsStatus locked = m_folder.IsOpen() ? m_services.LockFolder(m_folder) : FsStatus{};
+        !locked.Ok()) {
+      // Held by another, or not to be claimed for a cause: either way another
+      // Zentabi could be at work there.
+      Contained(
+          [&] {
+            if (locked.error == EBUSY) {
+              m_view.ShowMessage(texts::kFolderInUse);
+            } else {
+              m_view.ShowFileFailure(texts::kFolderNotClaimed, m_codePage.ToUtf8(m_input.folder),
+                                     locked.error);
+            }
+          },
+          Dropped);
       SortRunOutcome refused;
       refused.refused = true;
       return refused;

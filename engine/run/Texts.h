@@ -26,6 +26,10 @@ inline constexpr const char kKeptAsideCountAfter[] = " 件";
 inline constexpr const char kFolderInUse[] =
     "このフォルダでは、別の Zentabi "
     "がファイルを整理しているか元に戻しています。終わってから、もう一度お試しください。";
+// The chosen folder could not be claimed against another run or undo (its
+// lock failed for a cause): nothing was done.
+inline constexpr const char kFolderNotClaimed[] =
+    "このフォルダを、別の Zentabi と同時に使わないように確保できませんでした。何もしていません。";
 // Undo.
 // A run or another undo holds the journal or the chosen folder: nothing was done.
 inline constexpr const char kUndoInUse[] =

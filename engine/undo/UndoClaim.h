@@ -24,7 +24,8 @@ class UndoClaim {
   // status of opening it for appending.
   FsStatus ClaimJournal(const JournalStore& store, const std::string& path);
   // Claims the chosen folder the header names: EBUSY while a run or another
-  // undo holds it. A folder that cannot be opened claims nothing; the undo's
+  // undo holds it, another error when the lock failed for a cause (refused
+  // all the same). A folder that cannot be opened claims nothing; the undo's
   // rows say why.
   FsStatus ClaimFolder(const FileServices& services, const JournalHeader& header);
 

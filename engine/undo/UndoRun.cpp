@@ -111,7 +111,7 @@ class UndoRunner {
     }
     m_claim = &m_ownClaim;
     if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).error == EBUSY) return false;
-    return m_ownClaim.ClaimFolder(m_services, m_header).error != EBUSY;
+    return m_ownClaim.ClaimFolder(m_services, m_header).Ok();
   }
 
   void StartJournal() {

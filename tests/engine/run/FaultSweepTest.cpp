@@ -6,10 +6,10 @@
 // the run's backup folder; nothing else was left anywhere but the run's
 // journal, and the Result cells, the counts and the log say what the disk
 // shows. Then undo, without faults, brings every file back, unless the run
-// told that its journal could not be written. A journal that cannot be begun
-// keeps the run from starting (no row touched nor told); copy then delete
-// whose journal breaks leaves the rows after the one in hand untouched and
-// untold.
+// told that its journal could not be written. A journal that cannot be
+// begun, or a folder whose lock fails, keeps the run from starting (no row
+// touched nor told); copy then delete whose journal breaks leaves the rows
+// after the one in hand untouched and untold.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,8 +325,9 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
         EXPECT_TRUE(TakeKept(left, old->second)) << rowWhat << ": the replaced file is lost";
       }
       if (result.empty()) {
-        // Not reached: the journal stopped the run before this row.
-        EXPECT_TRUE(outcome.journalFailed) << rowWhat << ": a row untold";
+        // Not reached: the journal stopped the run before this row, or the
+        // run was refused (the folder's lock failed).
+        EXPECT_TRUE(outcome.journalFailed || outcome.refused) << rowWhat << ": a row untold";
         ASSERT_NE(source, left.end()) << rowWhat << ": the source is gone";
         EXPECT_EQ(source->second, original->entry) << rowWhat;
         if (hadOld) {
