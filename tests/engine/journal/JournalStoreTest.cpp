@@ -246,7 +246,8 @@ TEST_F(JournalStoreTest, ALockThatFailedForACauseNeitherClaimsANewJournalNorLets
   for (const Case c : {Case{ENOLCK, false}, Case{EINTR, false}, Case{EOPNOTSUPP, true}, Case{EINVAL, true}}) {
     SCOPED_TRACE(c.error);
     FaultyFileSystem faulty;
-    faulty.FailWhere(FsCall::kFlock, [](const std::string&) { return true; }, c.error);
+    faulty.FailWhere(
+        FsCall::kFlock, [](const std::string&) { return true; }, c.error);
     const FileServices services(faulty);
     const JournalStore store(services, m_dir / "state/zentabi/runs");
     FolderHandle faultyRuns;
