@@ -383,6 +383,17 @@ class CopyCrashSweep {
             fixture.Utf8());
   }
 
+  bool TrashHolds(const std::string& bytes) const {
+    const std::string files = Trash() + "/files";
+    if (!std::filesystem::is_directory(files)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(files)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      if (std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes)
+        return true;
+    }
+    return false;
+  }
+
   UndoFixture fixture;
   FolderTree before;
   std::map<std::string, Listing> beforeListings;
@@ -459,17 +470,6 @@ class CopyCrashSweep {
         ::link((Store() + "/" + std::to_string(inode)).c_str(), path.c_str());
     }
   }
-
-  bool TrashHolds(const std::string& bytes) const {
-    const std::string files = Trash() + "/files";
-    if (!std::filesystem::is_directory(files)) return false;
-    for (const auto& entry : std::filesystem::directory_iterator(files)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      if (std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes)
-        return true;
-    }
-    return false;
-  }
 };
 
 // The copy (its temporary file written, flushed, renamed), the keep (the
@@ -490,6 +490,10 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelet
       ++states;
       SCOPED_TRACE(::testing::Message()
                    << "cut before change " << stopAt << ", layout " << static_cast<int>(cut));
+      // The whole run replaced a file: the sweep went through the keep.
+      if (ranThrough && cut == Cut::kKilled) {
+        EXPECT_TRUE(sweep.TrashHolds("someone else's a1"));
+      }
       sweep.Undo();
       sweep.Check();
       if (::testing::Test::HasFailure()) return;
