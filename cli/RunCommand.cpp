@@ -61,10 +61,17 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
     ProgressLine view(console, plan.count);
     outcome = RunSort(input, plan.rows, view, services, console.Page());
   }
-  // The run said why; nothing was touched.
+  // The run said why (another holds the folder, or the journal cannot be
+  // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  return TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()), signals.Caught(),
-                    outcome.failures == 0 && outcome.moved == plan.count);
+  const int status = TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
+                                signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
+  // A script must hear of a run it may not be able to take back, or whose
+  // log lacks lines, whatever became of the files.
+  if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {
+    return kExitRecordFailed;
+  }
+  return status;
 }
 
 }  // namespace zentabi::cli

@@ -320,10 +320,16 @@ FsStatus FileServices::CopyNoReplace(const FolderHandle& from, const std::string
   return FsStatus::FromResult(copy.CommitNoReplace(made));
 }
 
+int ClaimLock(FileSystem& fs, int fd, int operation) {
+  const int locked = fs.Flock(fd, operation | LOCK_NB);
+  if (locked == 0) return 0;
+  if (locked == -EWOULDBLOCK) return -EBUSY;
+  if (locked == -EOPNOTSUPP || locked == -ENOSYS || locked == -EINVAL) return 0;
+  return locked < 0 ? locked : -EIO;
+}
+
 FsStatus FileServices::LockFolder(const FolderHandle& folder) const {
-  const int locked = m_fs.Flock(folder.Fd(), LOCK_EX | LOCK_NB);
-  if (locked == -EWOULDBLOCK) return FsStatus{EBUSY};
-  return FsStatus{};
+  return FsStatus::FromResult(ClaimLock(m_fs, folder.Fd(), LOCK_EX));
 }
 
 FsStatus FileServices::FlushFolder(const FolderHandle& folder) const {

@@ -79,6 +79,14 @@ bool IsUnchanged(const struct stat& st, const FileIdentity& identity);
 // -errno if that cannot be told.
 int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
 
+// Takes flock(operation | LOCK_NB) on fd as a claim: 0 when taken, and when
+// the file system keeps no such locks at all (it says so: EOPNOTSUPP,
+// ENOSYS, EINVAL), which claims nothing and refuses nobody; -EBUSY while
+// another holds it; else -errno, a lock that failed for a cause (no lock
+// records left, a lock server out of reach): nothing is claimed, and who
+// else holds it cannot be known.
+int ClaimLock(FileSystem& fs, int fd, int operation);
+
 // An open directory. Closes itself; movable, not copyable.
 class FolderHandle {
  public:
@@ -182,7 +190,8 @@ class FileServices {
   // Claims an open folder for one run or undo at a time, across processes:
   // EBUSY while another open of it holds the claim. The claim lasts while the
   // handle stays open. A file system that keeps no such locks claims nothing
-  // and refuses nobody.
+  // and refuses nobody; a lock that failed for a cause (ClaimLock) is an
+  // error, and the caller refuses as if the folder were held.
   FsStatus LockFolder(const FolderHandle& folder) const;
 
   // Makes the names in a folder durable (fsync of the folder).

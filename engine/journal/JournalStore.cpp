@@ -161,8 +161,13 @@ FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& 
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;
     if (opened < 0) return FsStatus::FromResult(opened);
-    // New, so no one else holds it; a file system without locks claims nothing.
-    fs.Flock(opened, LOCK_EX | LOCK_NB);
+    // New, so no one else holds it; a file system without locks claims
+    // nothing. Unclaimed for a cause, another's prune could take it mid-run.
+    if (const int claimed = ClaimLock(fs, opened, LOCK_EX); claimed < 0) {
+      fs.Close(opened);
+      fs.UnlinkAt(runs.Fd(), name, 0);
+      return FsStatus::FromResult(claimed == -EBUSY ? -ENOLCK : claimed);
+    }
     path = m_folder + "/" + name;
     fd = opened;
     return FsStatus{};
@@ -179,8 +184,9 @@ FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
   for (size_t i = 0; i + room < names.size(); ++i) {
     // An undo in another window may be writing an old journal: it stays
     // until that undo is done. The claim is held across the unlink.
+    // A lock that failed for a cause cannot tell that no one holds it: it stays.
     const int fd = fs.OpenAt(runs.Fd(), names[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd >= 0 && fs.Flock(fd, LOCK_EX | LOCK_NB) == -EWOULDBLOCK) {
+    if (fd >= 0 && ClaimLock(fs, fd, LOCK_EX) < 0) {
       fs.Close(fd);
       continue;
     }
@@ -225,7 +231,8 @@ FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
 FsStatus JournalStore::Claim(const std::string& path, int& fd) const {
   FsStatus status = OpenForAppend(path, fd);
   if (!status.Ok()) return status;
-  if (m_services.System().Flock(fd, LOCK_EX | LOCK_NB) == -EWOULDBLOCK) {
+  // Not claimed for a cause: as held, for who else holds it cannot be known.
+  if (ClaimLock(m_services.System(), fd, LOCK_EX) < 0) {
     m_services.System().Close(fd);
     fd = -1;
     return FsStatus{EBUSY};
@@ -237,7 +244,7 @@ bool JournalStore::InUse(const std::string& path) const {
   FileSystem& fs = m_services.System();
   const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool held = fs.Flock(fd, LOCK_SH | LOCK_NB) == -EWOULDBLOCK;
+  const bool held = ClaimLock(fs, fd, LOCK_SH) < 0;
   fs.Close(fd);
   return held;
 }

@@ -132,6 +132,21 @@ FsStatus JournalWriter::Cancel(int64_t sequence) {
   return Append(journal::CancelLine(sequence));
 }
 
+FsStatus JournalWriter::MakeLasting() {
+  if (m_fd < 0) return FsStatus{};
+  if (m_broken != 0) return FsStatus{m_broken};
+  int result = WritePending();
+  {
+    // What this flush covers, the flusher need not flush again.
+    std::lock_guard lock(m_mutex);
+    m_unflushed = 0;
+  }
+  // The mapping's pages are the file's own in the page cache: the file's
+  // fsync writes them as it writes what was appended.
+  if (result == 0) result = m_services.System().Fsync(m_fd);
+  return FsStatus::FromResult(result);
+}
+
 FsStatus JournalWriter::BeginUndo(const struct timespec& started) {
   return Append(journal::UndoBeginLine(started));
 }
@@ -324,7 +339,8 @@ void JournalWriter::FlushLoop() {
     if (m_stopping) return;
     m_wake.wait_until(lock, m_firstUnflushed + kFlushDelay,
                       [this] { return m_stopping || m_unflushed >= kLinesPerFlush; });
-    if (m_stopping) return;  // the last flush is the stopper's
+    if (m_stopping) return;          // the last flush is the stopper's
+    if (m_unflushed == 0) continue;  // the worker flushed them itself
     m_unflushed = 0;
     lock.unlock();
     const int flushed = m_services.System().Fsync(m_fd);

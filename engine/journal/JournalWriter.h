@@ -65,6 +65,9 @@ class JournalWriter {
   FsStatus Kept(int64_t sequence, const KeptFile& kept);
   // The record's move did not happen after all.
   FsStatus Cancel(int64_t sequence);
+  // Makes every line so far lasting now, on the caller's thread: before
+  // anything is done that only these lines can take back (a source deleted).
+  FsStatus MakeLasting();
   // Undo's lines: an undo begins; a record came back; the undo ended.
   FsStatus BeginUndo(const struct timespec& started);
   FsStatus Undone(int64_t sequence);

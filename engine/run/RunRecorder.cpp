@@ -1,5 +1,6 @@
 #include "run/RunRecorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -38,12 +39,15 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
 
   const JournalStore store(m_services, *runsFolder);
   FsStatus status = store.Open(m_runs);
-  if (status.Ok()) status = store.Prune(m_runs);
+  // Older journals that could not go stay for the next run to prune: this
+  // one's own is what the run needs.
+  if (status.Ok()) store.Prune(m_runs);
   std::string path;
   int fd = -1;
   if (status.Ok()) status = store.Create(m_runs, path, fd);
   if (status.Ok()) {
     m_path = path;
+    m_created = true;
     status = ahead ? m_writer.BeginAhead(fd, m_header) : m_writer.Begin(fd, m_runs.Fd(), m_header);
   }
   if (!ahead) m_runs.Reset();
@@ -90,17 +94,33 @@ void RunRecorder::Cancel(int64_t sequence) {
   Check(m_writer.Cancel(sequence));
 }
 
+FsStatus RunRecorder::MakeLasting() {
+  if (!IsOn()) return FsStatus{};
+  const FsStatus status = m_writer.MakeLasting();
+  Check(status);
+  return status;
+}
+
 void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
   if (!IsOn()) return;
   if (rowsCome >= 0) Check(m_writer.Reached(rowsCome));
   Check(m_writer.Finish(end));
 }
 
-// As for the log: the user hears once, and the run goes on.
+void RunRecorder::Withdraw() {
+  m_writer.Finish(JournalEnd::kNone);
+  m_runs.Reset();
+  // Nothing moved: a journal left behind would stand for a killed run.
+  if (m_created) m_services.System().UnlinkAt(AT_FDCWD, m_path, 0);
+  m_created = false;
+}
+
+// The user hears once; whether the run goes on is the run's to say.
 void RunRecorder::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_path), status.error);
+  m_error = status.error;
+  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.error);
 }
 
 }  // namespace zentabi

@@ -2,8 +2,9 @@
 // oldest ones pruned). A direct move writes its plan ahead, lasting before
 // any file moves, and then only says which rows failed; copy then delete
 // writes a record before each file moves and cancels it when the move does
-// not happen. Then it ends the journal. A journal that cannot be written
-// never stops the run: the user hears of it once, through the progress view.
+// not happen. Then it ends the journal. A journal that cannot be begun
+// (header, plan) is withdrawn and the run does not start; one that breaks
+// later is told once, through the progress view, in the words the run gives.
 // Worker thread.
 #pragma once
 
@@ -50,13 +51,25 @@ class RunRecorder {
   void Kept(int64_t sequence, const KeptFile& kept);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
+  // Every record so far lasting, before a source they alone bring back is
+  // deleted; success when the run keeps no journal.
+  FsStatus MakeLasting();
   // rowsCome: how many rows the run came to (a plan's rest never moved).
   void Finish(JournalEnd end, int32_t rowsCome = -1);
 
   // Writing the journal stopped with error somewhere no status reached.
   void Broke(int error) { Check(FsStatus{error}); }
 
+  // From now on a failure is told once with text (UTF-8), beside the
+  // journal's path and the error; until then failures are only kept.
+  void TellFailuresAs(const char* text) { m_tellAs = text; }
+  // A journal begun but not to be used: closed and deleted, nothing moved.
+  void Withdraw();
+
   bool Failed() const { return m_failed; }
+  // The first failure's errno, and the journal (or its folder) in UTF-8.
+  int Error() const { return m_error; }
+  std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
   void Check(FsStatus status);
@@ -66,9 +79,12 @@ class RunRecorder {
   const CodePage& m_codePage;
   JournalWriter m_writer;
   JournalHeader m_header;
-  std::string m_path;   // the journal, or its folder until it exists
-  FolderHandle m_runs;  // open until the plan is sealed
+  std::string m_path;      // the journal, or its folder until it exists
+  FolderHandle m_runs;     // open until the plan is sealed
+  bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
+  int m_error = 0;
+  const char* m_tellAs = nullptr;
 };
 
 }  // namespace zentabi

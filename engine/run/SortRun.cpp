@@ -45,33 +45,46 @@ class SortRunner {
         m_teller(list, view, m_log, input.options),
         m_recorder(services, view, codePage),
         m_indexFolders(services, view, m_recorder, m_folder),
-        m_deletes(services, m_folder, m_indexFolders, m_teller),
+        m_deletes(services, m_folder, m_indexFolders, m_recorder, m_teller),
         m_copies(services, m_folder, m_recorder, m_indexFolders, input.abort) {}
 
   SortRunOutcome Run() {
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
               [&](int error) { m_folderStatus = FsStatus{error}; });
-    if (m_folder.IsOpen() && m_services.LockFolder(m_folder).error == EBUSY) {
-      Contained([&] { m_view.ShowMessage(texts::kFolderInUse); }, Dropped);
+    if (const FsStatus locked = m_folder.IsOpen() ? m_services.LockFolder(m_folder) : FsStatus{};
+        !locked.Ok()) {
+      // Held by another, or not to be claimed for a cause: either way another
+      // Zentabi could be at work there.
+      Contained(
+          [&] {
+            if (locked.error == EBUSY) {
+              m_view.ShowMessage(texts::kFolderInUse);
+            } else {
+              m_view.ShowFileFailure(texts::kFolderNotClaimed, m_codePage.ToUtf8(m_input.folder),
+                                     locked.error);
+            }
+          },
+          Dropped);
       SortRunOutcome refused;
       refused.refused = true;
       return refused;
     }
-    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
     // Nothing can move out of a folder that did not open, nor in a run of no
     // rows: no journal to keep, and none of the older ones pruned for it.
-    if (m_folder.IsOpen() && m_input.fileCount > 0) StartJournal();
+    // No file moves that its journal could not take back.
+    if (m_folder.IsOpen() && m_input.fileCount > 0 && !StartJournal()) return JournalRefused();
+    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
 
     int32_t rowsCome = 0;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
-      if (Aborted()) continue;
+      if (Aborted() || JournalStopped()) continue;
       rowsCome = number + 1;
       RunRow row;
       row.number = number;
       Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     m_deletes.Finish();
-    const bool aborted = Aborted();
+    const bool aborted = Aborted() || JournalStopped();
     Contained(
         [&] {
           m_recorder.Finish(aborted ? JournalEnd::kAborted : JournalEnd::kFinished,
@@ -94,6 +107,25 @@ class SortRunner {
 
  private:
   bool Aborted() const { return m_input.abort && m_input.abort->load() != 0; }
+  // Copy then delete writes each row's record as it goes: once the journal
+  // breaks, no further row starts (the one in hand deletes its source only
+  // once its record is lasting).
+  bool JournalStopped() const { return m_input.options.CopyThenDelete() && m_recorder.Failed(); }
+
+  // The journal could not be begun: it goes, the user hears why, and no row
+  // is touched nor told.
+  SortRunOutcome JournalRefused() {
+    Contained([&] { m_recorder.Withdraw(); }, Dropped);
+    Contained(
+        [&] {
+          m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(), m_recorder.Error());
+        },
+        Dropped);
+    SortRunOutcome refused;
+    refused.refused = true;
+    refused.journalFailed = true;
+    return refused;
+  }
 
   void SortRow(RunRow& row) {
     row.name = m_list.ReadCell(row.number, kColumnName);
@@ -137,7 +169,9 @@ class SortRunner {
     }
   }
 
-  void StartJournal() {
+  // Whether the journal (when the run keeps one) was begun: its header, and
+  // for a direct move its whole plan, lasting.
+  bool StartJournal() {
     const struct timespec started = WallClockNow();
     const bool ahead = !m_input.options.CopyThenDelete();
     // A plan written ahead names no folder the run did not make.
@@ -148,9 +182,13 @@ class SortRunner {
                            started, ahead);
           if (ahead) WritePlan();
         },
-        // A plan cut short holds only some of the rows: the user hears so.
+        // A plan cut short holds only some of the rows: the run does not start.
         [&](int error) { m_recorder.Broke(error); });
+    if (m_recorder.Failed()) return false;
+    m_recorder.TellFailuresAs(m_input.options.CopyThenDelete() ? texts::kJournalBrokeRunStopped
+                                                               : texts::kJournalWriteFailed);
     if (m_input.options.CopyThenDelete()) m_copies.StartKeeping(m_input.keepPlaces, started);
+    return true;
   }
 
   // Every row as the scan saw its file, lasting before the first one moves.
@@ -220,6 +258,9 @@ class SortRunner {
   }
 
   void CopyThenDelete(const RunRow& row) {
+    // The journal broke while this row's index folder was readied: like the
+    // rows after it, this one is not begun, nor told.
+    if (JournalStopped()) return;
     FileIdentity copied;
     FileIdentity placed;
     FsStatus status = m_copies.Copy(row, copied, placed);

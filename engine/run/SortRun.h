@@ -37,7 +37,9 @@ struct SortRunInput {
 };
 
 struct SortRunOutcome {
-  bool refused = false;  // another run or undo held the folder: no row was touched nor told
+  // Another run or undo held the folder, or the journal could not be begun
+  // (journalFailed): no row was touched nor told.
+  bool refused = false;
   int32_t failures = 0;
   int32_t moved = 0;
   bool logFailed = false;

@@ -33,6 +33,10 @@ inline constexpr const char kOwnHomeInstead[] =
     "ホームフォルダが実行中のユーザーのものではないため、代わりに次の場所を使います。";
 inline constexpr const char kOwnHomeState[] = "記録とログ：";
 inline constexpr const char kOwnHomeTrash[] = "ごみ箱：";
+// The chosen folder could not be claimed against another run or undo (its
+// lock failed for a cause): nothing was done.
+inline constexpr const char kFolderNotClaimed[] =
+    "このフォルダを、別の Zentabi と同時に使わないように確保できませんでした。何もしていません。";
 // Undo.
 // A run or another undo holds the journal or the chosen folder: nothing was done.
 inline constexpr const char kUndoInUse[] =
@@ -47,5 +51,11 @@ inline constexpr const char kUndoUnreadableCountBefore[] = "読めなかった�
 inline constexpr const char kUndoUnreadableCountAfter[] = " 件";
 inline constexpr const char kJournalWriteFailed[] =
     "元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。";
+// A run whose journal cannot be begun does not start: nothing was moved.
+inline constexpr const char kJournalCannotBegin[] =
+    "元に戻すための記録を書き込めないため、ファイルを移動しませんでした。";
+// Copy then delete whose journal broke mid-run: the rows after it stay.
+inline constexpr const char kJournalBrokeRunStopped[] =
+    "元に戻すための記録を書き込めなくなったため、残りのファイルは移動せずに止めました。";
 
 }  // namespace zentabi::texts

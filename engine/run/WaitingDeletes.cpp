@@ -17,8 +17,12 @@ constexpr size_t kCopiesPerFlush = 64;
 }  // namespace
 
 WaitingDeletes::WaitingDeletes(const FileServices& services, const FolderHandle& folder,
-                               IndexFolders& indexFolders, RowTeller& teller)
-    : m_services(services), m_folder(folder), m_indexFolders(indexFolders), m_teller(teller) {}
+                               IndexFolders& indexFolders, RunRecorder& recorder, RowTeller& teller)
+    : m_services(services),
+      m_folder(folder),
+      m_indexFolders(indexFolders),
+      m_recorder(recorder),
+      m_teller(teller) {}
 
 void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
                          const std::string& keptAside) {
@@ -29,7 +33,14 @@ void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const Fi
 void WaitingDeletes::Finish() {
   if (m_waiting.empty()) return;
   FsStatus flushed;
-  Contained([&] { flushed = m_indexFolders.FlushNames(); }, [&](int error) { flushed = FsStatus{error}; });
+  // A source deleted before its record is lasting leaves undo nothing to
+  // bring it back by, nor the file its copy replaced: one flush for them all.
+  Contained(
+      [&] {
+        flushed = m_recorder.MakeLasting();
+        if (flushed.Ok()) flushed = m_indexFolders.FlushNames();
+      },
+      [&](int error) { flushed = FsStatus{error}; });
   for (const Waiting& copy : m_waiting) {
     FsStatus status = flushed;
     if (status.Ok()) {

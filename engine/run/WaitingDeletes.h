@@ -1,6 +1,7 @@
 // Copy then delete's sources that wait for one flush of their copies' index
 // folder: a flush per file would double the cost of every copy on a
-// journalling file system, and no source may go before its copy is lasting.
+// journalling file system, and no source may go before its copy, and the
+// record that lets undo take the copy back, are lasting.
 // Their rows are told once the sources are deleted, in row order. Worker
 // thread.
 #pragma once
@@ -11,6 +12,7 @@
 #include "files/FileServices.h"
 #include "run/IndexFolders.h"
 #include "run/RowTeller.h"
+#include "run/RunRecorder.h"
 #include "run/RunRow.h"
 
 namespace zentabi {
@@ -19,7 +21,7 @@ class WaitingDeletes {
  public:
   // folder: the chosen folder, where the sources lie.
   WaitingDeletes(const FileServices& services, const FolderHandle& folder, IndexFolders& indexFolders,
-                 RowTeller& teller);
+                 RunRecorder& recorder, RowTeller& teller);
 
   // A copy (placed) renamed into the held index folder; its source (as
   // copied) waits. keptAside: CopyCommit::KeptAside's, for its row to tell.
@@ -27,7 +29,8 @@ class WaitingDeletes {
   void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
            const std::string& keptAside = {});
   bool Empty() const { return m_waiting.empty(); }
-  // Flushes what the waiting copies' names depend on, then deletes their
+  // Flushes the journal's records of the waiting copies and what their
+  // names depend on, then deletes their
   // sources and tells each row's outcome. A source whose copy is no longer
   // in the index folder (another program took it away meanwhile) stays, its
   // row failed. Never throws: a step that throws fails its own row.
@@ -46,6 +49,7 @@ class WaitingDeletes {
   const FileServices& m_services;
   const FolderHandle& m_folder;
   IndexFolders& m_indexFolders;
+  RunRecorder& m_recorder;
   RowTeller& m_teller;
   std::vector<Waiting> m_waiting;
 };

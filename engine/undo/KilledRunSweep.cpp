@@ -22,8 +22,9 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   int error = 0;
   if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return Swept::kNo;
   if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
-  // Its folder held by a run or an undo: that one may be the run's undo.
-  if (claim.ClaimFolder(services, journal.header).error == EBUSY) return Swept::kNo;
+  // Its folder held by a run or an undo (or not claimed for a cause): that
+  // one may be the run's undo.
+  if (!claim.ClaimFolder(services, journal.header).Ok()) return Swept::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalWriter writer(services);
   FsStatus status = writer.Reopen(claim.TakeJournal());

@@ -36,6 +36,8 @@ FsStatus UndoClaim::ClaimFolder(const FileServices& services, const JournalHeade
   m_folderStatus = OpenRunFolder(services, header, folder);
   if (!m_folderStatus.Ok()) return m_folderStatus;
   m_folderStatus = services.LockFolder(folder);
+  // A lock that failed for a cause is no sign the folder is away.
+  if (!m_folderStatus.Ok()) m_folderStatus = FsStatus{EBUSY};
   if (m_folderStatus.Ok()) m_folder = std::move(folder);
   return m_folderStatus;
 }

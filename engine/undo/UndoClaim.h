@@ -32,7 +32,8 @@ class UndoClaim {
   // status of opening it for appending.
   FsStatus ClaimJournal(const JournalStore& store, const std::string& path);
   // Claims the chosen folder the header names: EBUSY while a run or another
-  // undo holds it. A folder that cannot be opened, or is not the run's
+  // undo holds it, or when its lock failed for a cause (refused all the
+  // same). A folder that cannot be opened, or is not the run's
   // (OpenRunFolder), claims nothing, and the undo is refused for now.
   FsStatus ClaimFolder(const FileServices& services, const JournalHeader& header);
 

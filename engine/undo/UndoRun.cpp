@@ -126,7 +126,8 @@ class UndoRunner {
   }
 
  private:
-  // False when a run or another undo holds the journal or the folder.
+  // False when a run or another undo holds the journal or the folder, or
+  // the folder's lock failed for a cause (UndoClaim says EBUSY for both).
   bool Claim() {
     if (m_input.claim != nullptr) {
       m_claim = m_input.claim;

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ExitStatus.h"
 #include "FaultyFileSystem.h"
@@ -285,6 +288,67 @@ TEST_F(CommandsTest, AnAbortedRunCountsWhatItLeftAndUndoTakesBackWhatMoved) {
   Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
   EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
   EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a1", "a2", "a3"}));
+}
+
+TEST_F(CommandsTest, ARunWhoseJournalCannotBeBegunMovesNothingAndExitsThree) {
+  m_folder.WriteFile("apple", "a");
+  // A file stands where the runs folder would go.
+  m_state.WriteFile("state", "not a folder");
+  for (const bool copy : {false, true}) {
+    CommandRequest request = Request();
+    request.copyThenDelete = copy;
+    EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitCouldNotStart) << copy;
+    EXPECT_EQ(m_folder.List(), std::vector<std::string>{"apple"}) << copy;
+    EXPECT_FALSE(m_start.Exists("Zentabi.log")) << copy;
+  }
+  const std::string said = m_streams.ErrText();
+  EXPECT_NE(said.find("元に戻すための記録を書き込めないため、ファイルを移動しませんでした。\n" +
+                      m_state.Path() + "/state/zentabi/runs\n"),
+            std::string::npos)
+      << said;
+}
+
+// The files all moved, but what would take them back or tell of them did not
+// all get written: the run says so and exits 4, before "some stayed".
+TEST_F(CommandsTest, ARunWhoseJournalOrLogFailedExitsFour) {
+  struct Case {
+    const char* label;
+    bool noLog;
+    std::function<void(FaultyFileSystem&)> arm;
+    const char* told;
+  };
+  const Case cases[] = {
+      // The plan is written in one go; the next write is the line of the
+      // index folder made.
+      {"journal", true, [](FaultyFileSystem& fs) { fs.FailNth(FsCall::kWrite, 2, EIO); },
+       "元に戻すための記録を書き込めませんでした。"},
+      // The log, and its place in the state folder after it.
+      {"log", false,
+       [](FaultyFileSystem& fs) {
+         fs.FailWhere(
+             FsCall::kOpenAt, [](const std::string& path) { return path.ends_with("Zentabi.log"); }, EACCES);
+       },
+       "ログファイルに書き込めませんでした。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir folder;
+    folder.WriteFile("apple", "a");
+    folder.WriteFile("taken", "new");
+    folder.MakeFolder("T");
+    folder.WriteFile("T/taken", "old");
+    FaultyFileSystem faulty;
+    c.arm(faulty);
+    Streams streams;
+    Console console(streams.Out(), streams.Err(), *m_codePage);
+    CommandRequest request = Request();
+    request.folder = folder.FolderText();
+    request.noLog = c.noLog;
+    // With a failed row, as without.
+    EXPECT_EQ(RunFolder(request, console, FileServices(faulty), m_abort), kExitRecordFailed);
+    EXPECT_EQ(folder.ReadFile("A/apple"), "a");
+    EXPECT_NE(streams.ErrText().find(c.told), std::string::npos) << streams.ErrText();
+  }
 }
 
 TEST_F(CommandsTest, TheRootIsNeverSorted) {

@@ -13,7 +13,8 @@
 #   - without a terminal and without --yes, --run and --undo refuse with 2,
 #     as --run does on "/" and on what is no folder, nothing moved;
 #   - while another Zentabi holds the folder or the journal (its flock), --run
-#     and --undo exit 3 and touch nothing;
+#     and --undo exit 3 and touch nothing; so does --run when its journal
+#     cannot be begun;
 #   - --run --yes: every row where --list -z said, whole (cmp with a copy
 #     taken before), the rows marked fails at their names and told on
 #     standard error, exit 1, the journal in the runs folder (yours alone),
@@ -24,7 +25,7 @@
 #     likewise; --no-log writes no log;
 #   - "." as the folder, run from inside it: the log lying there is neither
 #     listed nor moved; with the working folder gone, the log goes to the
-#     state folder;
+#     state folder; where neither can take it, the run exits 4;
 #   - under ja_JP.SJIS: names in code page 932 (trail bytes 0x5C among them)
 #     printed raw, a byte that starts no character escaped, the texts on
 #     standard error and in the log in code page 932; run and undo.
@@ -165,6 +166,19 @@ grep -q '^このフォルダでは、別の Zentabi が' "$root/err" || fail "--
 same_tree "the held folder" "$root/before.snapshot" "$src" inodes
 [ "$(journal_count)" -eq 0 ] || fail "a run that did not start left a journal"
 
+# A journal that cannot be begun (a file stands where the runs folder goes):
+# the run does not start, and says why.
+{ mkdir -p "$(dirname "$runs")" && { [ ! -d "$runs" ] || rmdir "$runs"; } && printf 'x\n' >"$runs"; } ||
+  fail "cannot put a file where the runs folder goes"
+cli "$start" --run --yes ../src
+rm -f "$runs"
+[ "$status" -eq 3 ] || fail "--run with no place for its journal exited $status, not 3: $(cat "$root/err")"
+grep -q '^元に戻すための記録を書き込めないため、ファイルを移動しませんでした。$' "$root/err" ||
+  fail "--run with no place for its journal said: $(cat "$root/err")"
+same_tree "no place for the journal" "$root/before.snapshot" "$src" inodes
+[ ! -e "$start/Zentabi.log" ] || fail "a run that did not start wrote a log"
+log "held folder, no place for the journal: --run exits 3, nothing moved"
+
 # The run itself.
 cli "$start" --run --yes ../src
 [ "$status" -eq 1 ] || fail "--run --yes with failing rows exited $status, not 1: $(cat "$root/err")"
@@ -287,6 +301,18 @@ cli "$here_src" --run --yes .
 [ -f "$root/late/L/late.txt" ] || fail "the run from a working folder gone did not move late.txt"
 grep -q "^$root/late/"$'\r$' "$root/state/zentabi/Zentabi.log" || fail "the log did not go to the state folder"
 log "'.' from inside: the log there neither listed nor moved; working folder gone: the log in the state folder"
+
+# A log that neither the working folder nor the state folder can take (a
+# folder stands at its name in both): the files move, the run says so, exit 4.
+{ mkdir "$root/logless" "$root/logless-start" "$root/logless-start/Zentabi.log" &&
+  printf 'm\n' >"$root/logless/m.txt" && rm -f "$root/state/zentabi/Zentabi.log" &&
+  mkdir "$root/state/zentabi/Zentabi.log"; } || fail "cannot fill $root/logless"
+cli "$root/logless-start" --run --yes "$root/logless"
+rmdir "$root/state/zentabi/Zentabi.log"
+[ "$status" -eq 4 ] || fail "--run whose log failed exited $status, not 4: $(cat "$root/err")"
+[ -f "$root/logless/M/m.txt" ] || fail "the run whose log failed did not move m.txt"
+grep -q '^ログファイルに書き込めませんでした。$' "$root/err" || fail "the run whose log failed said: $(cat "$root/err")"
+log "a log no folder can take: the files move, exit 4"
 
 # Shift-JIS.
 locales=$root/locales

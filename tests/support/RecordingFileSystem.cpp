@@ -32,6 +32,7 @@ RecordingFileSystem::RecordingFileSystem(std::string root, FileSystem& inner)
     : FaultyFileSystem(inner), m_root(std::move(root)) {}
 
 std::vector<std::string> RecordingFileSystem::Trace(std::initializer_list<FsCall> kinds) const {
+  std::lock_guard lock(m_mutex);
   std::vector<std::string> lines;
   for (const auto& [kind, line] : m_calls) {
     if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) lines.push_back(line);
@@ -40,6 +41,7 @@ std::vector<std::string> RecordingFileSystem::Trace(std::initializer_list<FsCall
 }
 
 std::string RecordingFileSystem::Where(int dirFd, const std::string& path) const {
+  std::lock_guard lock(m_mutex);
   std::string where;
   if (dirFd != AT_FDCWD) {
     const std::string folder = Of(dirFd);
@@ -56,12 +58,14 @@ std::string RecordingFileSystem::Where(int dirFd, const std::string& path) const
 }
 
 std::string RecordingFileSystem::Of(int fd) const {
+  std::lock_guard lock(m_mutex);
   auto opened = m_opened.find(fd);
   return opened == m_opened.end() ? "fd" + std::to_string(fd) : opened->second;
 }
 
 void RecordingFileSystem::Record(FsCall kind, const std::string& where) {
   std::string line = std::string(FsCallName(kind)) + " " + where;
+  std::lock_guard lock(m_mutex);
   m_calls.emplace_back(kind, line);
   if (onCall) onCall(line);
 }
@@ -70,13 +74,19 @@ int RecordingFileSystem::OpenAt(int dirFd, const std::string& path, int flags, m
   const std::string where = Where(dirFd, path);
   Record(FsCall::kOpenAt, where);
   const int fd = FaultyFileSystem::OpenAt(dirFd, path, flags, mode);
-  if (fd >= 0) m_opened[fd] = where;
+  if (fd >= 0) {
+    std::lock_guard lock(m_mutex);
+    m_opened[fd] = where;
+  }
   return fd;
 }
 
 int RecordingFileSystem::Close(int fd) {
   Record(FsCall::kClose, Of(fd));
-  m_opened.erase(fd);
+  {
+    std::lock_guard lock(m_mutex);
+    m_opened.erase(fd);
+  }
   return FaultyFileSystem::Close(fd);
 }
 

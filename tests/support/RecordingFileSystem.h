@@ -5,13 +5,15 @@
 // with, and the random part of a temporary copy's name as "<tmp>", so that a
 // test can check the order of the steps that make a run durable whatever the
 // file system underneath. onCall sees each line before the call is passed on
-// and may throw, to stand for a failure no errno describes. One thread at a
-// time.
+// and may throw, to stand for a failure no errno describes. Calls may come
+// from several threads (a journal's flusher beside the worker); onCall then
+// sees one line at a time.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,7 @@ class RecordingFileSystem : public FaultyFileSystem {
   void Record(FsCall kind, const std::string& where);
 
   std::string m_root;
+  mutable std::recursive_mutex m_mutex;  // m_opened, m_calls and onCall
   std::map<int, std::string> m_opened;  // descriptor -> where it was opened
   std::vector<std::pair<FsCall, std::string>> m_calls;
 };

@@ -381,13 +381,17 @@ class UndoCommandTest : public QObject {
     QCOMPARE(shown.size(), size_t(2));
     const QStringList lines = shown[1].text.split('\n');
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(
-        lines[0],
-        QStringLiteral("元に戻すための記録を書き込めませんでした。この整理は元に戻せないことがあります。"));
+    // No file moves that the journal could not take back: the run does not
+    // start, and the plan and Start stay for another try.
+    QCOMPARE(lines[0], QStringLiteral("元に戻すための記録を書き込めないため、ファイルを移動しませんでした。"));
     QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
     QCOMPARE(lines[2],
              QStringLiteral("フォルダであるはずの場所がフォルダではありません。") + ErrorNumberText(ENOTDIR));
-    ExpectSorted();
+    for (const Sorted& file : kFiles) {
+      QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
+      QVERIFY2(!QFile::exists(m_folder + "/" + file.indexFolder + "/" + file.name), file.name);
+    }
+    QVERIFY(m_main->ControlWidget(IDOK)->isEnabled());
   }
 
   // A line break in the folder's name would split the question's lines and

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "FaultyFileSystem.h"
 #include "TempDir.h"
 #include "journal/JournalStore.h"
 #include "journal/JournalWriter.h"
@@ -227,6 +229,44 @@ TEST_F(JournalStoreTest, NamesFollowTheRunNumberNotTheClockAndPruneKeepsRoomForO
   // a gap below the highest is never filled.
   m_dir.WriteFile("state/zentabi/runs/run-00000000000000000013.journal", "", 0600);
   EXPECT_EQ(NameOf(WriteJournal(now, {})), "run-00000000000000000014.journal");
+}
+
+// A lock that failed for a cause claims nothing and cannot tell that no one
+// holds the journal: a new journal so unclaimed is not used (another's prune
+// could take it mid-run), and prune leaves an old one so unknown. A file
+// system that keeps no locks claims nothing and refuses nobody.
+TEST_F(JournalStoreTest, ALockThatFailedForACauseNeitherClaimsANewJournalNorLetsPruneTakeAnOldOne) {
+  FolderHandle runs = OpenRuns();
+  for (size_t i = 0; i < kJournalsKept; ++i) WriteJournal(1797344300 + static_cast<time_t>(i), {});
+  const std::vector<std::string> before = ListedNames();
+  struct Case {
+    int error;
+    bool claims;  // the lock counts as taken
+  };
+  for (const Case c : {Case{ENOLCK, false}, Case{EINTR, false}, Case{EOPNOTSUPP, true}, Case{EINVAL, true}}) {
+    SCOPED_TRACE(c.error);
+    FaultyFileSystem faulty;
+    faulty.FailWhere(
+        FsCall::kFlock, [](const std::string&) { return true; }, c.error);
+    const FileServices services(faulty);
+    const JournalStore store(services, m_dir / "state/zentabi/runs");
+    FolderHandle faultyRuns;
+    ASSERT_TRUE(store.Open(faultyRuns).Ok());
+    ASSERT_TRUE(store.Prune(faultyRuns).Ok());
+    EXPECT_EQ(ListedNames().size(), c.claims ? kJournalsKept - 1 : before.size());
+    std::string path;
+    int fd = -1;
+    const FsStatus created = store.Create(faultyRuns, path, fd);
+    EXPECT_EQ(created.Ok(), c.claims);
+    if (created.Ok()) {
+      ::close(fd);
+    } else {
+      EXPECT_EQ(created.error, c.error);
+      EXPECT_EQ(fd, -1);
+    }
+    // A journal not to be claimed is not left behind.
+    EXPECT_EQ(ListedNames().size(), c.claims ? kJournalsKept : before.size());
+  }
 }
 
 TEST_F(JournalStoreTest, UndoOffersTheRunMadeLastWhateverTheClockSaid) {

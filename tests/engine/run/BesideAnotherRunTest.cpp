@@ -241,5 +241,52 @@ TEST_F(BesideAnotherRun, AFileSavedJustBeforeTheCopyTakesTheNameIsKeptAndUndoBri
   }
 }
 
+// A folder whose lock failed for a cause (no lock records left, a lock
+// server out of reach) cannot tell that no other run or undo holds it: the
+// run refuses, saying why, and so does an undo. A file system that keeps no
+// locks at all claims nothing and refuses nobody.
+TEST_F(BesideAnotherRun, AFolderWhoseLockFailedForACauseIsNeitherSortedNorUndone) {
+  struct Case {
+    int error;
+    bool refused;
+  };
+  for (const Case c : {Case{ENOLCK, true}, Case{EIO, true}, Case{EOPNOTSUPP, false}}) {
+    SCOPED_TRACE(c.error);
+    UndoFixture here;
+    for (const char* name : {"apple", "berry"}) here.outer.WriteFile(std::string("in/") + name, name);
+    const testing::FolderTree before = testing::ReadFolderTree(here.In());
+    MemoryPlanList list;
+    here.Scan(list);
+    FaultyFileSystem faulty;
+    faulty.FailNth(FsCall::kFlock, 1, c.error);  // the folder's, before the journal's
+    MemoryProgressView view;
+    SortRunInput input{here.In() + "/", list.Count(), kMove, "", nullptr};
+    input.journalFolder = here.RunsFolder();
+
+    const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), here.Utf8());
+
+    EXPECT_EQ(outcome.refused, c.refused);
+    EXPECT_EQ(outcome.moved, c.refused ? 0 : 2);
+    if (c.refused) {
+      EXPECT_EQ(testing::ReadFolderTree(here.In()), before);
+      ASSERT_EQ(view.messages.size(), 1u);
+      EXPECT_TRUE(view.messages[0].starts_with(texts::kFolderNotClaimed)) << view.messages[0];
+      continue;
+    }
+    // The undo claims the journal, then the folder: the folder's lock fails.
+    FaultyFileSystem undoFaulty;
+    undoFaulty.FailNth(FsCall::kFlock, 2, ENOLCK);
+    MemoryPlanList rows;
+    MemoryProgressView undoView;
+    const UndoOutcome undone = here.Undo(rows, undoView, FileServices(undoFaulty));
+    EXPECT_TRUE(undone.refused);
+    EXPECT_TRUE(here.outer.Exists("in/A/apple"));
+    // Once the lock can be had, the undo goes.
+    MemoryPlanList again;
+    here.Undo(again, undoView);
+    EXPECT_EQ(testing::ReadFolderTree(here.In()), before);
+  }
+}
+
 }  // namespace
 }  // namespace zentabi

@@ -6,7 +6,10 @@
 // the run's backup folder; nothing else was left anywhere but the run's
 // journal, and the Result cells, the counts and the log say what the disk
 // shows. Then undo, without faults, brings every file back, unless the run
-// told that its journal could not be written.
+// told that its journal could not be written. A journal that cannot be
+// begun, or a folder whose lock fails, keeps the run from starting (no row
+// touched nor told); copy then delete whose journal breaks leaves the rows
+// after the one in hand untouched and untold.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -250,8 +253,10 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     }
     ExpectNothingLost(outer, list, view, outcome, what);
     ExpectLogAgrees(logDir, folderText, list, ReadFolderTree(outer.Path()), outcome, what);
-    EXPECT_EQ(view.opened,
-              variant.options.OpenLogAtEnd() ? std::vector<std::string>{logPath} : std::vector<std::string>{})
+    // A run the journal refused has no log to open.
+    EXPECT_EQ(view.opened, variant.options.OpenLogAtEnd() && !outcome.refused
+                               ? std::vector<std::string>{logPath}
+                               : std::vector<std::string>{})
         << what;
     // A journal that could not be written was told; else undo takes it all back.
     if (!outcome.journalFailed) ExpectUndoBringsAllBack(outer, topdirTrash, what);
@@ -323,6 +328,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       left.erase(path);
     }
     int32_t failures = 0;
+    int32_t untold = 0;
     for (int32_t row = 0; row < list.Count(); ++row) {
       const std::string& name = list.rows[row][0];
       const Original* original = nullptr;
@@ -344,7 +350,20 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       if (hadOld && destination != left.end() && destination->second == original->entry) {
         EXPECT_TRUE(TakeKept(left, old->second)) << rowWhat << ": the replaced file is lost";
       }
-      if (result == "OK") {
+      if (result.empty()) {
+        // Not reached: the journal stopped the run before this row, or the
+        // run was refused (the folder's lock failed).
+        EXPECT_TRUE(outcome.journalFailed || outcome.refused) << rowWhat << ": a row untold";
+        ASSERT_NE(source, left.end()) << rowWhat << ": the source is gone";
+        EXPECT_EQ(source->second, original->entry) << rowWhat;
+        if (hadOld) {
+          ASSERT_NE(destination, left.end()) << rowWhat << ": the old destination is gone";
+          EXPECT_EQ(destination->second, old->second) << rowWhat << ": the old destination changed";
+        } else {
+          EXPECT_EQ(destination, left.end()) << rowWhat << ": something stands at the destination";
+        }
+        ++untold;
+      } else if (result == "OK") {
         EXPECT_EQ(source, left.end()) << rowWhat;
         ASSERT_NE(destination, left.end()) << rowWhat;
         EXPECT_EQ(destination->second, original->entry) << rowWhat;
@@ -387,7 +406,13 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     for (const auto& [path, entry] : left) ADD_FAILURE() << what << ": left behind: " << path;
 
     EXPECT_EQ(outcome.failures, failures) << what;
-    EXPECT_EQ(outcome.moved, list.Count() - failures) << what;
+    EXPECT_EQ(outcome.moved, list.Count() - failures - untold) << what;
+    // Refused, the run touched nothing; else only copy then delete stops.
+    if (outcome.refused) {
+      EXPECT_EQ(untold, list.Count()) << what;
+    } else if (untold > 0) {
+      EXPECT_TRUE(copying) << what << ": a direct move stopped";
+    }
     std::vector<int32_t> positions;
     for (int32_t i = 0; i < outcome.moved; ++i) positions.push_back(i);
     EXPECT_EQ(view.positions, positions) << what;
@@ -420,11 +445,13 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     FileServices kernel;
     RunLog format(kernel, "", *utf8);
     std::vector<std::string> expected;
-    if (options.SaveLog()) expected.push_back(folderText + "\r\n");
+    // A run the journal refused writes no log.
+    if (options.SaveLog() && !outcome.refused) expected.push_back(folderText + "\r\n");
     for (int32_t number = 0; number < list.Count(); ++number) {
       const auto& row = list.rows[static_cast<size_t>(number)];
       const std::string& name = row[0];
       const std::string& indexFolder = row[1];
+      if (row[2].empty()) continue;  // not reached
       // A replaced file no trash took: the row knows where, or, when its
       // source stayed, the backup folder holds it.
       const auto keptAside = list.keptAside.find(number);

@@ -1,16 +1,24 @@
 // What a run tells its journal: each file that moved and none that did not, the index folders it made, the
 // folder as the kernel resolves it; a run that moved nothing leaves the run before it to undo; a journal that
-// cannot be written is told once and stops nothing.
+// cannot be begun keeps the run from starting, and copy then delete stops when its journal breaks.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "FaultyFileSystem.h"
+#include "FolderTree.h"
 #include "MemoryViews.h"
+#include "files/ErrorWords.h"
 #include "run/Texts.h"
 #include "undo/UndoFixture.h"
 
@@ -151,24 +159,171 @@ TEST(RunJournalingTest, TheMenusSummaryAgreesWithTheWholeJournal) {
   agree("after the whole undo");
 }
 
-TEST(RunJournalingTest, AJournalWithNoPlaceIsToldOnceAndTheRunGoesOn) {
+// Fails the journal's writes or flushes, told apart from other files by the
+// name its descriptor stands for, from the nth one on (1: the first).
+class FailingJournal : public FaultyFileSystem {
+ public:
+  FailingJournal(FsCall kind, int from, int error) : m_kind(kind), m_from(from), m_error(error) {}
+
+  ssize_t Write(int fd, const void* buffer, size_t size) override {
+    if (Fails(FsCall::kWrite, fd)) return -m_error;
+    return FaultyFileSystem::Write(fd, buffer, size);
+  }
+  int Fsync(int fd) override {
+    if (Fails(FsCall::kFsync, fd)) return -m_error;
+    return FaultyFileSystem::Fsync(fd);
+  }
+
+ private:
+  bool Fails(FsCall kind, int fd) {
+    if (kind != m_kind) return false;
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return !error && path.string().ends_with(".journal") && ++m_seen >= m_from;
+  }
+
+  const FsCall m_kind;
+  const int m_from;
+  const int m_error;
+  std::atomic<int> m_seen{0};
+};
+
+std::vector<std::string> JournalsIn(const std::string& runs) {
+  std::vector<std::string> journals;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(runs, error)) journals.push_back(entry.path());
+  return journals;
+}
+
+struct BeginCase {
+  const char* label;
+  int32_t method;
+  int error;
+  // Arms fs; false when the runs folder is made to have no place instead.
+  bool (*arm)(FaultyFileSystem& fs, int error);
+};
+
+bool NoPlace(FaultyFileSystem&, int) {
+  return false;
+}
+bool OpenFails(FaultyFileSystem& fs, int error) {
+  fs.FailWhere(
+      FsCall::kOpenAt, [](const std::string& path) { return path.ends_with(".journal"); }, error);
+  return true;
+}
+
+void PrintTo(const BeginCase& c, std::ostream* out) {
+  *out << c.label << (c.method == kMoveDirectly ? " move" : " copy");
+}
+
+std::string BeginCaseName(const ::testing::TestParamInfo<BeginCase>& param) {
+  return std::string(param.param.label) + (param.param.method == kMoveDirectly ? "Move" : "Copy");
+}
+
+class JournalBeginTest : public ::testing::TestWithParam<BeginCase> {};
+
+// The header (and a direct move's plan) cannot be made lasting: the run says
+// why and does nothing, and leaves no journal that would stand for a run.
+TEST_P(JournalBeginTest, AJournalThatCannotBeBegunKeepsTheRunFromStarting) {
+  const BeginCase& c = GetParam();
   UndoFixture fixture;
   fixture.outer.WriteFile("in/apple.txt", "apple");
   fixture.outer.WriteFile("in/banana.txt", "banana");
-  fixture.outer.WriteFile("state", "a file where the runs folder would go");
+  fixture.outer.MakeFolder("in/A");
+  fixture.outer.WriteFile("in/A/apple.txt", "an older apple");
+  const testing::FolderTree before = testing::ReadFolderTree(fixture.In());
   MemoryPlanList list;
   ASSERT_EQ(fixture.Scan(list), 2);
+  std::unique_ptr<FaultyFileSystem> fs;
+  if (c.label == std::string("write") || c.label == std::string("fsync")) {
+    fs = std::make_unique<FailingJournal>(c.label[0] == 'w' ? FsCall::kWrite : FsCall::kFsync, 1, c.error);
+  } else {
+    fs = std::make_unique<FaultyFileSystem>();
+  }
+  std::string runs = fixture.RunsFolder();
+  if (!c.arm(*fs, c.error)) {
+    fixture.outer.WriteFile("state", "a file where the runs folder would go");
+    runs = fixture.outer / "state/zentabi/runs";
+  }
   MemoryProgressView view;
-  SortRunInput input{fixture.In() + "/", list.Count(), Options{kMoveDirectly, 0, 0}, "", nullptr};
-  input.journalFolder = fixture.outer / "state/zentabi/runs";
+  SortRunInput input{fixture.In() + "/", list.Count(), Options{c.method, 1, 1}, fixture.LogPath(), nullptr};
+  input.journalFolder = runs;
+  input.keepPlaces = fixture.places;
 
-  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(), fixture.Utf8());
+  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(*fs), fixture.Utf8());
 
-  EXPECT_EQ(outcome.moved, 2);
+  EXPECT_TRUE(outcome.refused);
   EXPECT_TRUE(outcome.journalFailed);
+  EXPECT_EQ(outcome.moved, 0);
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(list.Column(kColumnResult), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(testing::ReadFolderTree(fixture.In()), before);
+  EXPECT_TRUE(fixture.TrashEmpty());
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_TRUE(view.messages[0].starts_with(texts::kJournalWriteFailed)) << view.messages[0];
-  EXPECT_EQ(list.Column(kColumnResult), (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_TRUE(view.messages[0].starts_with(texts::kJournalCannotBegin)) << view.messages[0];
+  EXPECT_TRUE(view.messages[0].ends_with(ErrorWords(c.error))) << view.messages[0];
+  EXPECT_TRUE(JournalsIn(runs).empty());
+  // Nothing happened: no log, and none opened.
+  EXPECT_FALSE(std::filesystem::exists(fixture.LogPath()));
+  EXPECT_TRUE(view.opened.empty());
+}
+
+bool Unarmed(FaultyFileSystem&, int) {
+  return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, JournalBeginTest,
+                         ::testing::Values(BeginCase{"noPlace", kMoveDirectly, ENOTDIR, NoPlace},
+                                           BeginCase{"open", kMoveDirectly, EACCES, OpenFails},
+                                           BeginCase{"write", kMoveDirectly, ENOSPC, Unarmed},
+                                           BeginCase{"fsync", kMoveDirectly, EIO, Unarmed},
+                                           BeginCase{"open", kCopyThenDelete, EACCES, OpenFails},
+                                           BeginCase{"write", kCopyThenDelete, ENOSPC, Unarmed},
+                                           BeginCase{"fsync", kCopyThenDelete, EIO, Unarmed}),
+                         BeginCaseName);
+
+// Every flush of the journal after its header fails: copy then delete stops
+// before the next row, no source goes (its record never lasted), the rows
+// after it are untold and untouched, and the user hears why once.
+TEST(RunJournalingTest, CopyThenDeleteStopsBeforeTheNextRowWhenItsJournalBreaks) {
+  UndoFixture fixture;
+  for (const char* name : {"a1", "a2", "b1", "c1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+  MemoryPlanList list;
+  ASSERT_EQ(fixture.Scan(list), 4);
+  FailingJournal fs(FsCall::kFsync, 2, EIO);
+  MemoryProgressView view;
+  SortRunInput input{fixture.In() + "/", list.Count(), Options{kCopyThenDelete, 0, 0}, "", nullptr};
+  input.journalFolder = fixture.RunsFolder();
+  input.keepPlaces = fixture.places;
+
+  const SortRunOutcome outcome = RunSort(input, list, view, FileServices(fs), fixture.Utf8());
+
+  EXPECT_TRUE(outcome.journalFailed);
+  EXPECT_FALSE(outcome.refused);
+  EXPECT_EQ(outcome.moved, 0);
+  const std::vector<std::string> results = list.Column(kColumnResult);
+  // The rows told come first, each failed with the journal's error; then the untold.
+  size_t told = 0;
+  while (told < results.size() && !results[told].empty()) {
+    EXPECT_EQ(results[told], std::to_string(EIO)) << list.rows[told][0];
+    ++told;
+  }
+  EXPECT_GE(told, 1u);
+  EXPECT_LT(told, results.size());
+  EXPECT_EQ(outcome.failures, static_cast<int32_t>(told));
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_TRUE(view.messages[0].starts_with(texts::kJournalBrokeRunStopped)) << view.messages[0];
+  EXPECT_EQ(std::count_if(view.messages.begin(), view.messages.end(),
+                          [](const std::string& m) { return m.starts_with(texts::kJournalBrokeRunStopped); }),
+            1);
+  for (size_t row = 0; row < results.size(); ++row) {
+    const std::string& name = list.rows[row][0];
+    EXPECT_EQ(fixture.outer.ReadFile("in/" + name), name) << "every source stays";
+    if (row >= told) {
+      EXPECT_TRUE(results[row].empty()) << name;
+      EXPECT_FALSE(fixture.outer.Exists("in/" + list.rows[row][1] + "/" + name)) << name << " was copied";
+    }
+  }
 }
 
 // The index folder renamed away mid-run, the run makes it again for the

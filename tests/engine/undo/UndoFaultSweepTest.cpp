@@ -109,16 +109,18 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     FolderTree left = ReadFolderTree(fixture.outer.Path());
     const auto take = [&](const std::string& path) { left.erase(path); };
     int32_t failures = 0;
+    int32_t untold = 0;
     for (int32_t row = 0; row < list.Count(); ++row) {
-      // A folder that cannot be opened refuses the undo for now: no row is tried.
-      if (outcome.folderError != 0) {
-        EXPECT_EQ(list.rows[row][2], "") << what;
+      if (list.rows[row][2].empty()) {
+        ++untold;
       } else if (list.rows[row][2] != "OK") {
         ++failures;
       }
     }
+    // An undo refused (its folder cannot be opened, or its lock failed) tries no row.
+    EXPECT_EQ(untold, outcome.refused || outcome.folderError != 0 ? list.Count() : 0) << what;
     EXPECT_EQ(outcome.failures, failures) << what;
-    EXPECT_EQ(outcome.back, outcome.folderError != 0 ? 0 : list.Count() - failures) << what;
+    EXPECT_EQ(outcome.back, list.Count() - failures - untold) << what;
 
     for (const Original& original : Originals()) {
       const std::string oldName = "in/" + original.name;
