@@ -28,6 +28,8 @@ enum class FailedStep : uint8_t {
   kPutBack,         // the file could not come back (ENOENT gone, EEXIST its old name taken, ...)
   kPutBackChanged,  // the file in the index folder is no longer the one the run put there
   kPutBackKept,     // the file came back; the file its copy replaced could not
+  // The run's again: the file is no longer the one listed, and stays where it is.
+  kChanged,
 };
 
 // Why a row failed, for the words a user reads beside its Result cell.

@@ -215,6 +215,11 @@ class SortRunner {
 
   // The plan already holds the row: the move costs the journal nothing.
   void MoveDirectly(const RunRow& row) {
+    if (const FsStatus looked = StillAsPlanned(row); !looked.Ok()) {
+      LeftToUndo(row, looked, true);
+      m_teller.MoveFailed(row, looked, looked.error == ESTALE ? FailedStep::kChanged : FailedStep::kMove);
+      return;
+    }
     const FsStatus status = m_services.MoveNoReplace(m_folder, row.name, m_indexFolders.Held());
     if (!status.Ok()) {
       // Said failed only while its name still holds it: a move whose answer
@@ -235,6 +240,23 @@ class SortRunner {
     } else {
       m_recorder.Moved();
     }
+  }
+
+  // Undo takes back only the file the plan holds, so a row moves only while
+  // its name still holds that file: one gone since the list (another run
+  // sorted it first) or changed since (appended, touched, saved over by an
+  // editor) stays where it is, and its row says why. Looked at before the
+  // move, a missing file is surely not moved; an ENOENT the move itself
+  // reports may be its own lost reply, which MayHaveMoved tells.
+  FsStatus StillAsPlanned(const RunRow& row) {
+    if (!m_recorder.IsOn()) return FsStatus{};
+    struct stat st {};
+    if (const FsStatus looked = m_services.LookAt(m_folder, row.name, st); !looked.Ok()) return looked;
+    const auto number = static_cast<size_t>(row.number);
+    if (number < m_plannedNoFile.size() && m_plannedNoFile[number]) return FsStatus{ESTALE};
+    FileIdentity planned;
+    if (m_list.ReadIdentity(row.number, planned) && !IsUnchanged(st, planned)) return FsStatus{ESTALE};
+    return FsStatus{};
   }
 
   // After a move said it failed: whether the file may have moved all the same.
