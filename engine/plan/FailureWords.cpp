@@ -91,7 +91,8 @@ std::string Sentence(RowFailure failure) {
              (failure.error == ENOENT ? std::string("置き換えたファイルは、ごみ箱などにもうありません。")
                                       : CauseWords(failure.error));
     case FailedStep::kChanged:
-      return "一覧を作った後にファイルが変更されたため、移動しませんでした。一覧を作り直してから、もう一度実行してください。";
+      return "一覧を作った後にファイルが変更されたため、移動しませんでした。"
+             "一覧を作り直してから、もう一度実行してください。";
     case FailedStep::kMove:
     case FailedStep::kCopy:
       break;

@@ -59,7 +59,8 @@ TEST(ChangedAfterListTest, AFileChangedBeforeItsMoveStaysWithItsReasonAndUndoRef
     for (const Change& change : kChanges) {
       const std::string what = std::string(change.what) + (midRun ? ", mid-run" : ", before Start");
       UndoFixture fixture;
-      for (const char* name : {"apple", "berry", "cherry"}) fixture.outer.WriteFile(std::string("in/") + name, name);
+      for (const char* name : {"apple", "berry", "cherry"})
+        fixture.outer.WriteFile(std::string("in/") + name, name);
       MemoryPlanList list;
       ASSERT_EQ(fixture.Scan(list), 3);
       if (midRun) {
