@@ -244,7 +244,7 @@ TEST_F(BesideAnotherRun, AFileSavedJustBeforeTheCopyTakesTheNameIsKeptAndUndoBri
 // Two windows list the same folder; the first sorts it while the second waits
 // at its question. The second then finds its files gone: it moves only what
 // is still where it listed it, and each undo takes back its own run's files.
-// A move that says ENOENT after it did its work is still the run's own.
+// A move that says ENOENT after it did its work moved its file all the same.
 TEST_F(BesideAnotherRun, ARunOfFilesAnotherRunSortedFirstTakesNoneOfThemBack) {
   struct Case {
     const char* what;
@@ -272,14 +272,15 @@ TEST_F(BesideAnotherRun, ARunOfFilesAnotherRunSortedFirstTakesNoneOfThemBack) {
     for (int32_t row = 0; row < second.Count(); ++row) {
       const bool own = second.rows[row][0] == "cherry";
       const auto failure = second.failures.find(row);
-      if (own && !c.lostReply) {
+      if (own) {
         EXPECT_EQ(failure, second.failures.end()) << c.what;
       } else {
         ASSERT_NE(failure, second.failures.end()) << c.what << ": " << second.rows[row][0];
         EXPECT_EQ(failure->second.error, ENOENT) << c.what;
       }
     }
-    EXPECT_EQ(outcome.failures, c.lostReply ? 3 : 2) << c.what;
+    EXPECT_EQ(outcome.failures, 2) << c.what;
+    EXPECT_EQ(outcome.moved, 1) << c.what;
 
     // The second run's undo: its own file alone comes back.
     MemoryPlanList undoList;
