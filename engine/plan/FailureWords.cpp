@@ -95,6 +95,9 @@ std::string Sentence(RowFailure failure) {
       return "ファイルは元に戻しましたが、このファイルが置き換えたファイルを元に戻せませんでした。" +
              (failure.error == ENOENT ? std::string("置き換えたファイルは、ごみ箱などにもうありません。")
                                       : CauseWords(failure.error));
+    case FailedStep::kChanged:
+      return "一覧を作った後にファイルが変更されたため、移動しませんでした。"
+             "一覧を作り直してから、もう一度実行してください。";
     case FailedStep::kMove:
     case FailedStep::kCopy:
       break;

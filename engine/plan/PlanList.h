@@ -29,6 +29,8 @@ enum class FailedStep : uint8_t {
   kPutBackChanged,     // the file in the index folder is no longer the one the run put there
   kPutBackKept,        // the file came back; the file its copy replaced could not
   kIndexFolderNotOwn,  // its index folder was there, made by another user
+  // The run's again: the file is no longer the one listed, and stays where it is.
+  kChanged,
 };
 
 // Why a row failed, for the words a user reads beside its Result cell.

@@ -283,7 +283,14 @@ class SortRunner {
 
   // The plan already holds the row: the move costs the journal nothing.
   void MoveDirectly(const RunRow& row) {
-    const FsStatus status = m_services.MoveNoReplace(m_folder, row.name, m_indexFolders.Held());
+    FileIdentity seen;
+    if (const FsStatus looked = StillAsPlanned(row, seen); !looked.Ok()) {
+      LeftToUndo(row, looked, true);
+      m_teller.MoveFailed(row, looked, looked.error == ESTALE ? FailedStep::kChanged : FailedStep::kMove);
+      return;
+    }
+    FsStatus status = m_services.MoveNoReplace(m_folder, row.name, m_indexFolders.Held());
+    if (status.error == ENOENT && MovedAllTheSame(row, seen)) status = FsStatus{};
     if (!status.Ok()) {
       // Said failed only while its name still holds it: a move whose answer
       // was lost after it took effect stays for undo to find.
@@ -303,6 +310,34 @@ class SortRunner {
     } else {
       m_recorder.Moved();
     }
+  }
+
+  // Undo takes back only the file the plan holds, so a row moves only while
+  // its name still holds that file: one gone since the list (another run
+  // sorted it first) or changed since (appended, touched, saved over by an
+  // editor) stays where it is, and its row says why. Looked at before the
+  // move, a missing file surely did not move. seen: the file about to move,
+  // as looked at (none without a journal: nothing is taken back then).
+  FsStatus StillAsPlanned(const RunRow& row, FileIdentity& seen) {
+    if (!m_recorder.IsOn()) return FsStatus{};
+    struct stat st {};
+    if (const FsStatus looked = m_services.LookAt(m_folder, row.name, st); !looked.Ok()) return looked;
+    seen = IdentityOf(st);
+    const auto number = static_cast<size_t>(row.number);
+    if (number < m_plannedNoFile.size() && m_plannedNoFile[number]) return FsStatus{ESTALE};
+    FileIdentity listed;
+    if (m_list.ReadIdentity(row.number, listed) && !IsUnchanged(st, listed)) return FsStatus{ESTALE};
+    return FsStatus{};
+  }
+
+  // A move that said ENOENT although its file was there just before: sent
+  // again after its reply was lost, it found its own work done, when the
+  // index folder holds that file and the name no longer does.
+  bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen) {
+    if (seen.inode == 0) return false;
+    struct stat st {};
+    if (m_services.LookAt(m_folder, row.name, st).error != ENOENT) return false;
+    return m_services.LookAt(m_indexFolders.Held(), row.name, st).Ok() && IsSameFile(st, seen);
   }
 
   // After a move said it failed: whether the file may have moved all the same.

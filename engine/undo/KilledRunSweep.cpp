@@ -24,7 +24,10 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that
   // one may be the run's undo.
-  if (!claim.ClaimFolder(services, journal.header).Ok()) return Swept::kNo;
+  if (claim.ClaimFolder(services, journal.header).error == EBUSY) return Swept::kNo;
+  // A folder that would not open (a drive not mounted) may come back: its
+  // copies wait for a later sweep, for a summary would end the looking.
+  if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return Swept::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalWriter writer(services);
   FsStatus status = writer.Reopen(claim.TakeJournal());

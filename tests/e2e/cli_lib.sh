@@ -7,6 +7,7 @@
 # gives root (a fresh temporary folder, removed at exit), and:
 #   cli DIR ARG...         the program from DIR, no display, stdin not a terminal
 #   on_terminal INPUT DIR ARG...    the same on a pseudo-terminal, INPUT typed
+#   asking NAME DIR ARG... / answer NAME INPUT    the same, INPUT typed later
 #   snapshot DIR [inodes]  every entry below DIR and every file's checksum
 #   hold PATH / let_go     a flock on PATH, as another Zentabi takes it
 # Journals and trash go to $root/state and $root/data, as start_zentabi's do,
@@ -79,6 +80,29 @@ on_terminal() {
 import os, pty, sys
 sys.exit(os.waitstatus_to_exitcode(pty.spawn(sys.argv[1:])))' "${cli_env[@]}" "$zentabi" "$@") >"$root/terminal" 2>&1 9<&-
   fi
+  status=$?
+}
+
+# asking NAME DIR ARG...: the program on a terminal of its own in the
+# background, waiting for what answer NAME types; the terminal shows in
+# $root/NAME.terminal. answer NAME INPUT (printf %b) types it and sets status
+# once the program has ended.
+asking() {
+  local name=$1 dir=$2 command
+  shift 2
+  cli_environment
+  mkfifo "$root/$name.input" || fail "cannot make $root/$name.input"
+  command=$(printf '%q ' "${cli_env[@]}" "$zentabi" "$@")
+  # Read and write: an open for reading alone would wait for the answer.
+  (cd "$dir" && SHELL=/bin/bash exec script -q -e -c "$command" /dev/null <>"$root/$name.input") \
+    >"$root/$name.terminal" 2>&1 9<&- &
+  eval "asking_$name=\$!"
+}
+answer() {
+  local pid
+  eval "pid=\$asking_$1"
+  printf '%b' "$2" >"$root/$1.input"
+  wait "$pid"
   status=$?
 }
 

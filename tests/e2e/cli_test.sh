@@ -23,6 +23,9 @@
 #   - on a terminal (a pty): the count and the question; "n", Ctrl+D and
 #     "yes no" move nothing and exit 1, " YES " moves; the undo's question
 #     likewise; --no-log writes no log;
+#   - two runs of one folder, each waiting at its question on a terminal:
+#     the first sorts, the second moves only the file it alone listed, and
+#     each --undo takes back its own run's files;
 #   - "." as the folder, run from inside it: the log lying there is neither
 #     listed nor moved; with the working folder gone, the log goes to the
 #     state folder; where neither can take it, the run exits 4;
@@ -283,6 +286,42 @@ on_terminal 'y\n' "$tty_src/work" --undo --no-log
 grep -q 'この整理を元に戻しますか？ \[y/N\]' "$root/terminal" || fail "no undo question on the terminal: $(cat "$root/terminal")"
 same_tree "undone on a terminal" "$root/tty.snapshot" "$tty_src" inodes
 log "on a terminal: n, Ctrl+D, 'yes no' move nothing (1), ' YES ' moves (0), the undo asks too; --no-log writes none"
+
+# Two at once: each lists the folder and waits at its question; the first
+# sorts it, the second then finds those files gone and moves only its own.
+# Each undo takes back its own run's files.
+cross_src=$root/cross
+{ mkdir -p "$cross_src" && printf 'one\n' >"$cross_src/one.txt" && printf 'two\n' >"$cross_src/two.txt"; } ||
+  fail "cannot fill $cross_src"
+snapshot "$cross_src" inodes >"$root/cross.snapshot"
+asked() { grep -q 'ファイルの移動を開始しますか？' "$root/$1.terminal"; }
+asking first "$start" --run --no-log "$cross_src"
+wait_for 30 "the first run's question" asked first
+printf 'three\n' >"$cross_src/three.txt" || fail "cannot write $cross_src/three.txt"
+asking second "$start" --run --no-log "$cross_src"
+wait_for 30 "the second run's question" asked second
+grep -q 'ファイル：3 件' "$root/second.terminal" || fail "the second run listed: $(cat "$root/second.terminal")"
+answer first 'y\n'
+[ "$status" -eq 0 ] || fail "the first run exited $status: $(cat "$root/first.terminal")"
+answer second 'y\n'
+[ "$status" -eq 1 ] || fail "the second run exited $status, not 1: $(cat "$root/second.terminal")"
+grep -q '移動したファイル：1 件、失敗したファイル：2 件' "$root/second.terminal" ||
+  fail "the second run told: $(cat "$root/second.terminal")"
+{ [ -f "$cross_src/O/one.txt" ] && [ -f "$cross_src/T/two.txt" ] && [ -f "$cross_src/T/three.txt" ]; } ||
+  fail "the two runs left: $(cd "$cross_src" && find .)"
+cli "$start" --undo --yes
+[ "$status" -eq 0 ] || fail "the second run's undo exited $status: $(cat "$root/err")"
+[ "$(tail -n 1 "$root/err")" = '元に戻したファイル：1 件、元に戻せなかったファイル：0 件' ] ||
+  fail "the second run's undo told: $(cat "$root/err")"
+{ [ -f "$cross_src/three.txt" ] && [ -f "$cross_src/O/one.txt" ] && [ -f "$cross_src/T/two.txt" ]; } ||
+  fail "the second run's undo left: $(cd "$cross_src" && find .)"
+rm "$cross_src/three.txt" || fail "cannot remove $cross_src/three.txt"
+cli "$start" --undo --yes
+[ "$status" -eq 0 ] || fail "the first run's undo exited $status: $(cat "$root/err")"
+[ "$(tail -n 1 "$root/err")" = '元に戻したファイル：2 件、元に戻せなかったファイル：0 件' ] ||
+  fail "the first run's undo told: $(cat "$root/err")"
+same_tree "both undone" "$root/cross.snapshot" "$cross_src" inodes
+log "two runs at once: the second moves only its own file; each undo takes back its own run's"
 
 # "." from inside the folder: the log lying there stays.
 here_src=$root/here

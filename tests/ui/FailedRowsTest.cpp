@@ -279,7 +279,7 @@ class FailedRowsTest : public QObject {
     QCOMPARE(busy.size(), 3);
     for (FailedStep step : {FailedStep::kFolder, FailedStep::kIndexFolder, FailedStep::kRunLog,
                             FailedStep::kMove, FailedStep::kCopy, FailedStep::kDelete, FailedStep::kPutBack,
-                            FailedStep::kPutBackChanged, FailedStep::kPutBackKept}) {
+                            FailedStep::kPutBackChanged, FailedStep::kPutBackKept, FailedStep::kChanged}) {
       const uint32_t packed = PackFailure({ENAMETOOLONG, step});
       QVERIFY(packed != 0);
       QCOMPARE(UnpackFailure(packed).error, ENAMETOOLONG);

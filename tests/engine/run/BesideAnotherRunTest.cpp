@@ -288,5 +288,66 @@ TEST_F(BesideAnotherRun, AFolderWhoseLockFailedForACauseIsNeitherSortedNorUndone
   }
 }
 
+// Two windows list the same folder; the first sorts it while the second waits
+// at its question. The second then finds its files gone: it moves only what
+// is still where it listed it, and each undo takes back its own run's files.
+// A move that says ENOENT after it did its work moved its file all the same.
+TEST_F(BesideAnotherRun, ARunOfFilesAnotherRunSortedFirstTakesNoneOfThemBack) {
+  struct Case {
+    const char* what;
+    bool lostReply;  // the second run's one move does its work and says ENOENT
+  };
+  for (const Case c : {Case{"the move answers", false}, Case{"the move's reply is lost", true}}) {
+    UndoFixture two;
+    for (const char* name : {"apple", "berry"}) two.outer.WriteFile(std::string("in/") + name, name);
+    MemoryPlanList first;
+    two.Scan(first);
+    two.outer.WriteFile("in/cherry", "cherry");
+    MemoryPlanList second;
+    ASSERT_EQ(two.Scan(second), 3);
+
+    EXPECT_EQ(two.Sort(kMove, first).moved, 2) << c.what;
+    const std::map<std::string, testing::TreeEntry> sortedFirst = testing::ReadFolderTree(two.In());
+    FaultyFileSystem faulty;
+    if (c.lostReply) {
+      faulty.FailWhere(
+          FsCall::kRenameAt2, [](const std::string& to) { return to == "cherry"; }, ENOENT,
+          FaultTime::kAfterEffect);
+    }
+    const SortRunOutcome outcome = two.Sort(kMove, second, FileServices(faulty));
+    EXPECT_FALSE(two.outer.Exists("in/cherry")) << c.what;
+    for (int32_t row = 0; row < second.Count(); ++row) {
+      const bool own = second.rows[row][0] == "cherry";
+      const auto failure = second.failures.find(row);
+      if (own) {
+        EXPECT_EQ(failure, second.failures.end()) << c.what;
+      } else {
+        ASSERT_NE(failure, second.failures.end()) << c.what << ": " << second.rows[row][0];
+        EXPECT_EQ(failure->second.error, ENOENT) << c.what;
+      }
+    }
+    EXPECT_EQ(outcome.failures, 2) << c.what;
+    EXPECT_EQ(outcome.moved, 1) << c.what;
+
+    // The second run's undo: its own file alone comes back.
+    MemoryPlanList undoList;
+    MemoryProgressView undoView;
+    const UndoOutcome undone = two.Undo(undoList, undoView);
+    EXPECT_EQ(undone.back, 1) << c.what;
+    EXPECT_EQ(undone.failures, 0) << c.what;
+    EXPECT_EQ(two.outer.ReadFile("in/cherry"), "cherry") << c.what;
+    EXPECT_EQ(testing::ReadFolderTree(two.In()), sortedFirst) << c.what;
+
+    // The first run's undo still has its files to take back.
+    MemoryPlanList firstUndoList;
+    MemoryProgressView firstUndoView;
+    const UndoOutcome firstUndone = two.Undo(firstUndoList, firstUndoView);
+    EXPECT_EQ(firstUndone.back, 2) << c.what;
+    EXPECT_EQ(firstUndone.failures, 0) << c.what;
+    EXPECT_EQ(two.outer.ReadFile("in/apple"), "apple") << c.what;
+    EXPECT_EQ(two.outer.ReadFile("in/berry"), "berry") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zentabi

@@ -551,6 +551,16 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
         total);
     if (HasFailure()) return;
   }
+  // A move's call sent again after its reply was lost finds its work done
+  // and says ENOENT: the file moved all the same.
+  if (GetParam().options.CopyThenDelete()) return;
+  for (FsCall kind : {FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt}) {
+    Sweep(
+        "a move's call fails after its effect with ENOENT",
+        [&](FaultyFileSystem& faulty, long n) { faulty.FailNth(kind, n, ENOENT, FaultTime::kAfterEffect); },
+        [&](const FaultyFileSystem& faulty) { return faulty.Calls(kind); });
+    if (HasFailure()) return;
+  }
 }
 
 const Variant kVariants[] = {

@@ -36,13 +36,13 @@ int TemporaryCopiesIn(const std::string& folder) {
   return count;
 }
 
-TEST(KilledRunSweep, TheTemporaryCopiesOfAKilledRunGoBeforeTheNextRunOnce) {
-  UndoFixture fixture;
+// A copy run of two files killed while a copy is flushed, its temporary
+// file standing; its journal's path.
+std::string KilledMidCopy(const UndoFixture& fixture) {
   fixture.outer.WriteFile("in/apple", std::string(1 << 20, 'a'));
   fixture.outer.WriteFile("in/berry", std::string(1 << 20, 'b'));
   MemoryPlanList list;
   fixture.Scan(list);
-  // Killed while a copy is flushed, its temporary file standing.
   const pid_t child = ::fork();
   if (child == 0) {
     FaultyFileSystem faulty;
@@ -54,17 +54,24 @@ TEST(KilledRunSweep, TheTemporaryCopiesOfAKilledRunGoBeforeTheNextRunOnce) {
     ::_exit(1);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not killed mid-copy";
-  ASSERT_GE(TemporaryCopiesIn(fixture.In()), 1);
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not killed mid-copy";
+  EXPECT_GE(TemporaryCopiesIn(fixture.In()), 1);
+  std::vector<std::string> paths;
+  const FileServices kernel;
+  EXPECT_TRUE(JournalStore(kernel, fixture.RunsFolder()).List(paths).Ok());
+  EXPECT_EQ(paths.size(), 1u);
+  return paths.empty() ? std::string() : paths[0];
+}
+
+TEST(KilledRunSweep, TheTemporaryCopiesOfAKilledRunGoBeforeTheNextRunOnce) {
+  UndoFixture fixture;
+  const std::string journal = KilledMidCopy(fixture);
+  ASSERT_FALSE(HasFailure());
 
   const FileServices kernel;
   const JournalStore store(kernel, fixture.RunsFolder());
   // Not while a run or an undo holds it.
-  std::vector<std::string> paths;
-  ASSERT_TRUE(store.List(paths).Ok());
-  ASSERT_EQ(paths.size(), 1u);
-  const std::string journal = paths[0];
   {
     UndoClaim held;
     ASSERT_TRUE(held.ClaimJournal(store, journal).Ok());
@@ -83,6 +90,27 @@ TEST(KilledRunSweep, TheTemporaryCopiesOfAKilledRunGoBeforeTheNextRunOnce) {
   EXPECT_EQ(TemporaryCopiesIn(fixture.In()), 0);
   EXPECT_EQ(fixture.outer.ReadFile("in/apple"), std::string(1 << 20, 'a'));
   EXPECT_EQ(fixture.outer.ReadFile("in/berry"), std::string(1 << 20, 'b'));
+}
+
+// A folder that would not open (a drive not mounted, the folder renamed for
+// a while) keeps its temporary copies: its journal says nothing yet, and a
+// later sweep, once the folder is back, removes them.
+TEST(KilledRunSweep, AFolderThatWouldNotOpenIsSweptWhenItIsBack) {
+  UndoFixture fixture;
+  const std::string journal = KilledMidCopy(fixture);
+  ASSERT_FALSE(HasFailure());
+  const FileServices kernel;
+  const JournalStore store(kernel, fixture.RunsFolder());
+
+  ASSERT_EQ(::rename(fixture.In().c_str(), (fixture.outer / "away").c_str()), 0);
+  EXPECT_EQ(SweepKilledRuns(kernel, store), 0);
+  EXPECT_FALSE(JournalEndsWithSummary(kernel, journal));
+  ASSERT_EQ(::rename((fixture.outer / "away").c_str(), fixture.In().c_str()), 0);
+  EXPECT_GE(TemporaryCopiesIn(fixture.In()), 1);
+
+  EXPECT_EQ(SweepKilledRuns(kernel, store), 1);
+  EXPECT_EQ(TemporaryCopiesIn(fixture.In()), 0);
+  EXPECT_TRUE(JournalEndsWithSummary(kernel, journal));
 }
 
 }  // namespace
