@@ -45,20 +45,24 @@ void RemoveIfMadeAndEmpty(const FileServices& services, const FolderHandle& fold
 void RemoveMadeIndexFolders(const FileServices& services, const FolderHandle& folder,
                             const JournalContents& journal) {
   if (!folder.IsOpen()) return;
-  // The made lines, and the records of journals written before them.
-  std::map<std::string, Made> made;
+  // The made lines, and the records of journals written before them. A name
+  // may have been made more than once (the first renamed away mid-run):
+  // whichever stands there now is looked at.
+  std::map<std::pair<std::string, ino_t>, Made> made;
   for (const MadeFolder& folderMade : journal.made) {
     if (IsEntryName(folderMade.name))
-      made.emplace(folderMade.name, Made{folderMade.device, folderMade.inode, folderMade.born});
+      made.emplace(std::pair(folderMade.name, folderMade.inode),
+                   Made{folderMade.device, folderMade.inode, folderMade.born});
   }
   for (const JournalRecord& record : journal.records) {
     if (record.createdIndexFolder && record.indexFolderInode != 0 && IsEntryName(record.indexFolder)) {
-      made.emplace(record.indexFolder, Made{record.placed.device, record.indexFolderInode, {}});
+      made.emplace(std::pair(record.indexFolder, record.indexFolderInode),
+                   Made{record.placed.device, record.indexFolderInode, {}});
     }
   }
   for (const auto& entry : made) {
     // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
-    RemoveIfMadeAndEmpty(services, folder, entry.first, entry.second);
+    RemoveIfMadeAndEmpty(services, folder, entry.first.first, entry.second);
   }
 }
 

@@ -353,6 +353,15 @@ TEST(RunJournalingTest, AnIndexFolderMadeAgainMidRunIsToldAndUndoRemovesIt) {
   struct stat again {};
   ASSERT_EQ(::lstat((fixture.In() + "/A").c_str(), &again), 0);
   EXPECT_EQ(candidate.contents.made[1].inode, again.st_ino);
+
+  // a2 comes back and the folder made again goes; a1 is not where the run
+  // put it, and the folder it lies in stays.
+  MemoryPlanList rows;
+  MemoryProgressView view;
+  EXPECT_EQ(fixture.Undo(rows, view).back, 1);
+  EXPECT_EQ(fixture.outer.ReadFile("in/a2.txt"), "two");
+  EXPECT_FALSE(fixture.outer.Exists("in/A"));
+  EXPECT_TRUE(fixture.outer.Exists("in/A-away/a1.txt"));
 }
 
 }  // namespace
