@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kNameMax = 255;
 constexpr int kMostSlots = 10'000;
+constexpr int kMostBackupNames = 100;
 const std::string kInfoSuffix = ".trashinfo";
 
 // File systems that have no hard links, or refuse this one.
@@ -233,8 +234,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   const int chosen = m_chosen != nullptr ? m_chosen->Fd() : opened.Fd();
   FolderHandle backup;
   FolderHandle folder;
-  int result = MakePrivateFolder(fs, chosen, m_places.backupName, backup);
-  if (result == 0 && !OwnFolder(fs, backup, m_places.uid, true)) result = -EPERM;
+  int result = OpenBackup(chosen, backup);
   if (result == 0) result = MakePrivateFolder(fs, backup.Fd(), indexFolderName, folder);
   if (result == 0 && !OwnFolder(fs, folder, m_places.uid, true)) result = -EPERM;
   for (int n = 1; result == 0 && n <= kMostSlots; ++n) {
@@ -244,7 +244,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
     if (placed == -EEXIST) continue;
     result = placed < 0 ? placed : fs.Fsync(folder.Fd());
     if (result == 0) {
-      kept = KeptFile{JoinPath(JoinPath(m_chosenFolder, m_places.backupName), indexFolderName), slot, "",
+      kept = KeptFile{JoinPath(BackupFolder(), indexFolderName), slot, "",
                       IdentityOf(old), moved};
       ++m_keptInBackup;
       return 0;
@@ -253,9 +253,34 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   }
   if (result == 0) result = -EEXIST;
   // The backup folders stay only while they hold something.
-  if (backup.IsOpen()) fs.UnlinkAt(backup.Fd(), indexFolderName, AT_REMOVEDIR);
-  fs.UnlinkAt(chosen, m_places.backupName, AT_REMOVEDIR);
+  if (backup.IsOpen()) {
+    fs.UnlinkAt(backup.Fd(), indexFolderName, AT_REMOVEDIR);
+    fs.UnlinkAt(chosen, m_backupName, AT_REMOVEDIR);
+  }
   return result;
+}
+
+int ReplacedFileKeeper::OpenBackup(int chosen, FolderHandle& backup) {
+  FileSystem& fs = m_services.System();
+  if (!m_backupName.empty()) {
+    const int result = MakePrivateFolder(fs, chosen, m_backupName, backup);
+    if (result == 0 && !OwnFolder(fs, backup, m_places.uid, true)) return -EPERM;
+    return result;
+  }
+  // The name the run's start time gives can be foreseen: something else
+  // standing there (a link planted ahead of the run, another user's
+  // folder) is passed over for the next free name.
+  for (int n = 1; n <= kMostBackupNames; ++n) {
+    const std::string name = n == 1 ? m_places.backupName : m_places.backupName + "-" + std::to_string(n);
+    const int result = MakePrivateFolder(fs, chosen, name, backup);
+    if (result == 0 && OwnFolder(fs, backup, m_places.uid, true)) {
+      m_backupName = name;
+      return 0;
+    }
+    backup.Reset();
+    if (result < 0 && result != -ENOTDIR && result != -ELOOP && result != -EEXIST) return result;
+  }
+  return -EEXIST;
 }
 
 void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::string& name,
@@ -286,7 +311,7 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
 }
 
 std::string ReplacedFileKeeper::BackupFolder() const {
-  return JoinPath(m_chosenFolder, m_places.backupName);
+  return JoinPath(m_chosenFolder, m_backupName.empty() ? m_places.backupName : m_backupName);
 }
 
 std::string ReplacedFileKeeper::InBackup(const KeptFile& kept) const {

@@ -79,11 +79,14 @@ class ReplacedFileKeeper {
                   const std::string& name, const std::string& entry, const struct stat& old, KeptFile& kept);
   int KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
                    const std::string& name, const std::string& entry, const struct stat& old, KeptFile& kept);
+  // Makes or opens the run's backup folder in the folder open at chosen.
+  int OpenBackup(int chosen, FolderHandle& backup);
 
   const FileServices& m_services;
   KeepPlaces m_places;
   std::string m_chosenFolder;
   const FolderHandle* m_chosen;
+  std::string m_backupName;  // the backup folder's name once made: backupName, or the next free one
   std::map<dev_t, TrashPlace> m_trashByDevice;  // not Found() where no trash serves that file system
   int64_t m_keptInBackup = 0;
   int64_t m_keptInTrash = 0;

@@ -577,5 +577,36 @@ TEST(ReplacedFileKeeperTest, TheBackupFolderGoesIntoTheHeldFolderWhateverItsPath
   EXPECT_TRUE(dir.List("elsewhere").empty());
 }
 
+// A link planted ahead of the run under the backup folder's foreseeable
+// name: it is left as it is, nothing goes where it points, and the run's
+// backup folder takes the next free name.
+TEST(ReplacedFileKeeperTest, ABackupNameSomethingElseTookGivesWayToTheNextFreeOne) {
+  TempDir dir;
+  MakeDir(dir / "in");
+  MakeDir(dir / "in/A");
+  MakeDir(dir / "elsewhere");
+  WriteAt(dir / "in/A/a.txt", "old");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / ("in/" + kBackupName)).c_str()), 0);
+  FaultyFileSystem faulty;
+  faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
+  faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
+  FileServices services(faulty);
+  FolderHandle chosen;
+  FolderHandle index;
+  ASSERT_TRUE(services.OpenFolder(dir / "in", chosen).Ok());
+  ASSERT_TRUE(services.OpenFolder(dir / "in/A", index).Ok());
+  ReplacedFileKeeper keeper(services, KeepPlaces{dir / "Trash", ::geteuid(), kBackupName}, dir / "in", &chosen);
+
+  KeptFile kept;
+  const struct stat old = Lstat(dir / "in/A/a.txt");
+  ASSERT_EQ(keeper.Keep(index, "A", "a.txt", old, kept), 0);
+  const std::string taken = kBackupName + "-2";
+  EXPECT_EQ(Lstat(dir / ("in/" + taken + "/A/a.txt")).st_ino, old.st_ino);
+  EXPECT_EQ(keeper.BackupFolder(), dir / ("in/" + taken));
+  EXPECT_EQ(keeper.InBackup(kept), taken + "/A/a.txt");
+  EXPECT_TRUE(S_ISLNK(Lstat(dir / ("in/" + kBackupName)).st_mode));
+  EXPECT_TRUE(dir.List("elsewhere").empty());
+}
+
 }  // namespace
 }  // namespace zentabi
