@@ -110,7 +110,9 @@ TEST(KilledCommitTest, WhatTheSwapTookOutIsTheUsersAgainAfterTheSweepOrTheUndo) 
     ASSERT_TRUE(WIFEXITED(status));
     // A folder there before the copy is never swapped out at all: it stands
     // even before anything settles the kill.
-    if (c.at == What::kFolder) EXPECT_TRUE(f.outer.Exists("in/A/a.txt/inside"));
+    if (c.at == What::kFolder) {
+      EXPECT_TRUE(f.outer.Exists("in/A/a.txt/inside"));
+    }
 
     if (c.sweptFirst) {
       const FileServices kernel;
