@@ -346,8 +346,9 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
   if (!IsUnchanged(st, copied)) return FsStatus{EBUSY};
   const int unlinked = m_fs.UnlinkAt(folder.Fd(), name, 0);
   // An unlink whose reply was lost has done its work: the source is gone, and
-  // the row must say so, for its copy is now the only one.
-  if (unlinked < 0 && unlinked != -ENOENT && Holds(m_fs, folder.Fd(), name, st) == 0) return FsStatus{};
+  // the row must say so, for its copy is now the only one. ENOENT says so
+  // too: the file stood there a moment ago.
+  if (unlinked < 0 && Holds(m_fs, folder.Fd(), name, st) == 0) return FsStatus{};
   return FsStatus::FromResult(unlinked);
 }
 

@@ -552,11 +552,14 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
     if (HasFailure()) return;
   }
   // A move's call sent again after its reply was lost finds its work done
-  // and says ENOENT: the file moved all the same.
-  if (GetParam().options.CopyThenDelete()) return;
-  for (FsCall kind : {FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt}) {
+  // and says ENOENT: the file moved all the same. So does a source's
+  // delete after its copy.
+  const std::vector<FsCall> kinds = GetParam().options.CopyThenDelete()
+                                        ? std::vector<FsCall>{FsCall::kUnlinkAt}
+                                        : std::vector<FsCall>{FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt};
+  for (FsCall kind : kinds) {
     Sweep(
-        "a move's call fails after its effect with ENOENT",
+        "a call fails after its effect with ENOENT",
         [&](FaultyFileSystem& faulty, long n) { faulty.FailNth(kind, n, ENOENT, FaultTime::kAfterEffect); },
         [&](const FaultyFileSystem& faulty) { return faulty.Calls(kind); });
     if (HasFailure()) return;
