@@ -151,7 +151,7 @@ ReplacedFileKeeper::ReplacedFileKeeper(const FileServices& services, KeepPlaces 
     : m_services(services),
       m_places(std::move(places)),
       m_chosenFolder(std::move(chosenFolder)),
-      m_chosen(chosen != nullptr && chosen->IsOpen() ? chosen : nullptr) {}
+      m_chosen(chosen) {}
 
 int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
                              const std::string& name, const struct stat& old, KeptFile& kept,
@@ -226,12 +226,13 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   FileSystem& fs = m_services.System();
   // The path may name another folder by now (renamed away, a link in its
   // place): the run's own open folder is the one it claimed.
+  const bool held = m_chosen != nullptr && m_chosen->IsOpen();
   FolderHandle opened;
-  if (m_chosen == nullptr) {
+  if (!held) {
     opened = FolderHandle(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
     if (!opened.IsOpen()) return opened.Fd();
   }
-  const int chosen = m_chosen != nullptr ? m_chosen->Fd() : opened.Fd();
+  const int chosen = held ? m_chosen->Fd() : opened.Fd();
   FolderHandle backup;
   FolderHandle folder;
   int result = OpenBackup(chosen, backup);

@@ -1,6 +1,7 @@
 // Small helpers shared by the file-system tests: looking at an entry without
-// following links, counting open descriptors, and putting the working
-// directory back after a test.
+// following links, a file's bytes read and written whole (a journal damaged
+// by hand), counting open descriptors, and putting the working directory
+// back after a test.
 #pragma once
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -21,6 +23,27 @@ inline struct stat Lstat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Writes the file anew, private to the user as a journal is.
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  ::chmod(path.c_str(), 0600);
 }
 
 // A leaked descriptor shows as one more open after a call than before. A

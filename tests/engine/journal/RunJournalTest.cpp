@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "FaultyFileSystem.h"
+#include "FsTestSupport.h"
 #include "TempDir.h"
 #include "journal/JournalWriter.h"
 
 namespace zentabi {
 namespace {
 
+using testing::FileBytes;
+using testing::WriteBytes;
 using testing::TempDir;
 
 int OpenNew(const std::string& path) {
@@ -98,25 +101,6 @@ void ExpectSameRecord(const JournalRecord& read, const JournalRecord& written) {
 JournalProblem Read(const std::string& path, JournalContents& out) {
   int error = 0;
   return ReadJournal(FileServices(), path, out, error);
-}
-
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  ::chmod(path.c_str(), 0600);
 }
 
 // A journal of three plain records, written whole; returns its path.

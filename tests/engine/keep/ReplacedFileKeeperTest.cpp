@@ -549,63 +549,64 @@ TEST_F(KeepFaultSweepTest, NothingIsLostOrLeftWhicheverCallFails) {
 namespace zentabi {
 namespace {
 
+// A chosen folder "in" holding "A/a.txt", both held open as a run holds
+// them, a folder "elsewhere" beside it, and a keeper over the held folder
+// whose trash no link or rename reaches: the backup folder takes the file.
+class HeldBackupTest : public ::testing::Test {
+ protected:
+  HeldBackupTest() {
+    MakeDir(m_dir / "in");
+    MakeDir(m_dir / "in/A");
+    MakeDir(m_dir / "elsewhere");
+    WriteAt(m_dir / "in/A/a.txt", "old");
+    m_faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
+    m_faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
+    EXPECT_TRUE(m_services.OpenFolder(m_dir / "in", m_chosen).Ok());
+    EXPECT_TRUE(m_services.OpenFolder(m_dir / "in/A", m_index).Ok());
+  }
+
+  int Keep(const std::string& indexPath, KeptFile& kept) {
+    m_old = Lstat(indexPath + "/a.txt");
+    return m_keeper.Keep(m_index, "A", "a.txt", m_old, kept);
+  }
+
+  TempDir m_dir;
+  FaultyFileSystem m_faulty;
+  FileServices m_services{m_faulty};
+  FolderHandle m_chosen;
+  FolderHandle m_index;
+  ReplacedFileKeeper m_keeper{m_services, KeepPlaces{m_dir / "Trash", ::geteuid(), kBackupName}, m_dir / "in",
+                              &m_chosen};
+  struct stat m_old {};
+};
+
 // The chosen folder renamed away mid-run and a link to another folder put
 // in its place: the backup folder is made in the folder the run holds, and
 // nothing is written where the link points.
-TEST(ReplacedFileKeeperTest, TheBackupFolderGoesIntoTheHeldFolderWhateverItsPathNamesNow) {
-  TempDir dir;
-  MakeDir(dir / "in");
-  MakeDir(dir / "in/A");
-  MakeDir(dir / "elsewhere");
-  WriteAt(dir / "in/A/a.txt", "old");
-  FaultyFileSystem faulty;
-  faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
-  faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
-  FileServices services(faulty);
-  FolderHandle chosen;
-  FolderHandle index;
-  ASSERT_TRUE(services.OpenFolder(dir / "in", chosen).Ok());
-  ASSERT_TRUE(services.OpenFolder(dir / "in/A", index).Ok());
-  ReplacedFileKeeper keeper(services, KeepPlaces{dir / "Trash", ::geteuid(), kBackupName}, dir / "in", &chosen);
-  ASSERT_EQ(::rename((dir / "in").c_str(), (dir / "in.old").c_str()), 0);
-  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "in").c_str()), 0);
+TEST_F(HeldBackupTest, TheBackupFolderGoesIntoTheHeldFolderWhateverItsPathNamesNow) {
+  ASSERT_EQ(::rename((m_dir / "in").c_str(), (m_dir / "in.old").c_str()), 0);
+  ASSERT_EQ(::symlink((m_dir / "elsewhere").c_str(), (m_dir / "in").c_str()), 0);
 
   KeptFile kept;
-  const struct stat old = Lstat(dir / "in.old/A/a.txt");
-  ASSERT_EQ(keeper.Keep(index, "A", "a.txt", old, kept), 0);
-  EXPECT_EQ(Lstat(dir / ("in.old/" + kBackupName + "/A/a.txt")).st_ino, old.st_ino);
-  EXPECT_TRUE(dir.List("elsewhere").empty());
+  ASSERT_EQ(Keep(m_dir / "in.old/A", kept), 0);
+  EXPECT_EQ(Lstat(m_dir / ("in.old/" + kBackupName + "/A/a.txt")).st_ino, m_old.st_ino);
+  EXPECT_TRUE(m_dir.List("elsewhere").empty());
 }
 
 // A link planted ahead of the run under the backup folder's foreseeable
 // name: it is left as it is, nothing goes where it points, and the run's
 // backup folder takes the next free name.
-TEST(ReplacedFileKeeperTest, ABackupNameSomethingElseTookGivesWayToTheNextFreeOne) {
-  TempDir dir;
-  MakeDir(dir / "in");
-  MakeDir(dir / "in/A");
-  MakeDir(dir / "elsewhere");
-  WriteAt(dir / "in/A/a.txt", "old");
-  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / ("in/" + kBackupName)).c_str()), 0);
-  FaultyFileSystem faulty;
-  faulty.FailNth(FsCall::kLinkAt, 1, EXDEV);
-  faulty.FailNth(FsCall::kRenameAt2, 1, EXDEV);
-  FileServices services(faulty);
-  FolderHandle chosen;
-  FolderHandle index;
-  ASSERT_TRUE(services.OpenFolder(dir / "in", chosen).Ok());
-  ASSERT_TRUE(services.OpenFolder(dir / "in/A", index).Ok());
-  ReplacedFileKeeper keeper(services, KeepPlaces{dir / "Trash", ::geteuid(), kBackupName}, dir / "in", &chosen);
+TEST_F(HeldBackupTest, ABackupNameSomethingElseTookGivesWayToTheNextFreeOne) {
+  ASSERT_EQ(::symlink((m_dir / "elsewhere").c_str(), (m_dir / ("in/" + kBackupName)).c_str()), 0);
 
   KeptFile kept;
-  const struct stat old = Lstat(dir / "in/A/a.txt");
-  ASSERT_EQ(keeper.Keep(index, "A", "a.txt", old, kept), 0);
+  ASSERT_EQ(Keep(m_dir / "in/A", kept), 0);
   const std::string taken = kBackupName + "-2";
-  EXPECT_EQ(Lstat(dir / ("in/" + taken + "/A/a.txt")).st_ino, old.st_ino);
-  EXPECT_EQ(keeper.BackupFolder(), dir / ("in/" + taken));
-  EXPECT_EQ(keeper.InBackup(kept), taken + "/A/a.txt");
-  EXPECT_TRUE(S_ISLNK(Lstat(dir / ("in/" + kBackupName)).st_mode));
-  EXPECT_TRUE(dir.List("elsewhere").empty());
+  EXPECT_EQ(Lstat(m_dir / ("in/" + taken + "/A/a.txt")).st_ino, m_old.st_ino);
+  EXPECT_EQ(m_keeper.BackupFolder(), m_dir / ("in/" + taken));
+  EXPECT_EQ(m_keeper.InBackup(kept), taken + "/A/a.txt");
+  EXPECT_TRUE(S_ISLNK(Lstat(m_dir / ("in/" + kBackupName)).st_mode));
+  EXPECT_TRUE(m_dir.List("elsewhere").empty());
 }
 
 }  // namespace

@@ -24,31 +24,14 @@
 namespace zentabi {
 namespace {
 
+using testing::FileBytes;
+using testing::WriteBytes;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::TempDir;
 using testing::UndoFixture;
 
 const Options kMove{kMoveDirectly, 0, 0};
-
-std::string Bytes(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
-void Rewrite(const std::string& path, const std::string& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  ::chmod(path.c_str(), 0600);
-}
 
 // A direct move's journal of rows plan lines, its header saying rowCount.
 std::string PlanJournal(const TempDir& dir, int32_t rowCount, int rows) {
@@ -88,9 +71,9 @@ TEST(CraftedJournalTest, CountsTheFileCannotHoldAreNotBelieved) {
   EXPECT_EQ(contents.unreadable, 0);
 
   // A summary saying more rows than the file has lines is counted through.
-  std::string bytes = Bytes(path);
+  std::string bytes = FileBytes(path);
   bytes += journal::SummaryLine(int64_t{1} << 40, 0, JournalEnd::kFinished);
-  Rewrite(path, bytes);
+  WriteBytes(path, bytes);
   JournalSummary summary;
   ASSERT_EQ(SummarizeJournal(FileServices(), path, summary, error), JournalProblem::kNone);
   EXPECT_EQ(summary.remaining, 2);
@@ -105,7 +88,7 @@ TEST(CraftedJournalTest, CountsTheFileCannotHoldAreNotBelieved) {
     header.folder = dir.Path();
     header.method = crafted.method;
     header.rowCount = crafted.rowCount;
-    Rewrite(path, journal::OpeningLines(header));
+    WriteBytes(path, journal::OpeningLines(header));
     EXPECT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kDamaged);
     EXPECT_EQ(CheckJournal(FileServices(), path, error), JournalProblem::kDamaged);
   }
@@ -125,7 +108,7 @@ std::vector<bool> RowsTouched(const std::string& bytes, size_t from, size_t to) 
 TEST(DamagedJournalTest, AStretchOfZerosLosesOnlyTheRowsItTook) {
   TempDir dir;
   const std::string path = PlanJournal(dir, 300, 300);
-  std::string bytes = Bytes(path);
+  std::string bytes = FileBytes(path);
   ASSERT_GT(bytes.size(), 12288u);
   const std::vector<bool> touched = RowsTouched(bytes, 8192, 12288);
   ASSERT_EQ(touched.size(), 300u);
@@ -135,7 +118,7 @@ TEST(DamagedJournalTest, AStretchOfZerosLosesOnlyTheRowsItTook) {
   std::fill(bytes.begin() + 8192, bytes.begin() + 12288, '\0');
   // Lines after it still name their rows by number.
   bytes += journal::FailedLine(299, ENOENT);
-  Rewrite(path, bytes);
+  WriteBytes(path, bytes);
 
   JournalContents contents;
   int error = 0;
@@ -187,14 +170,14 @@ TEST(DamagedJournalTest, ADamagedRecordLineLosesThatRecordAlone) {
       ASSERT_TRUE(writer.Undone({2}).Ok());
       ASSERT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
     }
-    std::string bytes = Bytes(path);
+    std::string bytes = FileBytes(path);
     const size_t start = bytes.find("record 1 ");
     if (test.lineGone) {
       bytes.erase(start, bytes.find('\n', start) + 1 - start);
     } else {
       bytes[start + 10] ^= 1;
     }
-    Rewrite(path, bytes);
+    WriteBytes(path, bytes);
     JournalContents contents;
     int error = 0;
     ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
@@ -216,13 +199,13 @@ TEST(DamagedJournalTest, UndoTakesBackWhatItCanReadAndSaysHowManyItCouldNot) {
   }
   ASSERT_EQ(fixture.ScanAndSort(kMove).moved, 300);
   const std::string path = fixture.Candidate().path;
-  std::string bytes = Bytes(path);
+  std::string bytes = FileBytes(path);
   ASSERT_GT(bytes.size(), 12288u);
   std::vector<bool> touched = RowsTouched(bytes, 8192, 12288);
   int64_t lost = 0;
   for (bool row : touched) lost += row ? 1 : 0;
   std::fill(bytes.begin() + 8192, bytes.begin() + 12288, '\0');
-  Rewrite(path, bytes);
+  WriteBytes(path, bytes);
 
   const UndoCandidate candidate = fixture.Candidate();
   ASSERT_EQ(candidate.problem, JournalProblem::kNone);
@@ -267,7 +250,7 @@ TEST(CraftedJournalTest, ANulInAFieldIsNoNameAndReachesNothing) {
   header.rowCount = 1;
   header.folderDevice = chosen.st_dev;
   header.folderInode = chosen.st_ino;
-  Rewrite(path, journal::OpeningLines(header) +
+  WriteBytes(path, journal::OpeningLines(header) +
                     journal::PlanLine("p1", std::string("..\0x", 4), IdentityOf(outside)));
 
   JournalContents contents;

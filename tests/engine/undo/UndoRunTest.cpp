@@ -32,6 +32,7 @@
 namespace zentabi {
 namespace {
 
+using testing::FileBytes;
 using testing::FolderTree;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
@@ -374,17 +375,6 @@ TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSa
                 "\t" + ErrorWords(ENOENT) + "\r\n");
 }
 
-std::string BytesOf(const std::string& path) {
-  std::string bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   UndoFixture fixture;
   for (const char* name : {"a1", "b1"}) fixture.outer.WriteFile(std::string("in/") + name, name);
@@ -394,7 +384,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   const UndoCandidate candidate = fixture.Candidate();
 
   EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ENOENT);
-  const std::string journalBytes = BytesOf(candidate.path);
+  const std::string journalBytes = FileBytes(candidate.path);
   MemoryPlanList list;
   MemoryProgressView view;
   const UndoOutcome outcome = fixture.Undo(list, view);
@@ -406,7 +396,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(list.rows[row][2], "");
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find("今は元に戻せません。"), std::string::npos) << view.messages[0];
-  EXPECT_EQ(BytesOf(candidate.path), journalBytes);
+  EXPECT_EQ(FileBytes(candidate.path), journalBytes);
   EXPECT_EQ(ReadFolderTree(fixture.outer / "moved"), moved);
   EXPECT_FALSE(fixture.outer.Exists("in"));
   EXPECT_EQ(fixture.Candidate().path, candidate.path);
@@ -433,7 +423,7 @@ TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
   const FolderTree other = ReadFolderTree(fixture.outer / "other");
   const FolderTree old = ReadFolderTree(fixture.outer / "in.old");
   const UndoCandidate candidate = fixture.Candidate();
-  const std::string journalBytes = BytesOf(candidate.path);
+  const std::string journalBytes = FileBytes(candidate.path);
 
   EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ESTALE);
   EXPECT_TRUE(FolderAway(ESTALE));
@@ -447,7 +437,7 @@ TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
       << view.messages[0];
   EXPECT_EQ(ReadFolderTree(fixture.outer / "other"), other);
   EXPECT_EQ(ReadFolderTree(fixture.outer / "in.old"), old);
-  EXPECT_EQ(BytesOf(candidate.path), journalBytes);
+  EXPECT_EQ(FileBytes(candidate.path), journalBytes);
   EXPECT_EQ(fixture.Candidate().path, candidate.path);
 
   // The folder back at its path: undo takes the run back there.
@@ -503,7 +493,7 @@ TEST(UndoFoldersTest, AFolderMadeLaterUnderTheRunsInodeNumberStays) {
   MadeFolder reused = made;
   reused.device = mine.st_dev;
   reused.inode = mine.st_ino;
-  std::string bytes = BytesOf(candidate.path);
+  std::string bytes = FileBytes(candidate.path);
   const size_t start = bytes.find(journal::MadeLine(made));
   ASSERT_NE(start, std::string::npos);
   bytes.replace(start, journal::MadeLine(made).size(), journal::MadeLine(reused));
