@@ -24,6 +24,7 @@ namespace {
 
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
+using testing::TemporaryCopiesIn;
 using testing::UndoFixture;
 
 constexpr Options kCopy{kCopyThenDelete, 0, 0};
@@ -48,15 +49,6 @@ class KilledAtTheSwap : public FaultyFileSystem {
   std::string m_name;
   std::function<void()> m_beforeCommit;
 };
-
-int TemporaryCopiesIn(const std::string& folder) {
-  int count = 0;
-  for (const auto& [path, entry] : testing::ReadFolderTree(folder)) {
-    const size_t slash = path.rfind('/');
-    if (IsTemporaryCopyName(slash == std::string::npos ? path : path.substr(slash + 1))) ++count;
-  }
-  return count;
-}
 
 nlink_t LinksOf(const std::string& path) {
   struct stat st {};

@@ -22,19 +22,10 @@ namespace {
 
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
+using testing::TemporaryCopiesIn;
 using testing::UndoFixture;
 
 constexpr Options kCopy{kCopyThenDelete, 0, 0};
-
-// Temporary copies anywhere under the folder.
-int TemporaryCopiesIn(const std::string& folder) {
-  int count = 0;
-  for (const auto& [path, entry] : testing::ReadFolderTree(folder)) {
-    const size_t slash = path.rfind('/');
-    if (IsTemporaryCopyName(slash == std::string::npos ? path : path.substr(slash + 1))) ++count;
-  }
-  return count;
-}
 
 // A copy run of two files killed while a copy is flushed, its temporary
 // file standing; its journal's path.

@@ -19,6 +19,7 @@
 #include "MemoryViews.h"
 #include "TempDir.h"
 #include "files/FileServices.h"
+#include "files/TemporaryCopyName.h"
 #include "journal/JournalStore.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "log/RunLog.h"
@@ -113,5 +114,15 @@ class UndoFixture {
  private:
   std::unique_ptr<CodePage> m_utf8;
 };
+
+// Temporary copies anywhere under the folder.
+inline int TemporaryCopiesIn(const std::string& folder) {
+  int count = 0;
+  for (const auto& [path, entry] : ReadFolderTree(folder)) {
+    const size_t slash = path.rfind('/');
+    if (IsTemporaryCopyName(slash == std::string::npos ? path : path.substr(slash + 1))) ++count;
+  }
+  return count;
+}
 
 }  // namespace zentabi::testing
