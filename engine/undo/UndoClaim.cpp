@@ -31,14 +31,16 @@ FsStatus OpenRunFolder(const FileServices& services, const JournalHeader& header
   return FsStatus{};
 }
 
-FsStatus UndoClaim::ClaimFolder(const FileServices& services, const JournalHeader& header) {
+FsStatus ClaimRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out) {
   FolderHandle folder;
-  m_folderStatus = OpenRunFolder(services, header, folder);
-  if (!m_folderStatus.Ok()) return m_folderStatus;
-  m_folderStatus = services.LockFolder(folder);
-  // A lock that failed for a cause is no sign the folder is away.
-  if (!m_folderStatus.Ok()) m_folderStatus = FsStatus{EBUSY};
-  if (m_folderStatus.Ok()) m_folder = std::move(folder);
+  if (FsStatus opened = OpenRunFolder(services, header, folder); !opened.Ok()) return opened;
+  if (!services.LockFolder(folder).Ok()) return FsStatus{EBUSY};
+  out = std::move(folder);
+  return FsStatus{};
+}
+
+FsStatus UndoClaim::ClaimFolder(const FileServices& services, const JournalHeader& header) {
+  m_folderStatus = ClaimRunFolder(services, header, m_folder);
   return m_folderStatus;
 }
 

@@ -20,6 +20,10 @@ namespace zentabi {
 // them): ESTALE when the path now leads to another folder (renamed, a link
 // put in its place); else the errno of opening it.
 FsStatus OpenRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
+// OpenRunFolder, then claimed against any other run or undo for as long as
+// out stays open: EBUSY while another holds it, and when its lock failed for
+// a cause (no sign the folder is away).
+FsStatus ClaimRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
 
 class UndoClaim {
  public:

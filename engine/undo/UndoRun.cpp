@@ -288,8 +288,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
 
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  const FsStatus opened = OpenRunFolder(services, journal.header, folder);
-  return opened.Ok() ? services.LockFolder(folder).error : opened.error;
+  return ClaimRunFolder(services, journal.header, folder).error;
 }
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,

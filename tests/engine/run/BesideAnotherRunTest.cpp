@@ -273,6 +273,11 @@ TEST_F(BesideAnotherRun, AFolderWhoseLockFailedForACauseIsNeitherSortedNorUndone
       EXPECT_TRUE(view.messages[0].starts_with(texts::kFolderNotClaimed)) << view.messages[0];
       continue;
     }
+    // The menu's look at the folder: a lock that failed is a folder in use,
+    // never one away that the user would be asked to give up.
+    FaultyFileSystem lookFaulty;
+    lookFaulty.FailNth(FsCall::kFlock, 1, ENOLCK);
+    EXPECT_EQ(CheckUndoFolder(FileServices(lookFaulty), here.Candidate().contents), EBUSY);
     // The undo claims the journal, then the folder: the folder's lock fails.
     FaultyFileSystem undoFaulty;
     undoFaulty.FailNth(FsCall::kFlock, 2, ENOLCK);
