@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -370,7 +369,8 @@ FsStatus FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd, 
     if (fd < 0) return FsStatus::FromResult(std::exchange(fd, -1));
     struct stat st {};
     int checked = m_fs.Fstat(fd, st);
-    if (checked == 0 && !IsOwnUnsharedFile(st, ::geteuid(), PrivateGroupOf(::geteuid()))) checked = -EACCES;
+    const uid_t user = m_fs.EffectiveUser();
+    if (checked == 0 && !IsOwnUnsharedFile(st, user, PrivateGroupOf(user))) checked = -EACCES;
     if (checked == 0 && mode == LogWrite::kTruncate) checked = m_fs.Ftruncate(fd, 0);
     if (checked == 0) return FsStatus{};
     m_fs.Close(std::exchange(fd, -1));
