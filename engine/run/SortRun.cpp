@@ -46,7 +46,10 @@ class SortRunner {
         m_recorder(services, view, codePage),
         m_indexFolders(services, view, m_recorder, m_folder),
         m_deletes(services, m_folder, m_indexFolders, m_recorder, m_teller),
-        m_copies(services, m_folder, m_recorder, m_indexFolders, input.abort) {}
+        m_copies(services, m_folder, m_recorder, m_indexFolders, input.abort) {
+    // A direct move cannot cross into another file system mounted there.
+    m_indexFolders.RefuseOtherFileSystems(!input.options.CopyThenDelete());
+  }
 
   SortRunOutcome Run() {
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
@@ -249,8 +252,6 @@ class SortRunner {
   FsStatus OpenIndexFolder(const std::string& indexFolder) {
     // Refused before creating, so that "." or ".." raises no folder notice.
     if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
-    // A direct move cannot cross into another file system mounted there.
-    m_indexFolders.RefuseOtherFileSystems(!m_input.options.CopyThenDelete());
     const FsStatus created = m_indexFolders.Make(indexFolder);
     if (!created.Ok() && m_indexFolders.Holds(indexFolder)) return FsStatus{};
     m_deletes.Finish();  // the waiting copies are in the folder about to be let go
