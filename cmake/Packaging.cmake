@@ -23,6 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zentabi.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dictionary kanji names are read through for the reading index styles;
+# dpkg-shlibdeps finds libmecab2 itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS mecab-ipadic-utf8)
 # Wayland sessions get a native window with it, an XWayland one without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # The extended description; CPack puts the summary above it as the synopsis

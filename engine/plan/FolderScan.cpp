@@ -25,7 +25,8 @@ int32_t Abandon(PlanList& list) {
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath, LookInside look,
-                   const ScanCancel* cancel, OwnFoldersLeftOut* own) {
+                   const ScanCancel* cancel, OwnFoldersLeftOut* own, IndexStyle style) {
+  (void)style;
   list.RemoveAllRows();
   if (own != nullptr) own->count = 0;
 

@@ -14,6 +14,7 @@
 #include "files/FileServices.h"
 #include "files/ScanCancel.h"
 #include "naming/CodePage.h"
+#include "naming/IndexStyle.h"
 #include "plan/OwnFolders.h"
 #include "plan/PlanFlags.h"
 #include "plan/PlanList.h"
@@ -30,7 +31,8 @@ constexpr int32_t kScanCancelled = -1;
 // existing index folders are looked into. Once cancel is set the scan stops at
 // the next entry, empties list, leaves Start as it was and returns
 // kScanCancelled: no partial plan is ever left. own: the folders never
-// listed, and how many entries were left out for being one of them.
+// listed, and how many entries were left out for being one of them. style
+// names the index folders; in a reading style each row's reading is set too.
 struct OwnFoldersLeftOut {
   const OwnFolders& own;
   int32_t count = 0;
@@ -38,6 +40,6 @@ struct OwnFoldersLeftOut {
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath = std::string(),
                    LookInside look = LookInside::kCheaper, const ScanCancel* cancel = nullptr,
-                   OwnFoldersLeftOut* own = nullptr);
+                   OwnFoldersLeftOut* own = nullptr, IndexStyle style = kDefaultIndexStyle);
 
 }  // namespace zentabi

@@ -13,6 +13,8 @@ namespace zentabi {
 constexpr int kColumnName = 0;
 constexpr int kColumnIndexFolder = 1;
 constexpr int kColumnResult = 2;
+// Shown only in the reading index styles (naming/IndexStyle.h).
+constexpr int kColumnReading = 3;
 
 // The step a row failed in. The errno alone cannot say it: EBUSY is a source
 // that changed after its copy when deleting, but the run's own log when the
@@ -65,6 +67,13 @@ class PlanList {
   // Appends a row with its file name; returns its row number.
   virtual int32_t AppendRow(const std::string& fileName) = 0;
   virtual void SetIndexFolder(int32_t row, const std::string& indexFolder) = 0;
+  // In a reading index style: what the row's index folder was read from, in
+  // the code page (a kanji name's reading in katakana); never called with an
+  // empty reading. A list that shows no readings keeps nothing.
+  virtual void SetReading(int32_t row, const std::string& reading) {
+    (void)row;
+    (void)reading;
+  }
   virtual void EnableStart() = 0;
   // The row's PlanFlag bits; never called for a row without any. A list that
   // shows no marks keeps nothing.
