@@ -29,6 +29,8 @@
 #   - "." as the folder, run from inside it: the log lying there is neither
 #     listed nor moved; with the working folder gone, the log goes to the
 #     state folder; where neither can take it, the run exits 4;
+#   - --index=row on kana, kanji and Latin names: --list's four fields, the
+#     run where -z said, its journal in that style, --undo bringing all back;
 #   - under ja_JP.SJIS: names in code page 932 (trail bytes 0x5C among them)
 #     printed raw, a byte that starts no character escaped, the texts on
 #     standard error and in the log in code page 932; run and undo.
@@ -352,6 +354,41 @@ rmdir "$root/state/zentabi/Zentabi.log"
 [ -f "$root/logless/M/m.txt" ] || fail "the run whose log failed did not move m.txt"
 grep -q '^ログファイルに書き込めませんでした。$' "$root/err" || fail "the run whose log failed said: $(cat "$root/err")"
 log "a log no folder can take: the files move, exit 4"
+
+# The row index style: --list's four fields, the run where -z said, its
+# journal in that style, and the undo bringing every file back.
+row_src=$root/rows
+mkdir -p "$row_src" || fail "cannot make $row_src"
+row_names=(がっこう.txt かいぎ.txt カメラ.jpg ｱｲｳ.txt 東京.txt '【重要】会議.txt' Ａｐｐｌｅ.txt apple.txt ２０２４年.pdf 'ー長音.txt')
+for name in "${row_names[@]}"; do
+  printf '%s
+' "$name" >"$row_src/$name" || fail "cannot create '$name'"
+done
+snapshot "$row_src" inodes >"$root/rows.snapshot"
+cli "$start" --list --index=row "$row_src"
+[ "$status" -eq 0 ] || fail "--list --index=row exited $status: $(cat "$root/err")"
+[ "$(wc -l <"$root/out")" -eq ${#row_names[@]} ] || fail "--list --index=row printed: $(cat "$root/out")"
+awk -F '\t' 'NF != 4 || $3 != "" { bad = 1 } END { exit bad }' "$root/out" ||
+  fail "--list --index=row has rows of other than four fields, the mark's empty: $(cat -A "$root/out")"
+cli "$start" --list --index row -z "$row_src"
+row_plan=()
+while IFS= read -r -d '' name && IFS= read -r -d '' index && IFS= read -r -d '' mark && IFS= read -r -d '' _; do
+  row_plan+=("$name" "$index")
+done <"$root/out"
+[ "${#row_plan[@]}" -eq $((2 * ${#row_names[@]})) ] || fail "--list --index row -z gave: $(od -c "$root/out" | head)"
+cli "$start" --run --index=row --yes "$row_src"
+[ "$status" -eq 0 ] || fail "--run --index=row exited $status: $(cat "$root/err")"
+for ((i = 0; i < ${#row_plan[@]}; i += 2)); do
+  [ "$(cat "$row_src/${row_plan[$((i + 1))]}/${row_plan[$i]}")" = "${row_plan[$i]}" ] ||
+    fail "'${row_plan[$i]}' is not in '${row_plan[$((i + 1))]}', where --list -z said"
+done
+row_journal=$(find "$runs" -maxdepth 1 -name '*.journal' -newer "$root/rows.snapshot" | head -n 1)
+[ "$(head -c 18 "$row_journal")" = "zentabi-journal 6 " ] || fail "the row run's journal is not of version 6"
+sed -n 2p "$row_journal" | grep -q ' row #' || fail "the row run's journal does not say its style"
+cli "$start" --undo --yes
+[ "$status" -eq 0 ] || fail "--undo of the row run exited $status: $(cat "$root/err")"
+same_tree "the row run undone" "$root/rows.snapshot" "$row_src" inodes
+log "--index=row: four fields a row, the run where -z said, a version 6 journal, undo brings all back"
 
 # Shift-JIS.
 locales=$root/locales

@@ -109,7 +109,7 @@ struct Named {
 };
 const Named kNamed[] = {
     {"がっこう.txt", "か行"}, {"かいぎ.txt", "か行"},       {"東京.txt", "た行"},
-    {"ｱｲｳ.txt", "あ行"},      {"【重要】会議.txt", "か行"}, {"Ａｐｐｌｅ.txt", "A"},
+    {"ｱｲｳ.txt", "あ行"},      {"【重要】会議.txt", "さ行"}, {"Ａｐｐｌｅ.txt", "A"},
 };
 
 // Lists "in" and names each row's folder as the row style does.
@@ -156,7 +156,7 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
         fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0, test.undoIn});
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(outcome.back, static_cast<int32_t>(std::size(kNamed)));
-    // Every file back, and the folders the run made (か行, た行, あ行, A) gone.
+    // Every file back, and the folders the run made (か行, た行, あ行, さ行, A) gone.
     EXPECT_EQ(ReadFolderTree(fixture.In()), before);
     EXPECT_TRUE(fixture.TrashEmpty());
   }
