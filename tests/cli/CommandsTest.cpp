@@ -211,7 +211,7 @@ TEST_F(CommandsTest, ListInAReadingStyleAddsTheReadingAsAFourthField) {
       if (raw) {
         const std::vector<std::string> all = SplitAt(out, '\0');
         EXPECT_EQ(all.size(), kRows * 4 + 1) << "four fields a row, each ending in NUL";
-        for (size_t row = 0; row + 1 < all.size() && row < kRows; ++row) {
+        for (size_t row = 0; row * 4 + 4 < all.size(); ++row) {
           rows.emplace_back(all.begin() + row * 4, all.begin() + row * 4 + 4);
         }
       } else {
