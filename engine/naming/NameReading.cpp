@@ -55,13 +55,10 @@ std::string_view Stem(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// What the dictionary reads: the name from its leading character on, without
-// its extension, in its compatibility form (full-width letters and ㍿ read as
-// the words they write).
-std::string DictionaryText(std::string_view utf8Name, const NameLead& lead) {
-  const std::string_view stem = Stem(utf8Name);
-  const std::string_view text =
-      lead.offset < stem.size() ? stem.substr(lead.offset) : utf8Name.substr(lead.offset);
+// What the dictionary reads: the stem from its leading character on, in its
+// compatibility form (full-width letters and ㍿ read as the words they write).
+std::string DictionaryText(std::string_view stem, const NameLead& lead) {
+  const std::string_view text = stem.substr(lead.offset);
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
@@ -90,8 +87,11 @@ ReadIndex ReadingIndexName(std::string_view fileName, IndexStyle style, const Co
   if (!IsReadingStyle(style)) return {codePage.IndexFolderName(fileName), {}};
   Utf8Name name;
   ToUtf8Name(fileName, codePage, name);
-  const NameLead lead = FindNameLead(name.text);
-  const std::string_view asWritten = name.text.substr(lead.offset, lead.length);
+  // The extension is no part of what the name reads as: "😀.txt" has no
+  // leading character, as much as "【】.txt".
+  const std::string_view stem = Stem(name.text);
+  const NameLead lead = FindNameLead(stem);
+  const std::string_view asWritten = stem.substr(lead.offset, lead.length);
 
   std::string folder;
   std::string reading;
@@ -106,7 +106,7 @@ ReadIndex ReadingIndexName(std::string_view fileName, IndexStyle style, const Co
       reading = asWritten;
       break;
     case LeadKind::kIdeograph:
-      if (dictionary != nullptr) reading = dictionary->FirstReading(DictionaryText(name.text, lead));
+      if (dictionary != nullptr) reading = dictionary->FirstReading(DictionaryText(stem, lead));
       if (const char32_t folded = FoldKana(FirstCodePoint(reading))) folder = KanaFolder(folded, style);
       break;
     case LeadKind::kOther:
@@ -122,7 +122,7 @@ ReadIndex ReadingIndexName(std::string_view fileName, IndexStyle style, const Co
 bool NeedsDictionary(std::string_view fileName, const CodePage& codePage) {
   Utf8Name name;
   ToUtf8Name(fileName, codePage, name);
-  return FindNameLead(name.text).kind == LeadKind::kIdeograph;
+  return FindNameLead(Stem(name.text)).kind == LeadKind::kIdeograph;
 }
 
 }  // namespace zentabi

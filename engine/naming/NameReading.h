@@ -1,7 +1,8 @@
 // The index folder of a name in any index style, and in the reading styles
 // what it was read from. The first character is the code page's own rule,
-// byte for byte; the reading styles go by the name's leading letter, digit,
-// kana or kanji (NameLead.h), a kanji through the dictionary. Any thread.
+// byte for byte; the reading styles go by the leading letter, digit, kana or
+// kanji (NameLead.h) of the name without its extension (the last "." on,
+// unless the name begins with it), a kanji through the dictionary. Any thread.
 #pragma once
 
 #include <string>
