@@ -245,6 +245,38 @@ TEST_F(CommandsTest, ListInAReadingStyleAddsTheReadingAsAFourthField) {
   }
 }
 
+// The readings are the dictionary's for a kanji name (in katakana), else the
+// leading character as the name writes it, escaped as the names are.
+TEST_F(CommandsTest, ListInEachStyleNamesTheFoldersAndReadingsOfThatStyle) {
+  for (const char* name : {"がっこう.txt", "東京.txt", "Ａｐｐｌｅ.txt", "【重要】 会議.txt", "☆.txt"}) {
+    m_folder.WriteFile(name, "x");
+  }
+  struct Case {
+    IndexStyle style;
+    const char* out;
+  };
+  // In the names' byte order, as always.
+  const Case cases[] = {
+      {IndexStyle::kFirstCharacter,
+       "☆.txt\t☆\n【重要】\\ 会議.txt\t【\nがっこう.txt\tが\n東京.txt\t東\nＡｐｐｌｅ.txt\tＡ\n"},
+      {IndexStyle::kSyllabaryRow,
+       "☆.txt\tその他\t\t\n【重要】\\ 会議.txt\tさ行\t\tジュウヨウ\nがっこう.txt\tか行\t\tが\n"
+       "東京.txt\tた行\t\tトウキョウ\nＡｐｐｌｅ.txt\tA\t\tＡ\n"},
+      {IndexStyle::kKana,
+       "☆.txt\tその他\t\t\n【重要】\\ 会議.txt\tし\t\tジュウヨウ\nがっこう.txt\tか\t\tが\n"
+       "東京.txt\tと\t\tトウキョウ\nＡｐｐｌｅ.txt\tA\t\tＡ\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(IndexStyleWord(test.style)));
+    CommandRequest request = Request();
+    request.indexStyle = test.style;
+    Streams streams;
+    Console console(streams.Out(), streams.Err(), *m_codePage);
+    EXPECT_EQ(ListFolder(request, console, m_services), kExitDone);
+    EXPECT_EQ(streams.OutText(), test.out);
+  }
+}
+
 // --run names its folders in the style given, and its journal says so; undo
 // takes it back whatever style it is given.
 TEST_F(CommandsTest, RunInAReadingStyleIsJournaledInItAndUndoneWhole) {

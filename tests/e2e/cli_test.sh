@@ -355,32 +355,44 @@ rmdir "$root/state/zentabi/Zentabi.log"
 grep -q '^ログファイルに書き込めませんでした。$' "$root/err" || fail "the run whose log failed said: $(cat "$root/err")"
 log "a log no folder can take: the files move, exit 4"
 
-# The row index style: --list's four fields, the run where -z said, its
-# journal in that style, and the undo bringing every file back.
+# The row index style on kana, kanji and Latin names: --list's four fields
+# (name, row, an empty mark, the reading), the run where it said, its journal
+# in that style, and the undo bringing every file back. Each row: the name,
+# its row, its reading.
 row_src=$root/rows
 mkdir -p "$row_src" || fail "cannot make $row_src"
-row_names=(がっこう.txt かいぎ.txt カメラ.jpg ｱｲｳ.txt 東京.txt '【重要】会議.txt' Ａｐｐｌｅ.txt apple.txt ２０２４年.pdf 'ー長音.txt')
-for name in "${row_names[@]}"; do
-  printf '%s
-' "$name" >"$row_src/$name" || fail "cannot create '$name'"
-done
+row_table=(
+  'がっこう.txt|か行|が'
+  'かいぎ.txt|か行|か'
+  'カメラ.jpg|か行|カ'
+  'ｱｲｳ.txt|あ行|ｱ'
+  '東京.txt|た行|トウキョウ'
+  '【重要】会議.txt|さ行|ジュウヨウ'
+  'をかし.txt|わ行|を'
+  'Ａｐｐｌｅ.txt|A|Ａ'
+  'apple.txt|A|a'
+  '２０２４年.pdf|2|２'
+)
+for row in "${row_table[@]}"; do
+  IFS='|' read -r name index reading <<<"$row"
+  printf '%s\n' "$name" >"$row_src/$name" || fail "cannot create '$name'"
+  printf '%s\t%s\t\t%s\n' "$name" "$index" "$reading"
+done | sort >"$root/expected.list"
 snapshot "$row_src" inodes >"$root/rows.snapshot"
-cli "$start" --list --index=row "$row_src"
-[ "$status" -eq 0 ] || fail "--list --index=row exited $status: $(cat "$root/err")"
-[ "$(wc -l <"$root/out")" -eq ${#row_names[@]} ] || fail "--list --index=row printed: $(cat "$root/out")"
-awk -F '\t' 'NF != 4 || $3 != "" { bad = 1 } END { exit bad }' "$root/out" ||
-  fail "--list --index=row has rows of other than four fields, the mark's empty: $(cat -A "$root/out")"
-cli "$start" --list --index row -z "$row_src"
-row_plan=()
-while IFS= read -r -d '' name && IFS= read -r -d '' index && IFS= read -r -d '' mark && IFS= read -r -d '' _; do
-  row_plan+=("$name" "$index")
-done <"$root/out"
-[ "${#row_plan[@]}" -eq $((2 * ${#row_names[@]})) ] || fail "--list --index row -z gave: $(od -c "$root/out" | head)"
+for index_option in --index=row '--index row'; do
+  # shellcheck disable=SC2086 # the option's words
+  cli "$start" --list $index_option "$row_src"
+  [ "$status" -eq 0 ] || fail "--list $index_option exited $status: $(cat "$root/err")"
+  if ! cmp -s "$root/expected.list" "$root/out"; then
+    diff -u --label expected --label got "$root/expected.list" "$root/out" >&2
+    fail "--list $index_option printed other bytes (- expected, + got)"
+  fi
+done
 cli "$start" --run --index=row --yes "$row_src"
 [ "$status" -eq 0 ] || fail "--run --index=row exited $status: $(cat "$root/err")"
-for ((i = 0; i < ${#row_plan[@]}; i += 2)); do
-  [ "$(cat "$row_src/${row_plan[$((i + 1))]}/${row_plan[$i]}")" = "${row_plan[$i]}" ] ||
-    fail "'${row_plan[$i]}' is not in '${row_plan[$((i + 1))]}', where --list -z said"
+for row in "${row_table[@]}"; do
+  IFS='|' read -r name index reading <<<"$row"
+  [ "$(cat "$row_src/$index/$name")" = "$name" ] || fail "'$name' is not in '$index'"
 done
 row_journal=$(find "$runs" -maxdepth 1 -name '*.journal' -newer "$root/rows.snapshot" | head -n 1)
 [ "$(head -c 18 "$row_journal")" = "zentabi-journal 6 " ] || fail "the row run's journal is not of version 6"
@@ -388,7 +400,7 @@ sed -n 2p "$row_journal" | grep -q ' row #' || fail "the row run's journal does 
 cli "$start" --undo --yes
 [ "$status" -eq 0 ] || fail "--undo of the row run exited $status: $(cat "$root/err")"
 same_tree "the row run undone" "$root/rows.snapshot" "$row_src" inodes
-log "--index=row: four fields a row, the run where -z said, a version 6 journal, undo brings all back"
+log "--index=row: rows and readings listed, the run where they said, a version 6 journal, undo brings all back"
 
 # Shift-JIS.
 locales=$root/locales
