@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "journal/JournalLines.h"
 #include "journal/RunJournal.h"
+#include "plan/FolderScan.h"
 #include "undo/UndoFixture.h"
 
 namespace zentabi {
@@ -102,7 +103,7 @@ TEST(IndexStyleJournalTest, AVersion6HeaderWithoutAStyleItKnowsIsDamaged) {
             JournalProblem::kDamaged);
 }
 
-// Japanese and full-width names as a reading style names their folders.
+// Japanese and full-width names, and the rows the row style puts them in.
 struct Named {
   const char* name;
   const char* row;
@@ -112,12 +113,14 @@ const Named kNamed[] = {
     {"ｱｲｳ.txt", "あ行"},      {"【重要】会議.txt", "さ行"}, {"Ａｐｐｌｅ.txt", "A"},
 };
 
-// Lists "in" and names each row's folder as the row style does.
+// Lists "in" in the row style, as the window would with it chosen.
 void ListInRowStyle(const UndoFixture& fixture, MemoryPlanList& list) {
-  ASSERT_EQ(fixture.Scan(list), static_cast<int32_t>(std::size(kNamed)));
-  for (auto& row : list.rows) {
+  ASSERT_EQ(ScanFolder(fixture.In() + "/", list, FileServices(), fixture.Utf8(), fixture.LogPath(),
+                       LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow),
+            static_cast<int32_t>(std::size(kNamed)));
+  for (const auto& row : list.rows) {
     for (const Named& named : kNamed) {
-      if (row[0] == named.name) row[1] = named.row;
+      if (row[0] == named.name) EXPECT_EQ(row[1], named.row) << row[0];
     }
   }
 }
