@@ -469,6 +469,22 @@ cmp -s "$root/err" <(to_cp932 $'元に戻したファイル：7 件、元に戻�
   fail "the undo's summary is not in code page 932: $(od -c "$root/err")"
 same_tree "undo under Shift-JIS" "$root/sjis.snapshot" "$sjis" inodes
 log "Shift-JIS: names raw, a lone lead byte escaped, texts and log in code page 932; run and undo"
+# The row style reads code page 932 names and writes its rows and readings in it.
+sjis_rows=$root/sjis-rows
+mkdir -p "$sjis_rows" || fail "cannot make $sjis_rows"
+: >"$root/expected.list"
+for row in 'がっこう.txt|か行|が' '東京.txt|た行|トウキョウ' 'ｱｲｳ.txt|あ行|ｱ'; do
+  IFS='|' read -r name index reading <<<"$row"
+  : >"$sjis_rows/$(to_cp932 "$name")" || fail "cannot create '$name' in code page 932"
+  printf '%s\t%s\t\t%s\n' "$(to_cp932 "$name")" "$(to_cp932 "$index")" "$(to_cp932 "$reading")" >>"$root/expected.list"
+done
+sort -o "$root/expected.list" "$root/expected.list"
+cli "$start" --list --index=row "$sjis_rows"
+if ! cmp -s "$root/expected.list" "$root/out"; then
+  diff -u --label expected --label got <(od -c "$root/expected.list") <(od -c "$root/out") >&2
+  fail "--list --index=row under Shift-JIS printed other bytes (- expected, + got)"
+fi
+log "Shift-JIS: the row style's rows and readings in code page 932"
 
 failed=0
 log "PASS in ${SECONDS}s"
