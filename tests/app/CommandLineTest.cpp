@@ -127,7 +127,9 @@ TEST(CommandLineTest, IndexTakesItsStyleWithListAndRun) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.indexStyle, c.style);
     EXPECT_EQ(line.error, c.error);
-    if (c.action != Action::kUsageError) EXPECT_TRUE(line.folder == "/d/x/" || line.folder == "/d/kana/");
+    if (c.action != Action::kUsageError) {
+      EXPECT_TRUE(line.folder == "/d/x/" || line.folder == "/d/kana/");
+    }
   }
   const CommandLine wrong = ParseCommandLine({"--list", "--index=rows", "x"}, "/");
   EXPECT_EQ(

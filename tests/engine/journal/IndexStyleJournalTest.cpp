@@ -120,7 +120,9 @@ void ListInRowStyle(const UndoFixture& fixture, MemoryPlanList& list) {
             static_cast<int32_t>(std::size(kNamed)));
   for (const auto& row : list.rows) {
     for (const Named& named : kNamed) {
-      if (row[0] == named.name) EXPECT_EQ(row[1], named.row) << row[0];
+      if (row[0] == named.name) {
+        EXPECT_EQ(row[1], named.row) << row[0];
+      }
     }
   }
 }
