@@ -2,8 +2,8 @@
 
 #include <mecab.h>
 #include <strings.h>
-#include <unistd.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -66,7 +66,8 @@ bool IsUtf8Charset(const char* charset) {
 
 }  // namespace
 
-ReadingDictionary::ReadingDictionary(std::shared_ptr<MeCab::Model> model, std::unique_ptr<MeCab::Tagger> tagger)
+ReadingDictionary::ReadingDictionary(std::shared_ptr<MeCab::Model> model,
+                                     std::unique_ptr<MeCab::Tagger> tagger)
     : m_model(std::move(model)), m_tagger(std::move(tagger)), m_id(g_nextId.fetch_add(1)) {}
 
 ReadingDictionary::~ReadingDictionary() {

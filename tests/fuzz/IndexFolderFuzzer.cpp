@@ -262,7 +262,8 @@ void CheckReadingStyles(const CodePage& codePage, bool is932, std::string_view n
     }
     if (!IsReadingFolder(codePage.ToUtf8(index.folder), style))
       Broken(label, "a folder outside the style's set", name, index.folder);
-    if (index.reading.find('/') != std::string::npos) Broken(label, "a \"/\" in the reading", name, index.reading);
+    if (index.reading.find('/') != std::string::npos)
+      Broken(label, "a \"/\" in the reading", name, index.reading);
   }
 }
 

@@ -83,7 +83,9 @@ TEST_F(NameReadingTest, EveryKanaOfBothScriptsAndWidthsFoldsToItsBaseHiragana) {
   // ー (その他), ヽ ヾ (no kana of their own).
   ExpectBlock(U'ァ', std::string(kHiragana) + "わゐゑを" + "*" + "---");
   // ｦ (U+FF66) to ﾝ; ｰ is the prolonged sound mark.
-  ExpectBlock(U'ｦ', "をあいうえおやゆよつ-あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわん");
+  ExpectBlock(U'ｦ',
+              "をあいうえおやゆよつ-"
+              "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわん");
   // The small katakana for Ainu, U+31F0 to U+31FF.
   ExpectBlock(U'\u31F0', "くしすとぬはひふへほむらりるれろ");
 }
@@ -186,8 +188,8 @@ TEST_F(NameReadingTest, NamesInCodePage932AreReadAndNamedInItsBytes) {
 }
 
 TEST_F(NameReadingTest, TheFirstCharacterStyleIsTheCodePagesOwnRuleWithNoReading) {
-  for (const std::string name : {"readme.txt", "あいう.txt", "ｱｲｳ.txt", "【重要】.txt", "東京.txt", "\xFF\x80", "",
-                                 ".hidden", "é.txt", "\x83\x5C\x83\x74.txt"}) {
+  for (const std::string name : {"readme.txt", "あいう.txt", "ｱｲｳ.txt", "【重要】.txt", "東京.txt",
+                                 "\xFF\x80", "", ".hidden", "é.txt", "\x83\x5C\x83\x74.txt"}) {
     for (const CodePage* codePage : {utf8.get(), cp932.get()}) {
       const ReadIndex index =
           ReadingIndexName(name, IndexStyle::kFirstCharacter, *codePage, SystemReadingDictionary());
@@ -203,7 +205,8 @@ TEST_F(NameReadingTest, OnlyAKanjiLeadNeedsTheDictionary) {
   EXPECT_TRUE(NeedsDictionary("々木.txt", *utf8));
   EXPECT_TRUE(NeedsDictionary("〆切.txt", *utf8));
   EXPECT_TRUE(NeedsDictionary("\x93\x8C\x8B\x9E.txt", *cp932));
-  for (const char* name : {"あ東京.txt", "トウキョウ.txt", "Tokyo東京.txt", "2024年.txt", "한국.txt", "--", "x.東京"}) {
+  for (const char* name :
+       {"あ東京.txt", "トウキョウ.txt", "Tokyo東京.txt", "2024年.txt", "한국.txt", "--", "x.東京"}) {
     EXPECT_FALSE(NeedsDictionary(name, *utf8)) << name;
   }
 }

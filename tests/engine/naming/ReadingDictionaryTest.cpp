@@ -75,8 +75,8 @@ TEST_F(ReadingDictionaryTest, KanjiNamesGoByTheReadingOfTheirFirstWord) {
 TEST_F(ReadingDictionaryTest, KanjiNamesInCodePage932AreReadAndNamedInItsBytes) {
   const ReadIndex index = Read("\x93\x8C\x8B\x9E.txt", IndexStyle::kSyllabaryRow, cp932.get());  // 東京.txt
   EXPECT_EQ(index.folder, "\x82\xBD\x8D\x73");                                                   // た行
-  EXPECT_EQ(index.reading, "\x83\x67\x83\x45\x83\x4C\x83\x87\x83\x45");                          // トウキョウ
-  const ReadIndex bracket =  // 【重要】議事録.txt
+  EXPECT_EQ(index.reading, "\x83\x67\x83\x45\x83\x4C\x83\x87\x83\x45");  // トウキョウ
+  const ReadIndex bracket =                                              // 【重要】議事録.txt
       Read("\x81\x79\x8F\x64\x97\x76\x81\x7A\x8B\x63\x8E\x96\x98\x5E.txt", IndexStyle::kKana, cp932.get());
   EXPECT_EQ(bracket.folder, "\x82\xB5");  // し
   EXPECT_EQ(bracket.reading, "\x83\x57\x83\x85\x83\x45\x83\x88\x83\x45");

@@ -61,17 +61,18 @@ TEST_F(ReadingScanTest, RowsAreNamedByTheReadingOfTheirNameInBothReadingStyles) 
 
   if (SystemReadingDictionary() == nullptr) GTEST_SKIP() << "no UTF-8 IPA dictionary";
   ASSERT_EQ(Scan(IndexStyle::kSyllabaryRow), 11);
-  EXPECT_THAT(list.Column(0), ElementsAre("---", "【重要】議事録.txt", "あいう.txt", "かいぎ.txt", "がっこう.txt",
-                                          "アイウ.txt", "東京.txt", "한국.txt", "２０２４年.pdf", "Ａｐｐｌｅ.txt",
-                                          "ｱｲｳ.txt"));
-  EXPECT_THAT(list.Column(1), ElementsAre("その他", "さ行", "あ行", "か行", "か行", "あ行", "た行", "その他", "2", "A",
-                                          "あ行"));
-  EXPECT_THAT(list.Readings(), ElementsAre("-", "ジュウヨウ", "あ", "か", "が", "ア", "トウキョウ", "한", "２", "Ａ",
-                                           "ｱ"));
+  EXPECT_THAT(list.Column(0), ElementsAre("---", "【重要】議事録.txt", "あいう.txt", "かいぎ.txt",
+                                          "がっこう.txt", "アイウ.txt", "東京.txt", "한국.txt",
+                                          "２０２４年.pdf", "Ａｐｐｌｅ.txt", "ｱｲｳ.txt"));
+  EXPECT_THAT(list.Column(1), ElementsAre("その他", "さ行", "あ行", "か行", "か行", "あ行", "た行", "その他",
+                                          "2", "A", "あ行"));
+  EXPECT_THAT(list.Readings(),
+              ElementsAre("-", "ジュウヨウ", "あ", "か", "が", "ア", "トウキョウ", "한", "２", "Ａ", "ｱ"));
   EXPECT_TRUE(list.startEnabled);
 
   ASSERT_EQ(Scan(IndexStyle::kKana), 11);
-  EXPECT_THAT(list.Column(1), ElementsAre("その他", "し", "あ", "か", "か", "あ", "と", "その他", "2", "A", "あ"));
+  EXPECT_THAT(list.Column(1),
+              ElementsAre("その他", "し", "あ", "か", "か", "あ", "と", "その他", "2", "A", "あ"));
 }
 
 TEST_F(ReadingScanTest, MarksAreWorkedOutAgainstTheFolderTheReadingGivesARow) {
@@ -96,8 +97,8 @@ TEST_F(ReadingScanTest, MarksAreWorkedOutAgainstTheFolderTheReadingGivesARow) {
 }
 
 TEST_F(ReadingScanTest, TheDefaultStyleNamesRowsAsTheCodePageDoesAndReadsNothing) {
-  const std::vector<std::string> names = {"readme.txt", "あいう.txt", "ｱｲｳ.txt", "東京.txt", "【重要】.txt",
-                                          ".hidden", "\xFF\x80name"};
+  const std::vector<std::string> names = {"readme.txt",   "あいう.txt", "ｱｲｳ.txt",     "東京.txt",
+                                          "【重要】.txt", ".hidden",    "\xFF\x80name"};
   for (const std::string& name : names) dir.WriteFile(name, "x");
   auto cp932 = MakeCodePage932();
   for (const CodePage* codePage : {utf8.get(), cp932.get()}) {
@@ -112,7 +113,7 @@ TEST_F(ReadingScanTest, TheDefaultStyleNamesRowsAsTheCodePageDoesAndReadsNothing
 
 TEST_F(ReadingScanTest, NamesInCodePage932AreNamedAndReadInItsBytes) {
   dir.WriteFile("\x82\xAA\x82\xC1\x82\xB1\x82\xA4.txt", "");  // がっこう.txt
-  dir.WriteFile("\x93\x8C\x8B\x9E.txt", "");                    // 東京.txt
+  dir.WriteFile("\x93\x8C\x8B\x9E.txt", "");                  // 東京.txt
   auto cp932 = MakeCodePage932();
   if (SystemReadingDictionary() == nullptr) GTEST_SKIP() << "no UTF-8 IPA dictionary";
   ASSERT_EQ(Scan(IndexStyle::kSyllabaryRow, *cp932), 2);
@@ -122,8 +123,9 @@ TEST_F(ReadingScanTest, NamesInCodePage932AreNamedAndReadInItsBytes) {
 
 TEST_F(ReadingScanTest, KanjiNamesReadInParallelKeepTheirOwnRows) {
   // More than one worker's share, kana between them.
-  const std::vector<std::pair<std::string, std::string>> kinds = {
-      {"東京", "た行"}, {"大阪", "あ行"}, {"さくら", "さ行"}, {"佐藤", "さ行"}, {"Memo", "M"}, {"会議", "か行"}};
+  const std::vector<std::pair<std::string, std::string>> kinds = {{"東京", "た行"},   {"大阪", "あ行"},
+                                                                  {"さくら", "さ行"}, {"佐藤", "さ行"},
+                                                                  {"Memo", "M"},      {"会議", "か行"}};
   std::map<std::string, std::string> expected;
   for (int i = 0; i < 900; ++i) {
     const auto& [word, folder] = kinds[static_cast<size_t>(i) % kinds.size()];
@@ -170,7 +172,8 @@ TEST_F(ReadingScanTest, ACancelStopsTheReadersBeforeTheirNextChunk) {
   ScanCancel cancel;
   cancel.Cancel();
   std::vector<ReadIndex> out;
-  EXPECT_FALSE(ReadKanjiNames(entries, which, IndexStyle::kKana, *utf8, SystemReadingDictionary(), &cancel, out));
+  EXPECT_FALSE(
+      ReadKanjiNames(entries, which, IndexStyle::kKana, *utf8, SystemReadingDictionary(), &cancel, out));
   for (const ReadIndex& index : out) EXPECT_TRUE(index.folder.empty());
 
   ScanCancel notCancelled;
