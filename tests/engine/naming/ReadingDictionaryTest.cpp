@@ -82,7 +82,9 @@ TEST_F(ReadingDictionaryTest, KanjiNamesInCodePage932AreReadAndNamedInItsBytes) 
   EXPECT_EQ(bracket.reading, "\x83\x57\x83\x85\x83\x45\x83\x88\x83\x45");
 }
 
-TEST_F(ReadingDictionaryTest, WithoutADictionaryKanjiGoToOtherAndKanaStayRight) {
+// Where no dictionary could be opened.
+TEST(ReadingWithoutDictionaryTest, KanjiGoToOtherAndKanaStayRight) {
+  const auto utf8 = MakeCodePageUtf8();
   EXPECT_EQ(ReadingIndexName("東京.txt", IndexStyle::kSyllabaryRow, *utf8, nullptr).folder, "その他");
   EXPECT_EQ(ReadingIndexName("東京.txt", IndexStyle::kSyllabaryRow, *utf8, nullptr).reading, "");
   EXPECT_EQ(ReadingIndexName("がっこう.txt", IndexStyle::kSyllabaryRow, *utf8, nullptr).folder, "か行");
