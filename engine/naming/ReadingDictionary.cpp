@@ -137,8 +137,11 @@ std::string ReadingDictionary::FirstReading(std::string_view utf8Text) const {
       // Brackets and punctuation between words say nothing of the reading.
       if (FindNameLead(std::string_view(node->surface, node->length)).kind == LeadKind::kNone) continue;
       const std::string_view field = node->feature ? Field(node->feature, kReadingField) : std::string_view();
-      if (IsKanaReading(field)) reading = field;
-      break;
+      // A word the dictionary cannot read (a rare kanji) is passed over too.
+      if (IsKanaReading(field)) {
+        reading = field;
+        break;
+      }
     }
   }
   lattice.clear();

@@ -56,10 +56,10 @@ TEST_F(ReadingDictionaryTest, KanjiNamesGoByTheReadingOfTheirFirstWord) {
       {"shime", "〆切.txt", "シメキリ", "さ行", "し"},
       {"squaredWord", "㍿山田.txt", "カブシキガイシャ", "か行", "か"},
       {"fullWidthAfterKanji", "会議ＡＢＣ.txt", "カイギ", "か行", "か"},
-      // No reading for the kanji the name begins with: the words after it
-      // would be a guess at another name.
+      // No word with a reading: 「その他」. A word without one before a word
+      // with one is passed over, as a bracket is.
       {"unknownKanji", "𠮷.txt", "", "その他", "その他"},
-      {"unknownKanjiFirst", "𠮷田.txt", "", "その他", "その他"},
+      {"unknownKanjiFirst", "𠮷田.txt", "タ", "た行", "た"},
       {"unknownRareKanji", "鑫.txt", "", "その他", "その他"},
       {"iterationMarkFirst", "々.txt", "", "その他", "その他"},
   };
