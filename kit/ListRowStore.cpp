@@ -123,6 +123,17 @@ bool ListRowStore::SwapRows(ListRowStore& other) {
   return true;
 }
 
+void ListRowStore::SwapRowsAndColumns(ListRowStore& other) {
+  if (&other == this) return;
+  std::scoped_lock lock(m_mutex, other.m_mutex);
+  std::swap(m_declaredColumns, other.m_declaredColumns);
+  std::swap(m_columns, other.m_columns);
+  m_cells.swap(other.m_cells);
+  m_rowData.swap(other.m_rowData);
+  m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
+  m_dataChanged = other.m_dataChanged = false;
+}
+
 void ListRowStore::NoteChange(int32_t row) {
   if (m_firstChanged < 0 || row < m_firstChanged) m_firstChanged = row;
   if (row > m_lastChanged) m_lastChanged = row;

@@ -53,6 +53,8 @@ class ListRowStore {
   // columns: a list prepared on a worker is shown in one step. Pending
   // changes are dropped; the view is reset by its model.
   bool SwapRows(ListRowStore& other);
+  // The same whatever the columns: each takes the other's columns with its rows.
+  void SwapRowsAndColumns(ListRowStore& other);
 
  private:
   void NoteChange(int32_t row);
