@@ -43,7 +43,8 @@ bool CListCtrl::ReplaceAllItems(kit::ListRowStore& prepared) {
 bool CListCtrl::ReplaceAllItems(kit::ListRowStore& prepared, const std::vector<Column>& columns) {
   if (static_cast<int>(columns.size()) != prepared.ColumnCount()) return false;
   bool same = columns.size() == m_headings.size();
-  for (size_t column = 0; same && column < columns.size(); ++column) same = columns[column].heading == m_headings[column];
+  for (size_t column = 0; same && column < columns.size(); ++column)
+    same = columns[column].heading == m_headings[column];
   if (same) return ReplaceAllItems(prepared);
 
   std::vector<int> widths;
@@ -161,6 +162,7 @@ void CListCtrl::ApplyColumnOrder() {
   const int count = header->count();
   for (int place = 0; place < count; ++place) {
     const int column = place < static_cast<int>(m_order.size()) ? m_order[place] : place;
-    if (column < count && header->visualIndex(column) != place) header->moveSection(header->visualIndex(column), place);
+    if (column < count && header->visualIndex(column) != place)
+      header->moveSection(header->visualIndex(column), place);
   }
 }

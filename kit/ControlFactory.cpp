@@ -119,11 +119,12 @@ bool TakesFocus(ControlKind kind) {
 // A group with a tab stop is one stop, on its checked button as on the
 // design's platform: Tab lands there, the arrows move within the group.
 void TabStopFollowsCheck(QButtonGroup* group) {
-  QObject::connect(group, &QButtonGroup::buttonToggled, group, [group](QAbstractButton* button, bool checked) {
-    if (!checked) return;
-    for (QAbstractButton* each : group->buttons())
-      each->setFocusPolicy(each == button ? Qt::StrongFocus : Qt::ClickFocus);
-  });
+  QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                   [group](QAbstractButton* button, bool checked) {
+                     if (!checked) return;
+                     for (QAbstractButton* each : group->buttons())
+                       each->setFocusPolicy(each == button ? Qt::StrongFocus : Qt::ClickFocus);
+                   });
 }
 
 }  // namespace

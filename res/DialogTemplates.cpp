@@ -49,12 +49,12 @@ constexpr std::array kSettingsControls{
     // Beside the rest, in a window grown to the right: the index style, a
     // group of its own that Tab reaches.
     ControlTemplate{IDC_INDEX_GROUP, ControlKind::kGroupBox, kit::kNoStyle, "索引", 115, 7, 118, 53},
-    ControlTemplate{IDC_INDEX_FIRST_CHAR, ControlKind::kAutoRadio, kit::kGroup | kit::kTabStop, "先頭の文字", 122,
-                    18, 104, 10},
-    ControlTemplate{IDC_INDEX_ROW, ControlKind::kAutoRadio, kit::kNoStyle, "五十音の行（あ行・か行…）", 122, 32,
-                    104, 10},
-    ControlTemplate{IDC_INDEX_KANA, ControlKind::kAutoRadio, kit::kNoStyle, "かな一文字（あ・い・う…）", 122, 46,
-                    104, 10},
+    ControlTemplate{IDC_INDEX_FIRST_CHAR, ControlKind::kAutoRadio, kit::kGroup | kit::kTabStop, "先頭の文字",
+                    122, 18, 104, 10},
+    ControlTemplate{IDC_INDEX_ROW, ControlKind::kAutoRadio, kit::kNoStyle, "五十音の行（あ行・か行…）", 122,
+                    32, 104, 10},
+    ControlTemplate{IDC_INDEX_KANA, ControlKind::kAutoRadio, kit::kNoStyle, "かな一文字（あ・い・う…）", 122,
+                    46, 104, 10},
     ControlTemplate{IDC_STATIC, ControlKind::kGroupBox, kit::kNoStyle, "その他", 7, 49, 101, 42},
     ControlTemplate{IDC_SAVE_LOG, ControlKind::kAutoCheckBox, kit::kTabStop, "ログを保存する（推奨）", 15, 61,
                     81, 10},

@@ -168,7 +168,8 @@ void CSorterDlg::ChangeIndexStyle(zentabi::IndexStyle style) {
   // Nothing listed: the columns say at once what a listing will show.
   m_identities.clear();
   m_keptAside.clear();
-  PreparedScan empty(zentabi::IsReadingStyle(style) ? zentabi::kColumnReading + 1 : zentabi::kColumnResult + 1);
+  PreparedScan empty(zentabi::IsReadingStyle(style) ? zentabi::kColumnReading + 1
+                                                    : zentabi::kColumnResult + 1);
   ShowRows(empty.rows);
 }
 
@@ -388,8 +389,7 @@ void CSorterDlg::OnUndo() {
   if (candidate.kept > 0)
     candidate.kept = zentabi::KeptStillThere(m_services, candidate.path, candidate.kept);
   if (MessageBox(UndoQuestion(candidate) + OwnHomeLines(), QString::fromUtf8(kConfirmCaption),
-                 MB_YESNO | MB_DEFBUTTON2) !=
-      IDYES) {
+                 MB_YESNO | MB_DEFBUTTON2) != IDYES) {
     return;
   }
   // The list will show the undo as it shows a run's plan; no scan may end over it.

@@ -142,7 +142,8 @@ void FolderScanner::Start(const std::string& folderText, const std::string& logP
   // Where the journals and the trash are, as the environment says now.
   std::vector<std::string> own = zentabi::OwnPlacesFromEnvironment();
   // The design's style adds no cell to a row.
-  const int columns = zentabi::IsReadingStyle(style) ? std::max(m_columns, zentabi::kColumnReading + 1) : m_columns;
+  const int columns =
+      zentabi::IsReadingStyle(style) ? std::max(m_columns, zentabi::kColumnReading + 1) : m_columns;
   auto job = std::make_shared<Job>(columns, folderText, logPath, std::move(own), *m_fs, codePage, style);
   m_current = job;
   g_workersRunning.fetch_add(1, std::memory_order_relaxed);

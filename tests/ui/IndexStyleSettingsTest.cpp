@@ -37,7 +37,8 @@ void Click(CDialog& dialog, int id) {
 // Every file under the folders the test's environment gives the program.
 QStringList FilesUnderOwnPlaces() {
   QStringList files;
-  for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+  for (const char* variable :
+       {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
     QDirIterator it(qEnvironmentVariable(variable), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) files << it.next();
@@ -119,9 +120,10 @@ class IndexStyleSettingsTest : public QObject {
       QCOMPARE(zentabi::CurrentOptions().indexStyle, IndexStyle::kSyllabaryRow);
       QCOMPARE(g_nMoveMethod, 1);
     }
-    for (auto cancel : {std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { Click(d, IDCANCEL); }),
-                        std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }),
-                        std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { d.close(); })}) {
+    for (auto cancel :
+         {std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { Click(d, IDCANCEL); }),
+          std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }),
+          std::function<void(CSettingsDlg&)>([](CSettingsDlg& d) { d.close(); })}) {
       CSettingsDlg dialog;
       QVERIFY(dialog.Create());
       QVERIFY(Checked(dialog, IDC_INDEX_ROW));
@@ -173,7 +175,9 @@ class IndexStyleSettingsTest : public QObject {
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto focused = [] { return QApplication::focusWidget(); };
-    auto tab = [&](Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(focused(), Qt::Key_Tab, modifiers); };
+    auto tab = [&](Qt::KeyboardModifiers modifiers = {}) {
+      QTest::keyClick(focused(), Qt::Key_Tab, modifiers);
+    };
 
     dialog.ControlWidget(IDCANCEL)->setFocus();
     tab();
@@ -205,7 +209,8 @@ class IndexStyleSettingsTest : public QObject {
   void screenReadersHearTheGroupAndEachStyle() {
     CSettingsDlg dialog;
     QVERIFY(dialog.Create());
-    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(dialog.ControlWidget(IDC_INDEX_GROUP));
+    QAccessibleInterface* group =
+        QAccessible::queryAccessibleInterface(dialog.ControlWidget(IDC_INDEX_GROUP));
     QVERIFY(group != nullptr);
     QCOMPARE(group->text(QAccessible::Name), QStringLiteral("索引"));
     QVERIFY(!group->text(QAccessible::Description).isEmpty());

@@ -39,10 +39,8 @@ struct Named {
   const char* firstCharacter;
 };
 constexpr Named kFiles[] = {
-    {"がっこう.txt", "か行", "か", "が", "が"},
-    {"アイウ.txt", "あ行", "あ", "ア", "ア"},
-    {"ｻｼｽ.txt", "さ行", "さ", "ｻ", "ｻｼ"},
-    {"【メモ】ゆめ.txt", "ま行", "め", "メ", "【"},
+    {"がっこう.txt", "か行", "か", "が", "が"}, {"アイウ.txt", "あ行", "あ", "ア", "ア"},
+    {"ｻｼｽ.txt", "さ行", "さ", "ｻ", "ｻｼ"},       {"【メモ】ゆめ.txt", "ま行", "め", "メ", "【"},
     {"apple.txt", "A", "A", "a", "A"},
 };
 // Read through the dictionary.
@@ -128,7 +126,7 @@ class IndexStyleWindowTest : public QObject {
     QVERIFY(header->sectionSize(zentabi::kColumnReading) > 0);
   }
 
-  void ExpectRows(const char* Named::* folder, bool withReading) {
+  void ExpectRows(const char* Named::*folder, bool withReading) {
     QCOMPARE(View()->model()->rowCount(), int(std::size(kFiles)) + 1);
     std::vector<Named> files(std::begin(kFiles), std::end(kFiles));
     files.push_back(kKanji);
