@@ -63,7 +63,7 @@ const std::vector<CListCtrl::Column>& ListColumns(bool withReading) {
                                                      {QStringLiteral("結果"), 130}};
   static const std::vector<CListCtrl::Column> reading = [] {
     std::vector<CListCtrl::Column> columns = design;
-    columns.push_back({QStringLiteral("読み"), 100});
+    columns.push_back({QStringLiteral("読み"), 90});
     return columns;
   }();
   return withReading ? reading : design;
