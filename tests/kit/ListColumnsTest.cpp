@@ -24,6 +24,55 @@ class ListColumnsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The columns after the first keep each text once: cells read back what
+  // was set, however many rows share it, across inserts, a column put in
+  // front of the names, a clear and a swap.
+  void sharedTextsReadBackAsSet() {
+    kit::ListRowStore store;
+    store.InsertColumn(0);
+    store.InsertColumn(1);
+    store.InsertColumn(2);
+    for (int row = 0; row < 300; ++row) {
+      store.InsertRow(row, "name" + std::to_string(row));
+      store.SetCell(row, 1, row % 3 == 0 ? "か行" : "A");
+    }
+    store.InsertRow(10, "inserted");
+    QCOMPARE(store.Cell(10, 1), std::string());
+    QCOMPARE(store.Cell(11, 1), std::string("A"));  // was row 10
+    QCOMPARE(store.Cell(0, 1), std::string("か行"));
+    QVERIFY(store.SetCell(0, 1, "A"));
+    QVERIFY(store.SetCell(0, 2, "OK"));
+    QVERIFY(store.SetCell(1, 2, ""));
+    QVERIFY(!store.SetCell(301, 1, "A"));
+    QVERIFY(!store.SetCell(0, 3, "A"));
+    QCOMPARE(store.Cell(0, 1), std::string("A"));
+    QCOMPARE(store.Cell(0, 2), std::string("OK"));
+    QCOMPARE(store.Cell(1, 2), std::string());
+    QCOMPARE(store.Cell(300, 0), std::string("name299"));
+    QCOMPARE(store.Cell(300, 1), std::string("A"));
+    QCOMPARE(store.Cell(298, 1), std::string("か行"));  // was row 297
+
+    store.InsertColumn(0);  // in front of the names
+    QCOMPARE(store.ColumnCount(), 4);
+    QCOMPARE(store.Cell(0, 0), std::string());
+    QCOMPARE(store.Cell(0, 1), std::string("name0"));
+    QCOMPARE(store.Cell(0, 2), std::string("A"));
+    QCOMPARE(store.Cell(0, 3), std::string("OK"));
+    QCOMPARE(store.Cell(298, 2), std::string("か行"));
+
+    kit::ListRowStore other;
+    for (int column = 0; column < 4; ++column) other.InsertColumn(column);
+    QVERIFY(other.SwapRows(store));
+    QCOMPARE(store.RowCount(), 0);
+    QCOMPARE(other.Cell(300, 1), std::string("name299"));
+    other.Clear();
+    QCOMPARE(other.RowCount(), 0);
+    other.InsertRow(0, "again");
+    QVERIFY(other.SetCell(0, 3, "か行"));
+    QCOMPARE(other.Cell(0, 3), std::string("か行"));
+    QCOMPARE(other.Cell(0, 2), std::string());
+  }
+
   void rowsOfOtherColumnsComeWithTheirColumns() {
     kit::ReportListView view;
     CListCtrl list;
