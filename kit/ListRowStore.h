@@ -66,6 +66,11 @@ class ListRowStore {
   // A column after the first: each text once, the rows its number (0 the empty text).
   struct SharedColumn {
     SharedColumn();
+    // Moved whole (the views go with their texts), never copied.
+    SharedColumn(SharedColumn&&) = default;
+    SharedColumn& operator=(SharedColumn&&) = default;
+    SharedColumn(const SharedColumn&) = delete;
+    SharedColumn& operator=(const SharedColumn&) = delete;
     uint32_t Number(std::string text);
     std::deque<uint32_t> rows;
     std::deque<std::string> texts;  // a deque: the views below stay valid as it grows

@@ -389,7 +389,8 @@ void CSorterDlg::OnUndo() {
   if (candidate.kept > 0)
     candidate.kept = zentabi::KeptStillThere(m_services, candidate.path, candidate.kept);
   if (MessageBox(UndoQuestion(candidate) + OwnHomeLines(), QString::fromUtf8(kConfirmCaption),
-                 MB_YESNO | MB_DEFBUTTON2) != IDYES) {
+                 MB_YESNO | MB_DEFBUTTON2) !=
+      IDYES) {
     return;
   }
   // The list will show the undo as it shows a run's plan; no scan may end over it.
