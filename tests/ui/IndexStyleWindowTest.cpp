@@ -12,16 +12,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
+#include "DisplayCodePage.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "naming/CodePage.h"
 #include "naming/ReadingDictionary.h"
 #include "plan/PlanList.h"
 
@@ -139,6 +142,8 @@ class IndexStyleWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { UseActiveCodePageForDisplay(); }
+
   void init() {
     kit::MessageBoxSeam::Reset();
     kit::ShellOpenSeam::Record(true);
@@ -164,6 +169,7 @@ class IndexStyleWindowTest : public QObject {
     m_root.reset();
     kit::ShellOpenSeam::Record(false);
     g_indexStyle = zentabi::kDefaultIndexStyle;
+    zentabi::SelectActiveCodePage("UTF-8");
   }
 
   void aChangeOfStyleListsTheFolderAgainInIt() {
@@ -244,6 +250,34 @@ class IndexStyleWindowTest : public QObject {
     QCOMPARE(AccessibleDescription(View(), marked, zentabi::kColumnReading), said);
     QCOMPARE(AccessibleDescription(View(), plain, zentabi::kColumnReading),
              AccessibleDescription(View(), plain, zentabi::kColumnName));
+  }
+
+  // Under Shift-JIS the reading and the folder are the code page's bytes,
+  // shown through it like the names.
+  void readingsAreShownThroughCodePage932() {
+    zentabi::SelectActiveCodePage("CP932");
+    const QString folder = m_root->filePath("sjis");
+    QVERIFY(QDir().mkpath(folder));
+    const std::string base = folder.toStdString() + "/";  // ASCII, the same in both code pages
+    for (const char* name : {"\x93\x8C\x8B\x9E.txt", "\x82\xAA\x82\xC1\x82\xB1\x82\xA4.txt"}) {
+      const std::string path = base + name;
+      FILE* made = std::fopen(path.c_str(), "w");
+      QVERIFY(made != nullptr);
+      std::fclose(made);
+    }
+    ChooseInSettings(IDC_INDEX_ROW);
+    m_main->SetDlgItemText(IDC_FOLDER_EDIT, folder + "/");
+    WaitForScan(*m_main);
+    const int tokyo = RowOf(QStringLiteral("東京.txt"));
+    QVERIFY(tokyo >= 0);
+    QCOMPARE(m_main->ReadCell(tokyo, zentabi::kColumnReading),
+             std::string("\x83\x67\x83\x45\x83\x4C\x83\x87\x83\x45"));
+    QCOMPARE(m_main->ReadCell(tokyo, zentabi::kColumnIndexFolder), std::string("\x82\xBD\x8D\x73"));
+    QCOMPARE(Text(tokyo, zentabi::kColumnReading), QStringLiteral("トウキョウ"));
+    QCOMPARE(Text(tokyo, zentabi::kColumnIndexFolder), QStringLiteral("た行"));
+    const int school = RowOf(QStringLiteral("がっこう.txt"));
+    QCOMPARE(Text(school, zentabi::kColumnReading), QStringLiteral("が"));
+    QCOMPARE(Text(school, zentabi::kColumnIndexFolder), QStringLiteral("か行"));
   }
 
   // The run takes the style it was listed in; its journal says so, and the
