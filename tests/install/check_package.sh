@@ -110,7 +110,7 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/Zentabi.1.gz | gzi
 outside=$(grep -v -e '^/usr$' -e '^/usr/' "$work/contents" | grep -vx '/\?')
 [ -z "$outside" ] || fail "the package installs outside /usr: $outside"
 
-# lintian: no error. Its warnings and notes are printed; README lists the
+# lintian: no error. Its warnings and notes are printed; doc/checks.md lists the
 # warnings left and why.
 lintian --info "$deb" >"$work/lintian" 2>&1
 lintian_status=$?
