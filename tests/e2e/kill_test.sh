@@ -264,34 +264,11 @@ finish() {
   log "$1 run to the end: all $checked files whole in place, $leftovers temporary files from killed copies"
 }
 
-# Undo's end lines in the journals so far.
-undo_ends() {
-  cat "$root"/state/zentabi/runs/*.journal 2>/dev/null | grep -ac '^undo-end '
-}
-
-# undo_all RUNS: RUNS times, starts Zentabi, chooses 元に戻す with Alt+U and
-# answers はい, and waits for the undo to end without a notice; then the menu
-# command has nothing left, and the folder is as the first snapshot saw it.
+# undo_all RUNS: undoes RUNS times from the window (undo_runs_from_window);
+# then the menu command has nothing left, and the folder is as the first
+# snapshot saw it.
 undo_all() {
-  local k ends
-  for ((k = 1; k <= $1; k++)); do
-    start_zentabi "$zentabi" "$start"
-    ends=$(undo_ends)
-    xdotool windowfocus "$main_window" 2>/dev/null
-    sleep 0.2
-    xdotool key alt+u
-    wait_for 10 "undo's question (undo $k of $1)" find_new_box
-    handled_boxes+="$box "
-    xdotool windowfocus "$box" 2>/dev/null
-    sleep 0.2
-    xdotool key alt+y
-    undo_ended() {
-      if find_new_box; then fail "a message box came during undo $k; none was expected"; fi
-      [ "$(undo_ends)" -gt "$ends" ] && [ -z "$(windows_titled 'ﾌｧｲﾙの移動')" ]
-    }
-    wait_for 60 "undo $k of $1 to end" undo_ended
-    close_zentabi
-  done
+  undo_runs_from_window "$root/state/zentabi/runs" "$1"
   start_zentabi "$zentabi" "$start"
   xdotool windowfocus "$main_window" 2>/dev/null
   sleep 0.2

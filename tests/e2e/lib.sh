@@ -259,6 +259,29 @@ undo_from_window() {
   xdotool key alt+y
 }
 
+# undo_ends RUNS: how many undos have ended in the journals of the runs
+# folder RUNS so far.
+undo_ends() { cat "$1"/*.journal 2>/dev/null | grep -ac '^undo-end '; }
+
+# undo_runs_from_window RUNS COUNT: COUNT times, starts Zentabi in $start,
+# undoes from its window (undo_from_window) and waits for that undo's end
+# line in the journals of RUNS and for its progress window to go, with no
+# message box meanwhile; then closes the program.
+undo_runs_from_window() {
+  local runs_folder=$1 count=$2 k ends
+  for ((k = 1; k <= count; k++)); do
+    start_zentabi "$zentabi" "$start"
+    ends=$(undo_ends "$runs_folder")
+    undo_from_window
+    undo_ended() {
+      if find_new_box; then fail "a message box came during undo $k of $count; none was expected"; fi
+      [ "$(undo_ends "$runs_folder")" -gt "$ends" ] && [ -z "$(windows_titled 'ﾌｧｲﾙの移動')" ]
+    }
+    wait_for 60 "undo $k of $count to end" undo_ended
+    close_zentabi
+  done
+}
+
 # Whether PID has exited (a zombie not yet waited for counts).
 process_ended() {
   local stat

@@ -205,25 +205,7 @@ cmp -s "$root/movesrc.asked.tree" "$root/movesrc.after.tree" || fail "something 
 [ "$(find "$runs" -name '*.journal' | wc -l)" -eq "$journals" ] || fail "a run was started after the question"
 
 # Both runs taken back, newest first.
-undo_ends() { cat "$runs"/*.journal 2>/dev/null | grep -ac '^undo-end '; }
-for k in 1 2; do
-  start_zentabi "$zentabi" "$start"
-  ends=$(undo_ends)
-  xdotool windowfocus "$main_window" 2>/dev/null
-  sleep 0.2
-  xdotool key alt+u
-  wait_for 10 "undo's question (undo $k)" find_new_box
-  handled_boxes+="$box "
-  xdotool windowfocus "$box" 2>/dev/null
-  sleep 0.2
-  xdotool key alt+y
-  undo_ended() {
-    no_box_yet
-    [ "$(undo_ends)" -gt "$ends" ] && [ -z "$(windows_titled 'ﾌｧｲﾙの移動')" ]
-  }
-  wait_for 60 "undo $k to end" undo_ended
-  close_zentabi
-done
+undo_runs_from_window "$runs" 2
 snapshot "$move_src" "$root/movesrc.undone"
 diff -u "$root/movesrc.before.tree" "$root/movesrc.undone.tree" >&2 ||
   fail "after the undo $move_src is not as it was (type, inode, path)"
