@@ -17,11 +17,14 @@
 #include "MessageBox.h"
 #include "Resource.h"
 #include "ShellOpen.h"
+#include "WidgetTestSupport.h"
 
 namespace {
 
 using kit::ControlKind;
 using kit::ControlTemplate;
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
 
 constexpr int kOtherButton = 50;
 constexpr int kEdit = 60;
@@ -250,8 +253,7 @@ class DialogBehaviourTest : public QObject {
     QTemporaryDir folder;
     const QString helpPath = folder.filePath("Zentabi.html");
     kit::SetHelpFilePath(helpPath);
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     ProbeDialog dialog(kWithDefault);
     QVERIFY(dialog.Create());
     dialog.activateWindow();
@@ -272,7 +274,7 @@ class DialogBehaviourTest : public QObject {
     QCOMPARE(kit::ShellOpenSeam::Requests()[0].url, QUrl::fromLocalFile(helpPath));
     QCOMPARE(kit::MessageBoxSeam::Shown().size(), size_t(1));
     kit::SetHelpFilePath(QString());
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
   }
 };
 

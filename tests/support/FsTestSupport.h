@@ -37,6 +37,14 @@ inline std::string FileBytes(const std::string& path) {
   return bytes;
 }
 
+// Bytes that repeat only every 251, so that a block copied to the wrong place
+// or twice shows.
+inline std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  return bytes;
+}
+
 // Writes the file anew, private to the user as a journal is.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");

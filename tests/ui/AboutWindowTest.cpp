@@ -17,8 +17,12 @@
 #include "CSorterDlg.h"
 #include "Resource.h"
 #include "ShellOpen.h"
+#include "WidgetTestSupport.h"
 
 namespace {
+
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
 
 using Action = std::function<void(CAboutDlg&)>;
 
@@ -52,12 +56,9 @@ class AboutWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
-  }
+  void init() { RecordKitSeams(); }
 
-  void cleanup() { kit::ShellOpenSeam::Record(false); }
+  void cleanup() { ReleaseKitSeams(); }
 
   void theWindowShowsTheProgramAndTheBanner() {
     CAboutDlg dialog;

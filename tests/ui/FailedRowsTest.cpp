@@ -32,10 +32,15 @@
 #include "ShellOpen.h"
 #include "SkipUnlessCi.h"
 #include "SortRunLauncher.h"
+#include "WidgetTestSupport.h"
 #include "files/ErrorWords.h"
 #include "run/ProgressView.h"
 
 namespace {
+
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
 
 constexpr char kSomeFailed[] = "いくつかのファイルの移動に失敗しました。";
 
@@ -47,12 +52,6 @@ class QuietView : public zentabi::ProgressView {
   void ShowMessage(const std::string&) override {}
   void OpenWithShell(const std::string&) override {}
 };
-
-void Write(const QString& path) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("bytes");
-}
 
 using Arm = std::function<void(zentabi::FaultyFileSystem&)>;
 
@@ -106,9 +105,7 @@ class FailedRowsTest : public QObject {
 
  private slots:
   void init() {
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     g_nMoveMethod = 0;
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -124,7 +121,7 @@ class FailedRowsTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     g_nMoveMethod = 0;
   }
 

@@ -24,11 +24,16 @@
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "WidgetTestSupport.h"
 #include "naming/CodePage.h"
 #include "naming/ReadingDictionary.h"
 #include "plan/PlanList.h"
 
 namespace {
+
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
 
 using zentabi::IndexStyle;
 
@@ -52,10 +57,9 @@ constexpr Named kKanji{"東京.txt", "た行", "と", "トウキョウ", "東"};
 const QStringList kDesignHeadings{"ファイル名", "作成するフォルダ", "結果"};
 constexpr int kDesignWidths[] = {130, 110, 130};
 
-void Write(const QString& path) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(QFile::encodeName(path));
+// Each file holds its own path, so that no two are alike.
+void WriteOwnPath(const QString& path) {
+  Write(path, QFile::encodeName(path));
 }
 
 }  // namespace
@@ -145,9 +149,7 @@ class IndexStyleWindowTest : public QObject {
   void initTestCase() { UseActiveCodePageForDisplay(); }
 
   void init() {
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     g_nMoveMethod = 0;
     g_indexStyle = zentabi::kDefaultIndexStyle;
     g_strFolder.clear();
@@ -157,8 +159,8 @@ class IndexStyleWindowTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath("data")));
     m_folder = m_root->filePath("names");
     QVERIFY(QDir().mkpath(m_folder));
-    for (const Named& file : kFiles) Write(m_folder + "/" + QString::fromUtf8(file.name));
-    Write(m_folder + "/" + QString::fromUtf8(kKanji.name));
+    for (const Named& file : kFiles) WriteOwnPath(m_folder + "/" + QString::fromUtf8(file.name));
+    WriteOwnPath(m_folder + "/" + QString::fromUtf8(kKanji.name));
     m_main = std::make_unique<CSorterDlg>();
     QVERIFY(m_main->Create());
     g_szStartDir = m_root->path().toStdString();
@@ -167,7 +169,7 @@ class IndexStyleWindowTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     g_indexStyle = zentabi::kDefaultIndexStyle;
     zentabi::SelectActiveCodePage("UTF-8");
   }
@@ -226,7 +228,7 @@ class IndexStyleWindowTest : public QObject {
   // reading says what the other cells of the row say.
   void screenReadersReadTheReadingColumn() {
     QVERIFY(QDir(m_folder).mkpath(QStringLiteral("か行")));
-    Write(m_folder + "/か行/がっこう.txt");  // the move will fail: the row is marked
+    WriteOwnPath(m_folder + "/か行/がっこう.txt");  // the move will fail: the row is marked
     ChooseInSettings(IDC_INDEX_ROW);
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
     WaitForScan(*m_main);

@@ -37,6 +37,7 @@
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "WidgetTestSupport.h"
 #include "WindowGlobals.h"
 #include "OtherUser.h"
 #include "files/StateFolder.h"
@@ -44,6 +45,9 @@
 #include "run/Texts.h"
 
 namespace {
+
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
 
 using namespace testing_bytes;
 using Row = std::pair<QString, QString>;
@@ -122,9 +126,7 @@ class MainWindowTest : public QObject {
 
   void init() {
     zentabi::SelectActiveCodePage("UTF-8");
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     CFolderBrowser::ResetSeam();
     g_strFolder.clear();
     g_szStartDir.clear();
@@ -152,7 +154,7 @@ class MainWindowTest : public QObject {
     m_dialog.reset();
     EmptyFolder(m_root->path().toStdString());
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     zentabi::SelectActiveCodePage("UTF-8");
   }
 

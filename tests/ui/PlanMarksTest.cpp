@@ -33,8 +33,13 @@
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
+#include "WidgetTestSupport.h"
 
 namespace {
+
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
 
 using namespace zentabi;
 
@@ -52,12 +57,6 @@ class CountingSorterDlg : public CSorterDlg {
     if (realRuns) CSorterDlg::RunProgress();
   }
 };
-
-void Write(const QString& path) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("bytes");
-}
 
 QImage Picture(const QIcon& icon) {
   return icon.pixmap(16, 16).toImage();
@@ -169,9 +168,7 @@ class PlanMarksTest : public QObject {
 
  private slots:
   void init() {
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     g_nMoveMethod = kMoveDirectly;
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -199,7 +196,7 @@ class PlanMarksTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     g_nMoveMethod = kMoveDirectly;
   }
 

@@ -31,9 +31,15 @@
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "UiThread.h"
+#include "WidgetTestSupport.h"
 #include "WindowGlobals.h"
 
 namespace {
+
+using zentabi::testing::ReadAll;
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
 
 constexpr int kWait = 30000;
 constexpr char kNoMemory[] = "メモリ不足のため処理を実行できませんでした。";
@@ -57,11 +63,6 @@ class CountingProgressDlg : public CMoveProgressDlg {
     CMoveProgressDlg::OnTimer(id);
   }
 };
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -108,9 +109,7 @@ class ProgressWindowTest : public QObject {
 
  private slots:
   void init() {
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     g_nMoveMethod = 0;
 
     m_root = std::make_unique<QTemporaryDir>();
@@ -118,11 +117,7 @@ class ProgressWindowTest : public QObject {
     QDir root(m_root->path());
     QVERIFY(root.mkpath("写真"));
     m_folder = root.filePath("写真");
-    for (const QString& name : Names()) {
-      QFile file(m_folder + "/" + name);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(name.toUtf8());
-    }
+    for (const QString& name : Names()) Write(m_folder + "/" + name, name.toUtf8());
 
     m_main = std::make_unique<HookedSorterDlg>();
     QVERIFY(m_main->Create());
@@ -133,7 +128,7 @@ class ProgressWindowTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
   }
 
   void aRunWithNoRowsStillStartsTheWorkerAndEnds() {

@@ -23,22 +23,17 @@
 #include "ShellOpen.h"
 #include "TerminationWatch.h"
 #include "UiThread.h"
+#include "WidgetTestSupport.h"
 #include "WindowGlobals.h"
 
 namespace {
 
+using zentabi::testing::ReadAll;
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
+
 constexpr int kWait = 30000;
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 }  // namespace
 
@@ -76,9 +71,7 @@ class SessionEndTest : public QObject {
   void init() {
     g_bSessionEnding = false;
     g_nMoveMethod = 0;
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_root->filePath("state")));
@@ -93,7 +86,7 @@ class SessionEndTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     g_bSessionEnding = false;
   }
 

@@ -28,6 +28,7 @@
 #include "ShellOpen.h"
 #include "UndoLauncher.h"
 #include "UndoTexts.h"
+#include "WidgetTestSupport.h"
 #include "journal/JournalStore.h"
 #include "naming/CodePage.h"
 #include "plan/FolderScan.h"
@@ -39,21 +40,15 @@
 
 namespace {
 
+using zentabi::testing::ReadAll;
+using zentabi::testing::RecordKitSeams;
+using zentabi::testing::ReleaseKitSeams;
+using zentabi::testing::Write;
+
 constexpr char kCaption[] = "Zentabi";
 constexpr char kSomeUndoFailed[] = "いくつかのファイルを元に戻せませんでした。";
 constexpr char kLogPutBack[] = "ファイルを元の場所に戻しました。";
 constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 // The files of the folder and their index folders, as a run sorts them.
 struct Sorted {
@@ -164,9 +159,7 @@ class UndoCommandTest : public QObject {
   }
 
   void init() {
-    kit::MessageBoxSeam::Reset();
-    kit::ShellOpenSeam::Record(true);
-    kit::ShellOpenSeam::Clear();
+    RecordKitSeams();
     g_nMoveMethod = 0;
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
@@ -182,7 +175,7 @@ class UndoCommandTest : public QObject {
   void cleanup() {
     m_main.reset();
     m_root.reset();
-    kit::ShellOpenSeam::Record(false);
+    ReleaseKitSeams();
     g_nMoveMethod = 0;
   }
 

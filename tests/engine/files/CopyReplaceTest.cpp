@@ -177,8 +177,7 @@ TEST_F(CopyReplaceTest, CopiesEverySizeInTheKernelAndByReadWrite) {
   };
   const Case cases[] = {{"empty", 0}, {"one byte", 1}, {"several buffers", (size_t{3} << 20) + 17}};
   for (const Case& c : cases) {
-    std::string bytes(c.size, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+    const std::string bytes = testing::Pattern(c.size);
     m_dir.WriteFile("src/g", bytes);
     for (const FileServices& services : {m_services, FileServices(noKernelCopy)}) {
       m_dir.WriteFile("dst/g", "old");

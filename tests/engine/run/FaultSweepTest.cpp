@@ -52,16 +52,11 @@ using testing::LinkEntry;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::OpenDescriptorCount;
+using testing::Pattern;
 using testing::ReadFolderTree;
 using testing::SmallTmpfs;
 using testing::TempDir;
 using testing::TreeEntry;
-
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
-  return bytes;
-}
 
 // Data between holes, and a hole at the end.
 std::string Sparse() {

@@ -36,15 +36,10 @@ using testing::FileBytes;
 using testing::FolderTree;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
+using testing::Pattern;
 using testing::ReadFolderTree;
 using testing::TempDir;
 using testing::UndoFixture;
-
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
-  return bytes;
-}
 
 // Names no text layer should touch, beside an index folder an earlier run
 // left (with an old destination a copy replaces, and a file of its own).
