@@ -2,7 +2,8 @@
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
 // ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program,
-// memory or cli (the command line's) measures that group alone (window-scan: the program's scan rows;
+// memory, cli (the command line's) or reading (the reading index styles', on
+// Japanese names) measures that group alone (window-scan: the program's scan rows;
 // window-reads: the picker's and the drag's looks at the disk);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
+#include "ReadingFigures.h"
 #include "ScanShot.h"
 #include "WindowReadFigures.h"
 #include "naming/CodePage.h"
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
       AddCopyFigures(table, quick ? 2000 : 10000, 4096);
       AddSharedCopyFigures(table, 8, (quick ? size_t{8} : size_t{32}) << 20);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
+    }
+    if (Wanted("reading")) {
+      Progress("reading index styles");
+      AddJapaneseNameFigures(table, 10000);
     }
     if (Wanted("cli")) {
       Progress("command line");
