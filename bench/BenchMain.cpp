@@ -38,6 +38,8 @@ bool Wanted(const char* group, const char* alias = nullptr) {
 int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
   if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kReadingMemoryChildMode) == 0)
+    return RunReadingMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kScanShotMode) == 0) return RunScanShot(argc, argv);
 
   const bool quick = std::getenv("ZENTABI_BENCH_QUICK") != nullptr;
@@ -79,9 +81,13 @@ int main(int argc, char** argv) {
       AddSharedCopyFigures(table, 8, (quick ? size_t{8} : size_t{32}) << 20);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
     }
-    if (Wanted("reading")) {
+    const bool reading = Wanted("reading");
+    if (reading) {
       Progress("reading index styles");
       AddJapaneseNameFigures(table, 10000);
+      AddReadingCommandLineFigures(table, programSize);
+      if (full) AddReadingCommandLineFigures(table, kMillion);
+      AddReadingRunFigures(table, sizes.back());
     }
     if (Wanted("cli")) {
       Progress("command line");
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const bool windowScan = Wanted("program", "window-scan");
     const bool windowReads = Wanted("program", "window-reads");
-    if (windowScan || windowReads) {
+    if (windowScan || windowReads || reading) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
       if (windowScan) {
@@ -105,12 +111,14 @@ int main(int argc, char** argv) {
         AddDragFigures(table, 1);
         AddDragFigures(table, 200);
       }
+      if (reading) AddReadingWindowFigures(table, full ? kMillion : programSize, full ? 3 : 5);
       if (Wanted("program")) {
         AddProgramRunFigures(table, programSize, 7, 1.3);
         if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
         AddAbortFigures(table, programSize);
       }
     }
+    if (reading) AddReadingMemoryFigure(table, full ? kMillion : programSize);
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);
       AddUndoMemoryFigure(table, programSize);

@@ -82,6 +82,10 @@ void MainWindowDriver::WaitUntilShown() {
   view->viewport()->repaint();
 }
 
+bool MainWindowDriver::SetIndexStyle(IndexStyle style) {
+  return style == zentabi::kDefaultIndexStyle;
+}
+
 void MainWindowDriver::RunFromStart(const std::string& logFolder) {
   g_nMoveMethod = 0;
   g_bSaveLog = 1;

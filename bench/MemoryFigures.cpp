@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "JapaneseNames.h"
 #include "MainWindowDriver.h"
 #include "SharedState.h"
 
@@ -34,7 +36,11 @@ struct ChildReport {
   long peakKib = -1;
 };
 
-ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
+constexpr int kNoSuchStyle = 3;
+
+// nullopt where the child said it has no reading style.
+std::optional<ChildReport> RunChild(const char* childMode, const std::string& folderText,
+                                    const std::string& logFolder) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
@@ -46,7 +52,7 @@ ChildReport RunChild(const std::string& folderText, const std::string& logFolder
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::string mode = kMemoryChildMode;
+  std::string mode = childMode;
   std::string folder = folderText;
   std::string log = logFolder;
   char* argv[] = {self, mode.data(), folder.data(), log.empty() ? nullptr : log.data(), nullptr};
@@ -65,12 +71,17 @@ ChildReport RunChild(const std::string& folderText, const std::string& logFolder
   int status = 0;
   ::waitpid(child, &status, 0);
 
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoSuchStyle) return std::nullopt;
   ChildReport report;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       std::sscanf(output.c_str(), "rows %ld peak-kib %ld", &report.rows, &report.peakKib) != 2) {
     throw std::runtime_error("the memory child failed: " + output);
   }
   return report;
+}
+
+ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
+  return *RunChild(kMemoryChildMode, folderText, logFolder);
 }
 
 }  // namespace
@@ -89,6 +100,37 @@ int RunMemoryChild(int argc, char** argv) {
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
   std::fflush(stdout);
   return 0;
+}
+
+int RunReadingMemoryChild(int argc, char** argv) {
+  if (argc < 3) return 2;
+  UseOffscreenPlatform();
+  QApplication application(argc, argv);
+  MainWindowDriver driver;
+  if (!driver.SetIndexStyle(IndexStyle::kSyllabaryRow)) return kNoSuchStyle;
+  driver.ShowFolder(argv[2]);
+  std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
+  std::fflush(stdout);
+  return 0;
+}
+
+void AddReadingMemoryFigure(Table& table, int size) {
+  const std::string label =
+      "peak memory, main window holding " + std::to_string(size) + " Japanese names in row style";
+  Progress(label);
+  ScratchFolder folder("memory-reading");
+  folder.FillNamed(JapaneseNames(size));
+  std::vector<double> peaks;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const std::optional<ChildReport> report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "");
+    if (!report) {
+      table.AddAbsent(label, "the window has no row style here");
+      return;
+    }
+    if (report->rows != size) throw std::runtime_error("the memory child listed the wrong rows");
+    peaks.push_back(static_cast<double>(report->peakKib));
+  }
+  table.AddValue(label, Median(peaks) / 1024, "MiB", Table::Limit::kAtMost, 300);
 }
 
 void AddMemoryFigures(Table& table, int size) {

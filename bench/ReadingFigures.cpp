@@ -1,10 +1,16 @@
 #include "ReadingFigures.h"
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Floors.h"
 #include "JapaneseNames.h"
+#include "MainWindowDriver.h"
+#include "RunSampler.h"
+#include "SharedState.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
 #if __has_include("naming/NameReading.h")
@@ -59,6 +65,78 @@ void AddJapaneseNameFigures(Table& table, int count) {
                    Table::Limit::kAtMost, 0);
     table.AddValue(of + ", " + word + " style: holding one file", single, "", Table::Limit::kAtMost, 0);
   }
+}
+
+void AddReadingWindowFigures(Table& table, int size, int repeats) {
+  const std::string label = "program scan and list fill, row style, Japanese names, " + std::to_string(size);
+  Progress(label);
+  if (MecabCommand().empty()) {
+    table.AddAbsent(label, "no mecab command for the floor");
+    return;
+  }
+  MainWindowDriver driver;
+  ScratchFolder folder("program-reading");
+  ScratchFolder out("program-reading-out");
+  const std::vector<std::string> names = JapaneseNames(size);
+  folder.FillNamed(names);
+  const std::string namesPath = out.Path() + "/names.txt", readingsPath = out.Path() + "/readings.txt";
+  WriteLines(namesPath, names);
+  const auto check = [&] {
+    if (g_nFileCount != size || driver.ShownRows() != size)
+      throw std::runtime_error("bench check failed: the list shows every row");
+  };
+  // Whether the window names by reading: its plan must differ from the first
+  // character's.
+  bool byReading = driver.SetIndexStyle(IndexStyle::kSyllabaryRow);
+  if (byReading) {
+    driver.ClearList();
+    driver.ShowFolder(folder.FolderText());
+    check();
+    const Moves row = driver.PlanMoves();
+    driver.SetIndexStyle(IndexStyle::kFirstCharacter);
+    driver.ClearList();
+    driver.ShowFolder(folder.FolderText());
+    byReading = row != driver.PlanMoves();
+  }
+  if (!byReading) {
+    // The floor's two halves alone, for when the reading side comes.
+    std::vector<double> scans, readings;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+      driver.ClearList();
+      scans.push_back(Seconds([&] { driver.ShowFolder(folder.FolderText()); }));
+      check();
+      readings.push_back(Seconds([&] { MecabReadingFloor(namesPath, readingsPath); }));
+    }
+    table.AddAbsent(label, "the window names by first character in every style here");
+    table.AddValue("program scan and list fill, char style, Japanese names, " + std::to_string(size),
+                   Median(scans) * 1e3, "ms", Table::Limit::kAtMost, 0);
+    table.AddValue("mecab -Oyomi over the same " + std::to_string(size) + " names", Median(readings) * 1e3,
+                   "ms", Table::Limit::kAtMost, 0);
+    return;
+  }
+  double longestGapMs = 0, longestBusyMs = 0;
+  const Pair pair = MeasurePair(
+      repeats, [&] { driver.ClearList(); },
+      [&] {
+        driver.SetIndexStyle(IndexStyle::kSyllabaryRow);
+        UiStallSampler sampler;
+        driver.ShowFolder(folder.FolderText());
+        longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
+        longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
+        check();
+      },
+      [&] {
+        driver.SetIndexStyle(IndexStyle::kFirstCharacter);
+        driver.ShowFolder(folder.FolderText());
+        MecabReadingFloor(namesPath, readingsPath);
+      },
+      [] {});
+  driver.SetIndexStyle(IndexStyle::kFirstCharacter);
+  table.Add(label + " against char style and mecab -Oyomi", pair, 1e3, "ms", size >= 100000 ? 1.25 : 0);
+  table.AddValue(label + ": longest UI stall, 10 ms samples (worst)", longestGapMs, "ms",
+                 Table::Limit::kAtMost, 50);
+  table.AddValue(label + ": most UI thread CPU between samples (worst)", longestBusyMs, "ms",
+                 Table::Limit::kAtMost, 0);
 }
 
 }  // namespace zentabi::bench

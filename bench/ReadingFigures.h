@@ -14,4 +14,9 @@ namespace zentabi::bench {
 // folders made and how many of them hold a single file. For information.
 void AddJapaneseNameFigures(Table& table, int count);
 
+// The window's scan and list fill of size Japanese names in row style against
+// the same in the first-character style plus the mecab command over the
+// names, with the UI's longest stall. Needs a QApplication.
+void AddReadingWindowFigures(Table& table, int size, int repeats);
+
 }  // namespace zentabi::bench
