@@ -6,6 +6,8 @@
 
 #include "files/TemporaryCopyName.h"
 #include "log/RunLog.h"
+#include "naming/NameReading.h"
+#include "plan/KanjiReadings.h"
 #include "plan/PlanFlags.h"
 
 namespace zentabi {
@@ -21,12 +23,72 @@ int32_t Abandon(PlanList& list) {
   return kScanCancelled;
 }
 
+// Whether the entry is no row of the plan.
+bool LeftOut(const std::string& folderText, const FolderEntry& entry, const FileServices& services,
+             const std::string& logPath, OwnFoldersLeftOut* own) {
+  // A run may not take away where it keeps its journals and replaced
+  // files; told apart before plain folders, so that the count says so.
+  if (own != nullptr && own->own.Holds(folderText, entry)) {
+    ++own->count;
+    return true;
+  }
+  // Only a plain, writable folder the file system does not keep hidden is
+  // left out, whatever its name; any further bit makes it a row like a file.
+  if (entry.attributes == kAttrDirectory) return true;
+  // A copy killed before its rename left this behind: it is no user's file.
+  if (IsTemporaryCopyName(entry.name)) return true;
+  // Moving the log would take it away while the run writes to it.
+  return IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name);
+}
+
+// A reading style: the rows are known first, the names only the dictionary
+// can read are read in parallel, and then every row is appended with its
+// folder, so that the marks are worked out against the folder it will go to.
+int32_t AppendRowsByReading(const std::string& folderText, const std::vector<FolderEntry>& entries,
+                            PlanList& list, const FileServices& services, const CodePage& codePage,
+                            const std::string& logPath, const ScanCancel* cancel, OwnFoldersLeftOut* own,
+                            IndexStyle style, std::vector<ScannedRow>& rows) {
+  std::vector<uint32_t> listed;
+  std::vector<uint32_t> kanji;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (Cancelled(cancel)) return kScanCancelled;
+    if (LeftOut(folderText, entries[i], services, logPath, own)) continue;
+    listed.push_back(static_cast<uint32_t>(i));
+    if (NeedsDictionary(entries[i].name, codePage)) kanji.push_back(static_cast<uint32_t>(i));
+  }
+  std::vector<ReadIndex> read;
+  if (!kanji.empty()) {
+    const ReadingDictionary* dictionary = SystemReadingDictionary();
+    if (!ReadKanjiNames(entries, kanji, style, codePage, dictionary, cancel, read)) return kScanCancelled;
+  }
+
+  list.ExpectRows(static_cast<int32_t>(listed.size()));
+  const uid_t user = services.System().EffectiveUser();
+  size_t nextKanji = 0;
+  for (const uint32_t i : listed) {
+    if (Cancelled(cancel)) return kScanCancelled;
+    const FolderEntry& entry = entries[i];
+    const int32_t row = list.AppendRow(entry.name);
+    ReadIndex index;
+    if (nextKanji < kanji.size() && kanji[nextKanji] == i) {
+      index = std::move(read[nextKanji++]);
+    } else {
+      index = ReadingIndexName(entry.name, style, codePage, nullptr);
+    }
+    list.SetIndexFolder(row, index.folder);
+    if (!index.reading.empty()) list.SetReading(row, index.reading);
+    if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
+    if (MayBeFlagged(entries, entry, index.folder, user))
+      rows.push_back(ScannedRow{row, &entry, std::move(index.folder)});
+  }
+  return static_cast<int32_t>(listed.size());
+}
+
 }  // namespace
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath, LookInside look,
                    const ScanCancel* cancel, OwnFoldersLeftOut* own, IndexStyle style) {
-  (void)style;
   list.RemoveAllRows();
   if (own != nullptr) own->count = 0;
 
@@ -36,31 +98,24 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   if (!read) return 0;
 
   int32_t listed = 0;
-  list.ExpectRows(static_cast<int32_t>(entries.size()));
   std::vector<ScannedRow> rows;
   const uid_t user = services.System().EffectiveUser();
-  for (const FolderEntry& entry : entries) {
-    if (Cancelled(cancel)) return Abandon(list);
-    // A run may not take away where it keeps its journals and replaced
-    // files; told apart before plain folders, so that the count says so.
-    if (own != nullptr && own->own.Holds(folderText, entry)) {
-      ++own->count;
-      continue;
+  if (IsReadingStyle(style)) {
+    listed = AppendRowsByReading(folderText, entries, list, services, codePage, logPath, cancel, own, style, rows);
+    if (listed == kScanCancelled) return Abandon(list);
+  } else {
+    list.ExpectRows(static_cast<int32_t>(entries.size()));
+    for (const FolderEntry& entry : entries) {
+      if (Cancelled(cancel)) return Abandon(list);
+      if (LeftOut(folderText, entry, services, logPath, own)) continue;
+      const int32_t row = list.AppendRow(entry.name);
+      std::string indexFolder = codePage.IndexFolderName(entry.name);
+      list.SetIndexFolder(row, indexFolder);
+      if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
+      ++listed;
+      if (MayBeFlagged(entries, entry, indexFolder, user))
+        rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
     }
-    // Only a plain, writable folder the file system does not keep hidden is
-    // left out, whatever its name; any further bit makes it a row like a file.
-    if (entry.attributes == kAttrDirectory) continue;
-    // A copy killed before its rename left this behind: it is no user's file.
-    if (IsTemporaryCopyName(entry.name)) continue;
-    // Moving the log would take it away while the run writes to it.
-    if (IsLogEntry(services, logPath, AT_FDCWD, folderText, entry.name)) continue;
-    const int32_t row = list.AppendRow(entry.name);
-    std::string indexFolder = codePage.IndexFolderName(entry.name);
-    list.SetIndexFolder(row, indexFolder);
-    if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
-    ++listed;
-    if (MayBeFlagged(entries, entry, indexFolder, user))
-      rows.push_back(ScannedRow{row, &entry, std::move(indexFolder)});
   }
   FlagRows(folderText, entries, rows, list, services, user, look);
   // The looks of FlagRows may have been the slow part.
