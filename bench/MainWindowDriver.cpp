@@ -82,8 +82,27 @@ void MainWindowDriver::WaitUntilShown() {
   view->viewport()->repaint();
 }
 
+namespace {
+
+// The window's own change of style where it has one, as its settings' OK
+// ends in it.
+template <typename Window>
+bool ChangeIndexStyle(Window& window, IndexStyle style) {
+  if constexpr (requires { window.ChangeIndexStyle(style); }) {
+    window.ChangeIndexStyle(style);
+    return true;
+  } else {
+    return style == zentabi::kDefaultIndexStyle;
+  }
+}
+
+}  // namespace
+
 bool MainWindowDriver::SetIndexStyle(IndexStyle style) {
-  return style == zentabi::kDefaultIndexStyle;
+  if (!ChangeIndexStyle(*m_window, style)) return false;
+  // A listed folder is listed again in the new style.
+  WaitUntilShown();
+  return true;
 }
 
 void MainWindowDriver::RunFromStart(const std::string& logFolder) {

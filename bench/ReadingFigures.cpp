@@ -13,24 +13,18 @@
 #include "SharedState.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
-#if __has_include("naming/NameReading.h")
 #include "naming/NameReading.h"
-#define ZENTABI_BENCH_HAS_READINGS 1
-#endif
 
 namespace zentabi::bench {
 
 namespace {
 
-// The index folder a name goes into in style; empty where this build cannot
-// name by reading.
+// The index folder a name goes into in style; empty where no dictionary
+// can be opened to read kanji.
 std::string IndexFolderIn(IndexStyle style, const std::string& bytes, const CodePage& codePage) {
   if (!IsReadingStyle(style)) return codePage.IndexFolderName(bytes);
-#ifdef ZENTABI_BENCH_HAS_READINGS
-  return ReadingIndexName(bytes, style, codePage, SystemReadingDictionary()).folder;
-#else
-  return std::string();
-#endif
+  const ReadingDictionary* dictionary = SystemReadingDictionary();
+  return dictionary != nullptr ? ReadingIndexName(bytes, style, codePage, dictionary).folder : std::string();
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ void AddJapaneseNameFigures(Table& table, int count) {
       ++folders[folder];
     }
     if (!named) {
-      table.AddAbsent(of + ", " + word + " style: index folders", "this build names by first character only");
+      table.AddAbsent(of + ", " + word + " style: index folders", "no dictionary to read kanji with");
       continue;
     }
     int single = 0;
@@ -64,6 +58,15 @@ void AddJapaneseNameFigures(Table& table, int count) {
     table.AddValue(of + ", " + word + " style: index folders", static_cast<double>(folders.size()), "",
                    Table::Limit::kAtMost, 0);
     table.AddValue(of + ", " + word + " style: holding one file", single, "", Table::Limit::kAtMost, 0);
+    if (style == IndexStyle::kSyllabaryRow) {
+      // Beside the letters, the digits and 「その他」.
+      const std::string rowEnd = codePage.FromUtf8("行");
+      int rows = 0;
+      for (const auto& [folder, files] : folders)
+        rows += folder.size() > rowEnd.size() &&
+                folder.compare(folder.size() - rowEnd.size(), rowEnd.size(), rowEnd) == 0;
+      table.AddValue(of + ", row style: of them kana rows", rows, "", Table::Limit::kAtMost, 0);
+    }
   }
 }
 
