@@ -38,9 +38,10 @@ struct ChildReport {
 
 constexpr int kNoSuchStyle = 3;
 
-// nullopt where the child said it has no reading style.
+// extra: the child mode's argument after the folder, if any. nullopt where
+// the child said it has no such style.
 std::optional<ChildReport> RunChild(const char* childMode, const std::string& folderText,
-                                    const std::string& logFolder) {
+                                    const std::string& extra) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
@@ -54,7 +55,7 @@ std::optional<ChildReport> RunChild(const char* childMode, const std::string& fo
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::string mode = childMode;
   std::string folder = folderText;
-  std::string log = logFolder;
+  std::string log = extra;
   char* argv[] = {self, mode.data(), folder.data(), log.empty() ? nullptr : log.data(), nullptr};
   pid_t child;
   const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
@@ -106,8 +107,10 @@ int RunReadingMemoryChild(int argc, char** argv) {
   if (argc < 3) return 2;
   UseOffscreenPlatform();
   QApplication application(argc, argv);
+  IndexStyle style = IndexStyle::kSyllabaryRow;
+  if (argc > 3 && !IndexStyleFromWord(argv[3], style)) return 2;
   MainWindowDriver driver;
-  if (!driver.SetIndexStyle(IndexStyle::kSyllabaryRow)) return kNoSuchStyle;
+  if (!driver.SetIndexStyle(style)) return kNoSuchStyle;
   driver.ShowFolder(argv[2]);
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
   std::fflush(stdout);
@@ -120,17 +123,23 @@ void AddReadingMemoryFigure(Table& table, int size) {
   Progress(label);
   ScratchFolder folder("memory-reading");
   folder.FillNamed(JapaneseNames(size));
-  std::vector<double> peaks;
+  std::vector<double> peaks, firstCharacterPeaks;
   for (int repeat = 0; repeat < 3; ++repeat) {
-    const std::optional<ChildReport> report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "");
+    const std::optional<ChildReport> report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "row");
     if (!report) {
       table.AddAbsent(label, "the window has no row style here");
       return;
     }
-    if (report->rows != size) throw std::runtime_error("the memory child listed the wrong rows");
+    const std::optional<ChildReport> firstCharacter =
+        RunChild(kReadingMemoryChildMode, folder.FolderText(), "char");
+    if (report->rows != size || !firstCharacter || firstCharacter->rows != size)
+      throw std::runtime_error("the memory child listed the wrong rows");
     peaks.push_back(static_cast<double>(report->peakKib));
+    firstCharacterPeaks.push_back(static_cast<double>(firstCharacter->peakKib));
   }
   table.AddValue(label, Median(peaks) / 1024, "MiB", Table::Limit::kAtMost, 300);
+  table.AddValue("peak memory, main window holding the same names in char style",
+                 Median(firstCharacterPeaks) / 1024, "MiB", Table::Limit::kAtMost, 0);
 }
 
 void AddMemoryFigures(Table& table, int size) {

@@ -10,8 +10,8 @@
 namespace zentabi::bench {
 
 inline constexpr char kMemoryChildMode[] = "--memory-child";
-// The same child listing its folder in row style; it exits with 3 where the
-// window has no such style.
+// The same child listing its folder in the style argv[3] names ("row" where
+// none is given); it exits with 3 where the window has no such style.
 inline constexpr char kReadingMemoryChildMode[] = "--memory-child-reading";
 
 // The child's body: argv[2] is the folder text; with argv[3], a log folder,
@@ -24,7 +24,8 @@ void AddMemoryFigures(Table& table, int size);
 // The peak of a run of size files and its undo, the journal read behind the
 // progress window.
 void AddUndoMemoryFigure(Table& table, int size);
-// The peak of the window holding size Japanese names listed in row style.
+// The peak of the window holding size Japanese names listed in row style,
+// and in the first character's style beside it.
 void AddReadingMemoryFigure(Table& table, int size);
 
 }  // namespace zentabi::bench

@@ -117,7 +117,7 @@ void AddReadingWindowFigures(Table& table, int size, int repeats) {
                    "ms", Table::Limit::kAtMost, 0);
     return;
   }
-  double longestGapMs = 0, longestBusyMs = 0;
+  double longestGapMs = 0, longestBusyMs = 0, firstCharacterGapMs = 0;
   const Pair pair = MeasurePair(
       repeats, [&] { driver.ClearList(); },
       [&] {
@@ -130,7 +130,9 @@ void AddReadingWindowFigures(Table& table, int size, int repeats) {
       },
       [&] {
         driver.SetIndexStyle(IndexStyle::kFirstCharacter);
+        UiStallSampler sampler;
         driver.ShowFolder(folder.FolderText());
+        firstCharacterGapMs = std::max(firstCharacterGapMs, sampler.LongestGapMs());
         MecabReadingFloor(namesPath, readingsPath);
       },
       [] {});
@@ -139,6 +141,10 @@ void AddReadingWindowFigures(Table& table, int size, int repeats) {
   table.AddValue(label + ": longest UI stall, 10 ms samples (worst)", longestGapMs, "ms",
                  Table::Limit::kAtMost, 50);
   table.AddValue(label + ": most UI thread CPU between samples (worst)", longestBusyMs, "ms",
+                 Table::Limit::kAtMost, 0);
+  // The same folder's scan in the first character's style, beside it: what
+  // the machine and the list's fill give without readings.
+  table.AddValue(label + ": longest UI stall in char style (worst)", firstCharacterGapMs, "ms",
                  Table::Limit::kAtMost, 0);
 }
 
