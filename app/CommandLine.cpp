@@ -61,8 +61,11 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
   if (option == "--give-up") return mode == Action::kUndo;
+  if (option.starts_with("--index=")) return mode == Action::kList || mode == Action::kRun;
   return false;
 }
+
+constexpr std::string_view kIndexOption = "--index";
 
 }  // namespace
 
@@ -70,9 +73,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              std::string_view workingDirectory) {
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
+  std::string indexGiven;  // the last --index, as "--index=WORD"
   Action mode = Action::kOpen;
   bool optionsEnded = false;
-  for (std::string_view argument : arguments) {
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view argument = arguments[at];
     // As getopt does: "--" ends the options, "-" alone is a name.
     if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
       if (argument == "--") {
@@ -94,6 +99,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
       } else if (argument == "-z" || argument == "--copy-then-delete" || argument == "--no-log" ||
                  argument == "--yes" || argument == "--give-up") {
         modifiers.push_back(argument);
+      } else if (argument == kIndexOption || argument.starts_with("--index=")) {
+        // As getopt_long takes a required value: "--index=row" or "--index row".
+        if (argument == kIndexOption) {
+          if (at + 1 == arguments.size()) return UsageError("--index needs a style: char, row or kana", mode);
+          indexGiven = "--index=" + std::string(arguments[++at]);
+        } else {
+          indexGiven = argument;
+        }
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
@@ -103,8 +116,16 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
   }
   CommandLine line;
   line.action = mode;
+  if (!indexGiven.empty()) {
+    modifiers.push_back(indexGiven);
+    const std::string_view word = std::string_view(indexGiven).substr(kIndexOption.size() + 1);
+    if (Takes(mode, indexGiven) && !IndexStyleFromWord(word, line.indexStyle)) {
+      return UsageError("--index takes char, row or kana, not '" + std::string(word) + "'", mode);
+    }
+  }
   for (std::string_view modifier : modifiers) {
     if (!Takes(mode, modifier)) {
+      if (modifier.starts_with("--index=")) modifier = kIndexOption;
       if (mode == Action::kOpen) return UsageError("unknown option '" + std::string(modifier) + "'");
       return UsageError(std::string(modifier) + " does not go with " + ModeOption(mode), mode);
     }
@@ -138,10 +159,10 @@ std::string HelpText(std::string_view programName) {
          " [FOLDER]\n"
          "  or:  " +
          name +
-         " --list [--copy-then-delete] [-z] FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--no-log] [--yes] FOLDER\n"
+         " --run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"
@@ -151,6 +172,12 @@ std::string HelpText(std::string_view programName) {
          "pressed and confirmed. A relative FOLDER is taken from the working\n"
          "directory, where the run log Zentabi.log is also written.\n"
          "--list, --run and --undo do the same without a window or a display.\n"
+         "--index=STYLE names the subfolders of --list and --run: char, the default,\n"
+         "by the first character as above; row, by the 五十音 row of the name's\n"
+         "reading (がっこう.txt and 東京.txt into か行); kana, by the reading's first\n"
+         "kana (か). In row and kana, Latin letters and digits go by their ASCII\n"
+         "capital or digit (Ａｐｐｌｅ.txt into A), and --list adds each name's\n"
+         "reading as a fourth field.\n"
          "\n"
          "  --list FOLDER       print the plan, one file a line: name, subfolder, mark\n"
          "  -z                  with --list, raw names, each field ending in NUL\n"
@@ -158,6 +185,7 @@ std::string HelpText(std::string_view programName) {
          "  --undo              take back the newest run that can be, asking first\n"
          "  --give-up           with --undo, give up a run whose folder is away, for good\n"
          "  --copy-then-delete  copy each file, then delete the original\n"
+         "  --index=STYLE       with --list or --run, name subfolders by char, row or kana\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
          "  --help              display this help and exit\n"
@@ -186,10 +214,10 @@ std::string UsageErrorLine(std::string_view programName, std::string_view error,
   std::string usage;
   switch (meant) {
     case Action::kList:
-      usage = name + " --list [--copy-then-delete] [-z] [--] FOLDER";
+      usage = name + " --list [--copy-then-delete] [--index=STYLE] [-z] [--] FOLDER";
       break;
     case Action::kRun:
-      usage = name + " --run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER";
+      usage = name + " --run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] [--] FOLDER";
       break;
     case Action::kUndo:
       usage = name + " --undo [--give-up] [--no-log] [--yes]";

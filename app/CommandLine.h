@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "naming/IndexStyle.h"
+
 namespace zentabi {
 
 struct CommandLine {
@@ -26,6 +28,8 @@ struct CommandLine {
   bool noLog = false;           // --no-log: kRun and kUndo write no run log
   bool yes = false;             // --yes: kRun and kUndo ask nothing
   bool giveUp = false;          // --give-up: kUndo gives up the newest run when its folder is away
+  // --index=char|row|kana (or --index WORD): how kList and kRun name the index folders.
+  IndexStyle indexStyle = kDefaultIndexStyle;
 };
 
 // arguments excludes the program name. workingDirectory makes a relative

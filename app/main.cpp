@@ -41,6 +41,7 @@ int RunWithoutWindow(const zentabi::CommandLine& commandLine, const std::string&
   request.noLog = commandLine.noLog;
   request.yes = commandLine.yes;
   request.giveUp = commandLine.giveUp;
+  request.indexStyle = commandLine.indexStyle;
   zentabi::cli::Console console(stdout, stderr, zentabi::ActiveCodePage());
   const zentabi::FileServices services;
   std::atomic<int16_t> abort{0};

@@ -12,6 +12,7 @@
 
 #include "Console.h"
 #include "files/FileServices.h"
+#include "naming/IndexStyle.h"
 
 namespace zentabi::cli {
 
@@ -23,6 +24,8 @@ struct CommandRequest {
   bool noLog = false;
   bool yes = false;
   bool giveUp = false;         // --undo: give up the newest run, refused for its folder away
+  // --list, --run: how the index folders are named.
+  IndexStyle indexStyle = kDefaultIndexStyle;
   std::FILE* answers = stdin;  // where a question's answer is read
 };
 

@@ -1,5 +1,7 @@
 // --list: the plan on standard output, one row a line (or three NUL-ended
-// fields with -z), the count and the marks' summary on standard error.
+// fields with -z), the count and the marks' summary on standard error. In a
+// reading index style every row has a fourth field, its reading, and so a
+// third, its mark, empty where it has none.
 #include <string_view>
 
 #include "Commands.h"
@@ -43,19 +45,26 @@ class PlanWriter {
  public:
   explicit PlanWriter(std::FILE* out) : m_out(out) { m_buffer.reserve(kWriteAt * 2); }
 
-  void Row(std::string_view name, std::string_view indexFolder, std::string_view mark, bool raw) {
+  // reading: null in the first character's style, which writes no such field.
+  void Row(std::string_view name, std::string_view indexFolder, std::string_view mark,
+           const std::string_view* reading, bool raw) {
     if (raw) {
       Field(name);
       Field(indexFolder);
       Field(mark);
+      if (reading != nullptr) Field(*reading);
       return;
     }
     m_buffer += EscapedName(name);
     m_buffer += '\t';
     m_buffer += EscapedName(indexFolder);
-    if (!mark.empty()) {
+    if (!mark.empty() || reading != nullptr) {
       m_buffer += '\t';
       m_buffer += mark;
+    }
+    if (reading != nullptr) {
+      m_buffer += '\t';
+      m_buffer += EscapedName(*reading);
     }
     m_buffer += '\n';
     if (m_buffer.size() >= kWriteAt) Flush();
@@ -92,6 +101,7 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
   const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
 
+  const bool readings = IsReadingStyle(request.indexStyle);
   PlanWriter writer(console.Out());
   const auto& flagged = plan.rows.Flagged();
   auto nextFlagged = flagged.begin();
@@ -101,7 +111,9 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
       mark = MarkWords(nextFlagged->second, method);
       ++nextFlagged;
     }
-    writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, request.nulSeparated);
+    const std::string_view reading = plan.rows.Reading(row);
+    writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, readings ? &reading : nullptr,
+               request.nulSeparated);
   }
   const bool written = writer.Finish();
   console.Say(PlanSummary(plan, CountOutcomes(plan, method)));

@@ -48,6 +48,16 @@ void PlanRows::SetIndexFolder(int32_t row, const std::string& indexFolder) {
   m_bytes += indexFolder;
 }
 
+void PlanRows::SetReading(int32_t row, const std::string& reading) {
+  Row& target = m_rows.at(static_cast<size_t>(row));
+  // The scan tells a row's reading right after its index folder.
+  if (static_cast<size_t>(row) + 1 != m_rows.size() || target.readingSize != 0) {
+    throw std::logic_error("a reading set out of order");
+  }
+  target.readingSize = PartSize(reading);
+  m_bytes += reading;
+}
+
 void PlanRows::SetPlanFlags(int32_t row, PlanFlags flags) {
   const auto at = std::lower_bound(m_flags.begin(), m_flags.end(), std::make_pair(row, PlanFlags{0}),
                                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -89,9 +99,15 @@ std::string_view PlanRows::IndexFolder(int32_t row) const {
   return std::string_view(m_bytes).substr(r.at + r.nameSize, r.indexSize);
 }
 
+std::string_view PlanRows::Reading(int32_t row) const {
+  const Row& r = m_rows.at(static_cast<size_t>(row));
+  return std::string_view(m_bytes).substr(r.at + r.nameSize + r.indexSize, r.readingSize);
+}
+
 std::string PlanRows::ReadCell(int32_t row, int column) {
   if (column == kColumnName) return std::string(Name(row));
   if (column == kColumnIndexFolder) return std::string(IndexFolder(row));
+  if (column == kColumnReading) return std::string(Reading(row));
   // Results are counted by the run and told at the end, not kept per row.
   return {};
 }

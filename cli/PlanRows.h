@@ -1,5 +1,5 @@
-// The plan as the command line holds it: every row's name and index folder
-// in one block of bytes, the file as the scan saw it, and only the rows
+// The plan as the command line holds it: every row's name, index folder and
+// (in a reading index style) reading in one block of bytes, the file as the scan saw it, and only the rows
 // that have something to say (a mark, a failure, a file kept aside) kept
 // apart, so that a million rows cost little more than their names. Rows are
 // appended in order and never removed one by one. One thread at a time.
@@ -22,6 +22,7 @@ class PlanRows : public PlanList {
   void RemoveAllRows() override;
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void SetReading(int32_t row, const std::string& reading) override;
   void EnableStart() override {}
   void SetPlanFlags(int32_t row, PlanFlags flags) override;
   void ExpectRows(int32_t count) override;
@@ -36,6 +37,8 @@ class PlanRows : public PlanList {
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   std::string_view Name(int32_t row) const;
   std::string_view IndexFolder(int32_t row) const;
+  // Empty where the scan told none (the first character's style, 「その他」).
+  std::string_view Reading(int32_t row) const;
   // The rows with PlanFlag bits, in row order.
   const std::vector<std::pair<int32_t, PlanFlags>>& Flagged() const { return m_flags; }
   // The rows that failed, in the order they were told.
@@ -43,10 +46,14 @@ class PlanRows : public PlanList {
 
  private:
   struct Row {
-    uint64_t at = 0;  // the name, then the index folder, in m_bytes
+    uint64_t at = 0;  // the name, then the index folder, then the reading, in m_bytes
     uint16_t nameSize = 0;
     uint16_t indexSize = 0;
+    uint16_t readingSize = 0;
   };
+  // The reading's size lies where the row's padding was: a million rows cost
+  // no more for it.
+  static_assert(sizeof(Row) == 16);
 
   LargeBytes m_bytes;
   LargeVector<Row> m_rows;

@@ -27,7 +27,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   const OwnFolders own(services, OwnPlacesFromEnvironment(), ::geteuid());
   OwnFoldersLeftOut leftOut{own};
   plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
-                          nullptr, &leftOut);
+                          nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
   return kExitDone;
 }

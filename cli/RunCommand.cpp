@@ -46,6 +46,7 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   input.folder = request.folder;
   input.fileCount = plan.count;
   input.options.nMoveMethod = method;
+  input.options.indexStyle = request.indexStyle;
   input.options.bSaveLog = request.noLog ? 0 : 1;
   // Nothing is opened from a terminal: the log's place is in the man page.
   input.options.bViewLog = 0;

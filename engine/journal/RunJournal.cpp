@@ -1,7 +1,8 @@
 // The journal is text, one entry a line, each line ending in LF:
 //
 //   zentabi-journal <version> #<crc>
-//   header <folder> <code page> <method> <start sec> <start nsec> <rows> <folder dev> <folder ino> #<crc>
+//   header <folder> <code page> <method> <start sec> <start nsec> <rows> <folder dev> <folder ino>
+//          [<index style: row|kana>] #<crc>
 //   record <seq> <name> <index folder> <created 0|1> <index folder inode>
 //          <placed: dev ino size mtime-sec mtime-nsec> <source: the same five>
 //          [<kept: folder name info-path dev ino size mtime-sec mtime-nsec moved 0|1>] #<crc>
@@ -62,6 +63,11 @@
 // The header's folder device and inode (from version 5): the chosen folder
 // as the run opened it, so that undo goes back into that folder and no other
 // that took its path.
+//
+// The header's index style (from version 6, written only by a run in one of
+// the reading styles, which writes version 6; a run in the first character's
+// style writes version 5 without it): the word the command line takes. A
+// word this version does not know damages the header.
 //
 // A last line without its LF was cut short by a crash and is left out. A
 // writer that takes a journal up again starts with an LF, which ends any such
@@ -614,6 +620,7 @@ bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
     header.folderDevice = in.Number<dev_t>();
     header.folderInode = in.Number<ino_t>();
   }
+  if (header.version >= 6 && !IndexStyleFromWord(in.Text(), header.indexStyle)) return false;
   return in.Ok() && in.AtEnd() && header.rowCount >= 0 &&
          (header.method == kMoveDirectly || header.method == kCopyThenDelete);
 }
@@ -710,16 +717,18 @@ JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
 namespace journal {
 
 std::string OpeningLines(const JournalHeader& header) {
-  return Line(kMagic).Number(kJournalVersion).Sealed() + Line("header")
-                                                             .Text(header.folder)
-                                                             .Text(header.codePage)
-                                                             .Number(header.method)
-                                                             .Number(header.started.tv_sec)
-                                                             .Number(header.started.tv_nsec)
-                                                             .Number(header.rowCount)
-                                                             .Number(header.folderDevice)
-                                                             .Number(header.folderInode)
-                                                             .Sealed();
+  const int version = JournalVersionFor(header.indexStyle);
+  Line line("header");
+  line.Text(header.folder)
+      .Text(header.codePage)
+      .Number(header.method)
+      .Number(header.started.tv_sec)
+      .Number(header.started.tv_nsec)
+      .Number(header.rowCount)
+      .Number(header.folderDevice)
+      .Number(header.folderInode);
+  if (version >= 6) line.Text(IndexStyleWord(header.indexStyle));
+  return Line(kMagic).Number(version).Sealed() + line.Sealed();
 }
 
 namespace {

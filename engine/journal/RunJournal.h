@@ -38,6 +38,7 @@
 #include "files/FileServices.h"
 #include "journal/PlannedRows.h"
 #include "keep/KeptFile.h"
+#include "naming/IndexStyle.h"
 
 namespace zentabi {
 
@@ -45,8 +46,16 @@ namespace zentabi {
 // stay, summaries. 3: a direct-move run's plan written ahead. 4: a copy's
 // kept file said again when another took its place ("kept"). 5: the chosen
 // folder's device and inode in the header, the rows that could not be read
-// in the summary. Journals of versions 1 to 4 are read as well.
-constexpr int kJournalVersion = 5;
+// in the summary. 6: the index style a run's plan was named by, when it is
+// one of the reading styles; a run in the first character's style writes
+// version 5 still, byte for byte, so that older programs undo it. Journals
+// of versions 1 to 6 are read.
+constexpr int kJournalVersion = 6;
+
+// The version a run in this index style writes.
+constexpr int JournalVersionFor(IndexStyle style) {
+  return IsReadingStyle(style) ? 6 : 5;
+}
 
 struct JournalHeader {
   int version = kJournalVersion;
@@ -60,6 +69,9 @@ struct JournalHeader {
   // which do not say.
   dev_t folderDevice = 0;
   ino_t folderInode = 0;
+  // How the plan's index folders were named; the first character's style in
+  // journals before version 6. Undo does not need it: each row says its folder.
+  IndexStyle indexStyle = kDefaultIndexStyle;
 };
 
 struct JournalRecord {

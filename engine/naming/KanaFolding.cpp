@@ -10,13 +10,13 @@ namespace zentabi {
 namespace {
 
 constexpr char32_t kFirstHiragana = U'\u3041';
-constexpr char32_t kLastHiragana = U'\u3096';   // ゖ
+constexpr char32_t kLastHiragana = U'\u3096';  // ゖ
 constexpr char32_t kKatakanaOffset = 0x60;     // ァ (U+30A1) less ぁ
 
 // The small katakana for Ainu, U+31F0 to U+31FF.
-constexpr std::array<char32_t, 16> kSmallKatakanaExtension = {
-    U'く', U'し', U'す', U'と', U'ぬ', U'は', U'ひ', U'ふ',
-    U'へ', U'ほ', U'む', U'ら', U'り', U'る', U'れ', U'ろ'};
+constexpr std::array<char32_t, 16> kSmallKatakanaExtension = {U'く', U'し', U'す', U'と', U'ぬ', U'は',
+                                                              U'ひ', U'ふ', U'へ', U'ほ', U'む', U'ら',
+                                                              U'り', U'る', U'れ', U'ろ'};
 
 struct KanaPair {
   char32_t from;

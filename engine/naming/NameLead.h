@@ -10,12 +10,12 @@
 namespace zentabi {
 
 enum class LeadKind : uint8_t {
-  kNone,        // the name holds no letter, digit, kana nor ideograph
-  kLatin,       // folded: its capital ASCII letter ("Ａ", "é", "ß" give 'A', 'E', 'S')
-  kDigit,       // folded: its ASCII digit, whatever its width
-  kKana,        // folded: the hiragana FoldKana gives
-  kIdeograph,   // a kanji (々 and 〆 too): only a dictionary can say its reading
-  kOther,       // a letter of another script, a Latin one with no ASCII letter, ー, ゝ
+  kNone,       // the name holds no letter, digit, kana nor ideograph
+  kLatin,      // folded: its capital ASCII letter ("Ａ", "é", "ß" give 'A', 'E', 'S')
+  kDigit,      // folded: its ASCII digit, whatever its width
+  kKana,       // folded: the hiragana FoldKana gives
+  kIdeograph,  // a kanji (々 and 〆 too): only a dictionary can say its reading
+  kOther,      // a letter of another script, a Latin one with no ASCII letter, ー, ゝ
 };
 
 struct NameLead {

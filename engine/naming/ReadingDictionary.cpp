@@ -2,8 +2,8 @@
 
 #include <mecab.h>
 #include <strings.h>
-#include <unistd.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -37,6 +37,11 @@ struct KeptLattice {
   std::unique_ptr<MeCab::Lattice> lattice;
 };
 
+KeptLattice& ThreadLattice() {
+  thread_local KeptLattice kept;
+  return kept;
+}
+
 std::string_view Field(std::string_view feature, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
@@ -61,10 +66,19 @@ bool IsUtf8Charset(const char* charset) {
 
 }  // namespace
 
-ReadingDictionary::ReadingDictionary(std::shared_ptr<MeCab::Model> model, std::unique_ptr<MeCab::Tagger> tagger)
+ReadingDictionary::ReadingDictionary(std::shared_ptr<MeCab::Model> model,
+                                     std::unique_ptr<MeCab::Tagger> tagger)
     : m_model(std::move(model)), m_tagger(std::move(tagger)), m_id(g_nextId.fetch_add(1)) {}
 
-ReadingDictionary::~ReadingDictionary() = default;
+ReadingDictionary::~ReadingDictionary() {
+  // Other threads let go of the model when they next read or end.
+  KeptLattice& kept = ThreadLattice();
+  if (kept.id == m_id) {
+    kept.lattice.reset();  // before its model
+    kept.model.reset();
+    kept.id = 0;
+  }
+}
 
 std::unique_ptr<ReadingDictionary> ReadingDictionary::OpenWith(const std::string& dicdir) {
   // MeCab reads an rc file before anything else and fails without one; the
@@ -103,7 +117,7 @@ std::unique_ptr<ReadingDictionary> ReadingDictionary::OpenSystem() {
 }
 
 std::string ReadingDictionary::FirstReading(std::string_view utf8Text) const {
-  thread_local KeptLattice kept;
+  KeptLattice& kept = ThreadLattice();
   if (kept.id != m_id || !kept.lattice) {
     kept.lattice.reset();
     kept.model = m_model;
@@ -123,8 +137,11 @@ std::string ReadingDictionary::FirstReading(std::string_view utf8Text) const {
       // Brackets and punctuation between words say nothing of the reading.
       if (FindNameLead(std::string_view(node->surface, node->length)).kind == LeadKind::kNone) continue;
       const std::string_view field = node->feature ? Field(node->feature, kReadingField) : std::string_view();
-      if (IsKanaReading(field)) reading = field;
-      break;
+      // A word the dictionary cannot read (a rare kanji) is passed over too.
+      if (IsKanaReading(field)) {
+        reading = field;
+        break;
+      }
     }
   }
   lattice.clear();

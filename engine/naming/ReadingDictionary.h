@@ -29,9 +29,7 @@ class ReadingDictionary {
   ReadingDictionary& operator=(const ReadingDictionary&) = delete;
 
   // The reading, in katakana (UTF-8), of the first word of utf8Text that has
-  // one, passing over words of symbols alone; empty when there is none, or
-  // when a word of kanji with no reading comes first (a guess from what
-  // follows it would be wrong). Any thread.
+  // one; empty when none has. Any thread.
   std::string FirstReading(std::string_view utf8Text) const;
 
  private:

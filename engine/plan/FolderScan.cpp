@@ -101,7 +101,8 @@ int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServ
   std::vector<ScannedRow> rows;
   const uid_t user = services.System().EffectiveUser();
   if (IsReadingStyle(style)) {
-    listed = AppendRowsByReading(folderText, entries, list, services, codePage, logPath, cancel, own, style, rows);
+    listed =
+        AppendRowsByReading(folderText, entries, list, services, codePage, logPath, cancel, own, style, rows);
     if (listed == kScanCancelled) return Abandon(list);
   } else {
     list.ExpectRows(static_cast<int32_t>(entries.size()));

@@ -14,7 +14,8 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
     : m_services(services), m_view(view), m_codePage(codePage), m_writer(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
-                        int32_t method, int32_t rowCount, const struct timespec& started, bool ahead) {
+                        int32_t method, IndexStyle style, int32_t rowCount, const struct timespec& started,
+                        bool ahead) {
   if (!runsFolder) return;
   m_path = *runsFolder;
   if (m_path.empty()) {
@@ -29,6 +30,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   }
   m_header.codePage = std::string(m_codePage.Name());
   m_header.method = method;
+  m_header.indexStyle = style;
   m_header.started = started;
   m_header.rowCount = rowCount;
   // Undo takes back only into this very folder, not whatever holds its path then.

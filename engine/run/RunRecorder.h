@@ -16,6 +16,7 @@
 #include "files/FileServices.h"
 #include "journal/JournalWriter.h"
 #include "naming/CodePage.h"
+#include "naming/IndexStyle.h"
 #include "run/ProgressView.h"
 
 namespace zentabi {
@@ -26,9 +27,10 @@ class RunRecorder {
 
   // Begins the journal of a run over the open folder; without a runs folder
   // (unset) there is none and every call below does nothing.
-  // With ahead, the rows follow through Plan() and Seal().
+  // With ahead, the rows follow through Plan() and Seal(). style: how the
+  // plan's index folders were named, said in the header.
   void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
-             int32_t rowCount, const struct timespec& started, bool ahead = false);
+             IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
   // The plan is lasting: files may move.
   void Seal();

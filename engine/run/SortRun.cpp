@@ -181,8 +181,8 @@ class SortRunner {
     m_indexFolders.RecordFolders(!ahead);
     Contained(
         [&] {
-          m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod, m_input.fileCount,
-                           started, ahead);
+          m_recorder.Start(m_input.journalFolder, m_folder, m_input.options.nMoveMethod,
+                           m_input.options.indexStyle, m_input.fileCount, started, ahead);
           if (ahead) WritePlan();
         },
         // A plan cut short holds only some of the rows: the run does not start.

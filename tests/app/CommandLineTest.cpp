@@ -64,6 +64,80 @@ TEST(CommandLineTest, ArgumentsGiveTheFolderTextOrWhatToPrint) {
   }
 }
 
+// --index takes its word joined by "=" or as the next argument, as
+// getopt_long takes a required value, and goes with --list and --run only.
+TEST(CommandLineTest, IndexTakesItsStyleWithListAndRun) {
+  struct IndexCase {
+    const char* label;
+    std::vector<std::string_view> arguments;
+    Action action;
+    IndexStyle style;
+    std::string error;  // kUsageError: the line's fault
+  };
+  const std::vector<IndexCase> cases = {
+      {"default", {"--list", "x"}, Action::kList, IndexStyle::kFirstCharacter, ""},
+      {"char", {"--list", "--index=char", "x"}, Action::kList, IndexStyle::kFirstCharacter, ""},
+      {"row", {"--list", "--index=row", "x"}, Action::kList, IndexStyle::kSyllabaryRow, ""},
+      {"kana after the folder", {"--run", "x", "--index=kana"}, Action::kRun, IndexStyle::kKana, ""},
+      {"the word apart", {"--index", "row", "--run", "x"}, Action::kRun, IndexStyle::kSyllabaryRow, ""},
+      {"the last one counts",
+       {"--list", "--index=row", "--index", "kana", "x"},
+       Action::kList,
+       IndexStyle::kKana,
+       ""},
+      {"a folder named like a word, after --",
+       {"--list", "--index=row", "--", "kana"},
+       Action::kList,
+       IndexStyle::kSyllabaryRow,
+       ""},
+      {"an unknown word",
+       {"--list", "--index=rows", "x"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "--index takes char, row or kana, not 'rows'"},
+      {"words are lower case",
+       {"--run", "--index", "Row", "x"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "--index takes char, row or kana, not 'Row'"},
+      {"an empty word",
+       {"--list", "--index=", "x"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "--index takes char, row or kana, not ''"},
+      {"no word",
+       {"--list", "x", "--index"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "--index needs a style: char, row or kana"},
+      {"with undo",
+       {"--undo", "--index=row"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "--index does not go with --undo"},
+      {"with the window",
+       {"--index", "row", "x"},
+       Action::kUsageError,
+       IndexStyle::kFirstCharacter,
+       "unknown option '--index'"},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments, "/d");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.indexStyle, c.style);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action != Action::kUsageError) {
+      EXPECT_TRUE(line.folder == "/d/x/" || line.folder == "/d/kana/");
+    }
+  }
+  const CommandLine wrong = ParseCommandLine({"--list", "--index=rows", "x"}, "/");
+  EXPECT_EQ(
+      UsageErrorLine("Zentabi", wrong.error, wrong.meant),
+      "Zentabi: --index takes char, row or kana, not 'rows' (usage: Zentabi --list [--copy-then-delete] "
+      "[--index=STYLE] [-z] [--] FOLDER)\n");
+}
+
 TEST(CommandLineTest, TheUsageErrorIsOneLineNamingTheFault) {
   const CommandLine line = ParseCommandLine({"--frobnicate"}, "/");
   const std::string text = UsageErrorLine("Zentabi", line.error);
@@ -124,7 +198,7 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsOfHelp) {
   std::string title;
   const std::map<std::string, std::string> manual = ManualOptions(page, title);
   EXPECT_EQ(manual, HelpOptions(HelpText("Zentabi")));
-  EXPECT_EQ(manual.size(), 11u);
+  EXPECT_EQ(manual.size(), 12u);
   EXPECT_NE(title.find("\"Zentabi " ZENTABI_VERSION_TEXT "\""), std::string::npos) << title;
 }
 

@@ -63,15 +63,19 @@ while IFS='|' read -r arguments usage; do
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$arguments' did not write one line: $err"
   [[ "$err" == "Zentabi: "*"(usage: Zentabi $usage)" ]] || fail "'$arguments' wrote: $err"
 done <<'EOF'
---run|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
---run --yes /a /b|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
+--run|--run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] [--] FOLDER
+--run --yes /a /b|--run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] [--] FOLDER
 --undo /x|--undo [--give-up] [--no-log] [--yes]
 --undo -z|--undo [--give-up] [--no-log] [--yes]
---run --give-up /x|--run [--copy-then-delete] [--no-log] [--yes] [--] FOLDER
---list -z|--list [--copy-then-delete] [-z] [--] FOLDER
---list --yes /x|--list [--copy-then-delete] [-z] [--] FOLDER
---list --run /x|--list [--copy-then-delete] [-z] [--] FOLDER
+--run --give-up /x|--run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] [--] FOLDER
+--list -z|--list [--copy-then-delete] [--index=STYLE] [-z] [--] FOLDER
+--list --yes /x|--list [--copy-then-delete] [--index=STYLE] [-z] [--] FOLDER
+--list --run /x|--list [--copy-then-delete] [--index=STYLE] [-z] [--] FOLDER
 -z /x|[--help | --version | [--] FOLDER]
+--list --index=rows /x|--list [--copy-then-delete] [--index=STYLE] [-z] [--] FOLDER
+--run --yes /x --index|--run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] [--] FOLDER
+--undo --index=row|--undo [--give-up] [--no-log] [--yes]
+--index=row /x|[--help | --version | [--] FOLDER]
 EOF
 
 # Help that cannot be written is no success.

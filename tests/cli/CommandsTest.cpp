@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -168,6 +169,134 @@ TEST_F(CommandsTest, ListRefusesWhatIsNoFolderAndFailsWhenItsOutputCannotBeWritt
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), &std::fclose);
   Console toFull(full.get(), m_streams.Err(), *m_codePage);
   EXPECT_EQ(ListFolder(Request(), toFull, m_services), kExitSomeStayed);
+}
+
+// Splits text at sep; the last piece is what follows the last sep.
+std::vector<std::string> SplitAt(const std::string& text, char sep) {
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    if (c == sep) {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
+// In a reading style every row has four fields, the mark's there when empty,
+// in both forms; the first character's style keeps its three.
+TEST_F(CommandsTest, ListInAReadingStyleAddsTheReadingAsAFourthField) {
+  constexpr size_t kRows = 5;
+  for (const IndexStyle style : {IndexStyle::kSyllabaryRow, IndexStyle::kKana}) {
+    SCOPED_TRACE(std::string(IndexStyleWord(style)));
+    TempDir folder;
+    for (const char* name : {"がっこう.txt", "東京.txt", "Ａｐｐｌｅ.txt", "taken", "new\nline"}) {
+      folder.WriteFile(name, "x");
+    }
+    const auto list = [&](bool raw, std::string& err) {
+      CommandRequest request = Request();
+      request.folder = folder.FolderText();
+      request.indexStyle = style;
+      request.nulSeparated = raw;
+      Streams streams;
+      Console console(streams.Out(), streams.Err(), *m_codePage);
+      EXPECT_EQ(ListFolder(request, console, m_services), kExitDone);
+      err = streams.ErrText();
+      return streams.OutText();
+    };
+    // Rows of four fields, in either form.
+    const auto rowsOf = [&](const std::string& out, bool raw) {
+      std::vector<std::vector<std::string>> rows;
+      if (raw) {
+        const std::vector<std::string> all = SplitAt(out, '\0');
+        EXPECT_EQ(all.size(), kRows * 4 + 1) << "four fields a row, each ending in NUL";
+        for (size_t row = 0; row * 4 + 4 < all.size(); ++row) {
+          rows.emplace_back(all.begin() + row * 4, all.begin() + row * 4 + 4);
+        }
+      } else {
+        EXPECT_TRUE(out.ends_with("\n"));
+        for (const std::string& line : SplitAt(out.substr(0, out.size() - 1), '\n')) {
+          rows.push_back(SplitAt(line, '\t'));
+        }
+        EXPECT_EQ(rows.size(), kRows);
+      }
+      return rows;
+    };
+    std::string err;
+    // "taken" is made to fail: its index folder, whatever the style names it,
+    // holds its name.
+    for (const auto& row : rowsOf(list(true, err), true)) {
+      if (row[0] != "taken") continue;
+      folder.MakeFolder(row[1]);
+      folder.WriteFile(row[1] + "/taken", "there");
+    }
+    for (const bool raw : {false, true}) {
+      SCOPED_TRACE(raw ? "-z" : "lines");
+      std::vector<std::string> names;
+      for (const auto& row : rowsOf(list(raw, err), raw)) {
+        ASSERT_EQ(row.size(), 4u) << row[0];
+        names.push_back(row[0]);
+        EXPECT_EQ(row[2], row[0] == "taken" ? "fails" : "") << row[0];
+      }
+      EXPECT_NE(std::find(names.begin(), names.end(), raw ? "new\nline" : "new\\nline"), names.end());
+      EXPECT_EQ(err, "ファイル：5 件\n移動できないファイル：1 件\n");
+    }
+  }
+}
+
+// The readings are the dictionary's for a kanji name (in katakana), else the
+// leading character as the name writes it, escaped as the names are.
+TEST_F(CommandsTest, ListInEachStyleNamesTheFoldersAndReadingsOfThatStyle) {
+  for (const char* name : {"がっこう.txt", "東京.txt", "Ａｐｐｌｅ.txt", "【重要】 会議.txt", "☆.txt"}) {
+    m_folder.WriteFile(name, "x");
+  }
+  struct Case {
+    IndexStyle style;
+    const char* out;
+  };
+  // In the names' byte order, as always.
+  const Case cases[] = {
+      {IndexStyle::kFirstCharacter,
+       "☆.txt\t☆\n【重要】\\ 会議.txt\t【\nがっこう.txt\tが\n東京.txt\t東\nＡｐｐｌｅ.txt\tＡ\n"},
+      {IndexStyle::kSyllabaryRow,
+       "☆.txt\tその他\t\t\n【重要】\\ 会議.txt\tさ行\t\tジュウヨウ\nがっこう.txt\tか行\t\tが\n"
+       "東京.txt\tた行\t\tトウキョウ\nＡｐｐｌｅ.txt\tA\t\tＡ\n"},
+      {IndexStyle::kKana,
+       "☆.txt\tその他\t\t\n【重要】\\ 会議.txt\tし\t\tジュウヨウ\nがっこう.txt\tか\t\tが\n"
+       "東京.txt\tと\t\tトウキョウ\nＡｐｐｌｅ.txt\tA\t\tＡ\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(IndexStyleWord(test.style)));
+    CommandRequest request = Request();
+    request.indexStyle = test.style;
+    Streams streams;
+    Console console(streams.Out(), streams.Err(), *m_codePage);
+    EXPECT_EQ(ListFolder(request, console, m_services), kExitDone);
+    EXPECT_EQ(streams.OutText(), test.out);
+  }
+}
+
+// --run names its folders in the style given, and its journal says so; undo
+// takes it back whatever style it is given.
+TEST_F(CommandsTest, RunInAReadingStyleIsJournaledInItAndUndoneWhole) {
+  for (const char* name : {"がっこう.txt", "東京.txt", "Ａｐｐｌｅ.txt", "apple"})
+    m_folder.WriteFile(name, name);
+  CommandRequest request = Request();
+  request.indexStyle = IndexStyle::kSyllabaryRow;
+  ASSERT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitDone) << m_streams.ErrText();
+  EXPECT_TRUE(m_folder.Exists("A/apple"));
+  const std::vector<std::string> journals = m_state.List("state/zentabi/runs");
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string journal = m_state.ReadFile("state/zentabi/runs/" + journals[0]);
+  EXPECT_TRUE(journal.starts_with("zentabi-journal 6 ")) << journal.substr(0, 40);
+  EXPECT_NE(journal.find(" row #"), std::string::npos);
+
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone) << undoStreams.ErrText();
+  EXPECT_EQ(m_folder.List(),
+            (std::vector<std::string>{"apple", "がっこう.txt", "東京.txt", "Ａｐｐｌｅ.txt"}));
 }
 
 TEST_F(CommandsTest, RunWithoutATerminalNeedsYesAndMovesNothingWithout) {

@@ -29,6 +29,8 @@
 #   - "." as the folder, run from inside it: the log lying there is neither
 #     listed nor moved; with the working folder gone, the log goes to the
 #     state folder; where neither can take it, the run exits 4;
+#   - --index=row on kana, kanji and Latin names: --list's four fields, the
+#     run where -z said, its journal in that style, --undo bringing all back;
 #   - under ja_JP.SJIS: names in code page 932 (trail bytes 0x5C among them)
 #     printed raw, a byte that starts no character escaped, the texts on
 #     standard error and in the log in code page 932; run and undo.
@@ -353,6 +355,53 @@ rmdir "$root/state/zentabi/Zentabi.log"
 grep -q '^ログファイルに書き込めませんでした。$' "$root/err" || fail "the run whose log failed said: $(cat "$root/err")"
 log "a log no folder can take: the files move, exit 4"
 
+# The row index style on kana, kanji and Latin names: --list's four fields
+# (name, row, an empty mark, the reading), the run where it said, its journal
+# in that style, and the undo bringing every file back. Each row: the name,
+# its row, its reading.
+row_src=$root/rows
+mkdir -p "$row_src" || fail "cannot make $row_src"
+row_table=(
+  'がっこう.txt|か行|が'
+  'かいぎ.txt|か行|か'
+  'カメラ.jpg|か行|カ'
+  'ｱｲｳ.txt|あ行|ｱ'
+  '東京.txt|た行|トウキョウ'
+  '【重要】会議.txt|さ行|ジュウヨウ'
+  'をかし.txt|わ行|を'
+  'Ａｐｐｌｅ.txt|A|Ａ'
+  'apple.txt|A|a'
+  '２０２４年.pdf|2|２'
+)
+for row in "${row_table[@]}"; do
+  IFS='|' read -r name index reading <<<"$row"
+  printf '%s\n' "$name" >"$row_src/$name" || fail "cannot create '$name'"
+  printf '%s\t%s\t\t%s\n' "$name" "$index" "$reading"
+done | sort >"$root/expected.list"
+snapshot "$row_src" inodes >"$root/rows.snapshot"
+for index_option in --index=row '--index row'; do
+  # shellcheck disable=SC2086 # the option's words
+  cli "$start" --list $index_option "$row_src"
+  [ "$status" -eq 0 ] || fail "--list $index_option exited $status: $(cat "$root/err")"
+  if ! cmp -s "$root/expected.list" "$root/out"; then
+    diff -u --label expected --label got "$root/expected.list" "$root/out" >&2
+    fail "--list $index_option printed other bytes (- expected, + got)"
+  fi
+done
+cli "$start" --run --index=row --yes "$row_src"
+[ "$status" -eq 0 ] || fail "--run --index=row exited $status: $(cat "$root/err")"
+for row in "${row_table[@]}"; do
+  IFS='|' read -r name index reading <<<"$row"
+  [ "$(cat "$row_src/$index/$name")" = "$name" ] || fail "'$name' is not in '$index'"
+done
+row_journal=$(find "$runs" -maxdepth 1 -name '*.journal' -newer "$root/rows.snapshot" | head -n 1)
+[ "$(head -c 18 "$row_journal")" = "zentabi-journal 6 " ] || fail "the row run's journal is not of version 6"
+sed -n 2p "$row_journal" | grep -q ' row #' || fail "the row run's journal does not say its style"
+cli "$start" --undo --yes
+[ "$status" -eq 0 ] || fail "--undo of the row run exited $status: $(cat "$root/err")"
+same_tree "the row run undone" "$root/rows.snapshot" "$row_src" inodes
+log "--index=row: rows and readings listed, the run where they said, a version 6 journal, undo brings all back"
+
 # Shift-JIS.
 locales=$root/locales
 mkdir -p "$locales"
@@ -420,6 +469,22 @@ cmp -s "$root/err" <(to_cp932 $'元に戻したファイル：7 件、元に戻�
   fail "the undo's summary is not in code page 932: $(od -c "$root/err")"
 same_tree "undo under Shift-JIS" "$root/sjis.snapshot" "$sjis" inodes
 log "Shift-JIS: names raw, a lone lead byte escaped, texts and log in code page 932; run and undo"
+# The row style reads code page 932 names and writes its rows and readings in it.
+sjis_rows=$root/sjis-rows
+mkdir -p "$sjis_rows" || fail "cannot make $sjis_rows"
+: >"$root/expected.list"
+for row in 'がっこう.txt|か行|が' '東京.txt|た行|トウキョウ' 'ｱｲｳ.txt|あ行|ｱ'; do
+  IFS='|' read -r name index reading <<<"$row"
+  : >"$sjis_rows/$(to_cp932 "$name")" || fail "cannot create '$name' in code page 932"
+  printf '%s\t%s\t\t%s\n' "$(to_cp932 "$name")" "$(to_cp932 "$index")" "$(to_cp932 "$reading")" >>"$root/expected.list"
+done
+sort -o "$root/expected.list" "$root/expected.list"
+cli "$start" --list --index=row "$sjis_rows"
+if ! cmp -s "$root/expected.list" "$root/out"; then
+  diff -u --label expected --label got <(od -c "$root/expected.list") <(od -c "$root/out") >&2
+  fail "--list --index=row under Shift-JIS printed other bytes (- expected, + got)"
+fi
+log "Shift-JIS: the row style's rows and readings in code page 932"
 
 failed=0
 log "PASS in ${SECONDS}s"

@@ -4,7 +4,10 @@
 // character: in code page 932 the result is the name's first one or two
 // characters, each as long as in the name; in UTF-8 a valid sequence of the
 // name never turns into stray bytes. Where the rule gives "." or "..", a run
-// of that row in a scratch folder must refuse it and touch nothing.
+// of that row in a scratch folder must refuse it and touch nothing. The
+// reading styles, with the system's dictionary where there is one, must give
+// a folder of their own set (an ASCII letter or digit, a row or a kana,
+// その他) and a reading of whole characters, in either code page.
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@
 #include "naming/CodePage.h"
 #include "naming/Cp932Bytes.h"
 #include "naming/Cp932UpperCase.h"
+#include "naming/NameReading.h"
 #include "plan/PlanList.h"
 #include "run/ProgressView.h"
 #include "run/SortRun.h"
@@ -211,6 +215,58 @@ void CheckDotsAreRefused(const char* codePageName, const CodePage& codePage, std
   ::unlink((scratch.Outer() + "/log/Zentabi.log").c_str());
 }
 
+bool IsReadingFolder(const std::string& utf8Folder, IndexStyle style) {
+  if (utf8Folder.size() == 1) {
+    const char c = utf8Folder[0];
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  if (utf8Folder == "その他") return true;
+  if (style == IndexStyle::kSyllabaryRow) {
+    static const char* const kRows[] = {"あ行", "か行", "さ行", "た行", "な行",
+                                        "は行", "ま行", "や行", "ら行", "わ行"};
+    for (const char* row : kRows) {
+      if (utf8Folder == row) return true;
+    }
+    return false;
+  }
+  // One large hiragana, あ (U+3042) to ん (U+3093).
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(utf8Folder.data(), i, static_cast<int32_t>(utf8Folder.size()), c);
+  return static_cast<size_t>(i) == utf8Folder.size() && c >= 0x3042 && c <= 0x3093;
+}
+
+// Whole characters of code page 932 that decode: none cut at the end, none
+// that is no character.
+bool Whole932(const CodePage& cp932, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) at += cp932::CharLength(bytes, at);
+  return at == bytes.size() && cp932.ToUtf8(bytes).find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+void CheckReadingStyles(const CodePage& codePage, bool is932, std::string_view name) {
+  const char* label = is932 ? "932 reading" : "UTF-8 reading";
+  const ReadingDictionary* dictionary = SystemReadingDictionary();
+  const ReadIndex first = ReadingIndexName(name, IndexStyle::kFirstCharacter, codePage, dictionary);
+  if (first.folder != codePage.IndexFolderName(name) || !first.reading.empty())
+    Broken(label, "the first character's style is not the code page's own rule", name, first.folder);
+  for (const IndexStyle style : {IndexStyle::kSyllabaryRow, IndexStyle::kKana}) {
+    const ReadIndex index = ReadingIndexName(name, style, codePage, dictionary);
+    if (index.folder.empty() || index.folder == "." || index.folder == ".." ||
+        index.folder.find('/') != std::string::npos) {
+      Broken(label, "a folder empty, a dot folder or with a \"/\"", name, index.folder);
+    }
+    if (is932 ? !Whole932(codePage, index.folder) || !Whole932(codePage, index.reading)
+              : !StrayBytes(index.folder).empty() || !StrayBytes(index.reading).empty()) {
+      Broken(label, "a folder or reading of broken characters", name, index.folder + "|" + index.reading);
+    }
+    if (!IsReadingFolder(codePage.ToUtf8(index.folder), style))
+      Broken(label, "a folder outside the style's set", name, index.folder);
+    if (index.reading.find('/') != std::string::npos)
+      Broken(label, "a \"/\" in the reading", name, index.reading);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -224,6 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string inUtf8 = utf8->IndexFolderName(name);
   CheckCommon("UTF-8", name, inUtf8);
   CheckUtf8(name, inUtf8);
+
+  CheckReadingStyles(*cp932, true, name);
+  CheckReadingStyles(*utf8, false, name);
 
   if (in932 == "." || in932 == "..") CheckDotsAreRefused("932", *cp932, name, in932);
   if (inUtf8 == "." || inUtf8 == "..") CheckDotsAreRefused("UTF-8", *utf8, name, inUtf8);

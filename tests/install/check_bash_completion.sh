@@ -35,14 +35,14 @@ mkdir -p "$folder/a b" "$folder/-dash" "$folder/plain"
 cases() {
   check 'Zentabi|' './-dash|a b|plain'
   check 'Zentabi|-' '--list|--run|--undo|--help|--version|--|./-dash'
-  check 'Zentabi|--list|-' '--copy-then-delete|-z|--|./-dash'
+  check 'Zentabi|--list|-' '--copy-then-delete|--index=|-z|--|./-dash'
   check 'Zentabi|--list|a' 'a b'
   check 'Zentabi|--list|f' ''
   check 'Zentabi|--list|./-' './-dash'
-  check 'Zentabi|--list|-z|-' '--copy-then-delete|--|./-dash'
-  check 'Zentabi|--run|-' '--copy-then-delete|--no-log|--yes|--|./-dash'
-  check 'Zentabi|--run|--yes|--no-log|--' '--copy-then-delete|--'
-  check 'Zentabi|--list|-z|-z|-' '--copy-then-delete|--|./-dash'
+  check 'Zentabi|--list|-z|-' '--copy-then-delete|--index=|--|./-dash'
+  check 'Zentabi|--run|-' '--copy-then-delete|--index=|--no-log|--yes|--|./-dash'
+  check 'Zentabi|--run|--yes|--no-log|--' '--copy-then-delete|--index=|--'
+  check 'Zentabi|--list|-z|-z|-' '--copy-then-delete|--index=|--|./-dash'
   check 'Zentabi|--undo|' '--give-up|--no-log|--yes'
   check 'Zentabi|--undo|--yes|-' '--give-up|--no-log'
   check 'Zentabi|--undo|--give-up|-' '--no-log|--yes'
@@ -55,8 +55,8 @@ cases() {
   check 'Zentabi|--yes|' './-dash|a b|plain'
   check 'Zentabi|--no-log|-z|-' ''
   # A folder given: no second one, no --undo.
-  check 'Zentabi|--list|plain|' '--copy-then-delete|-z'
-  check 'Zentabi|--list|-|' '--copy-then-delete|-z'
+  check 'Zentabi|--list|plain|' '--copy-then-delete|--index=|-z'
+  check 'Zentabi|--list|-|' '--copy-then-delete|--index=|-z'
   check 'Zentabi|plain|--' '--list|--run'
   # After "--" every word is a folder.
   check 'Zentabi|--list|--|-' '-dash'
@@ -64,6 +64,19 @@ cases() {
   check 'Zentabi|--list|--|plain|' ''
   check 'Zentabi|--|-' '-dash'
   check 'Zentabi|--yes|--|' ''
+  # The index style, its word joined by "=" (a word of its own where bash
+  # splits at it, and not where it does not) or apart; never a folder.
+  check 'Zentabi|--list|--ind' '--index='
+  check 'Zentabi|--list|--index|=|' 'char|row|kana'
+  check 'Zentabi|--run|--index|=|r' 'row'
+  check 'Zentabi|--list|--index=k' '--index=kana'
+  check 'Zentabi|--list|--index|' 'char|row|kana'
+  check 'Zentabi|--list|--index|row|-' '--copy-then-delete|-z|--|./-dash'
+  check 'Zentabi|--list|--index|=|row|' './-dash|a b|plain'
+  check 'Zentabi|--list|--index=row|plain|' '--copy-then-delete|-z'
+  check 'Zentabi|--index|=|kana|--' '--list|--run'
+  check 'Zentabi|--undo|--i' ''
+  check 'Zentabi|--list|--|--index|' ''
   check 'Zentabi|--help|' ''
   check 'Zentabi|--list|a b|>|f' 'file.txt'
   check 'Zentabi|--list|>|out|' './-dash|a b|plain'
@@ -119,13 +132,14 @@ command -v script >/dev/null || fail "script is not installed (bsdutils); no ter
 # shellcheck disable=SC2016 # expanded by the stand-in, when it runs
 stand_in='Zentabi() { printf "<%s>" "$@" >>"$ZENTABI_ARGUMENTS"; echo >>"$ZENTABI_ARGUMENTS"; }'
 keys='Zentabi --list a\t\nZentabi --list "a \t\nZentabi --li\tpl\t\nZentabi --run -d\t\n'
-keys+='Zentabi --list -- -d\t\nZentabi --und\t--y\t\nexit\n'
+keys+='Zentabi --list -- -d\t\nZentabi --und\t--y\t\nZentabi --list --ind\tr\tpl\t\nexit\n'
 expected='<--list><a b/>
 <--list><a b/>
 <--list><plain/>
 <--run><./-dash/>
 <--list><--><-dash/>
-<--undo><--yes>'
+<--undo><--yes>
+<--list><--index=row><plain/>'
 label="terminal, without bash-completion"
 printf 'PS1="$ "\nsource %q\n%s\n' "$completion" "$stand_in" >"$work/plain.rc"
 typed "$work/plain.rc" "$keys" "$expected"

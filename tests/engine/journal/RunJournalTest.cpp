@@ -182,7 +182,7 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
 
   JournalContents contents;
   ASSERT_EQ(Read(path, contents), JournalProblem::kNone);
-  EXPECT_EQ(contents.header.version, kJournalVersion);
+  EXPECT_EQ(contents.header.version, JournalVersionFor(kDefaultIndexStyle));
   EXPECT_EQ(contents.header.folder, header.folder);
   EXPECT_EQ(contents.header.codePage, header.codePage);
   EXPECT_EQ(contents.header.method, header.method);
