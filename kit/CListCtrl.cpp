@@ -18,7 +18,10 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int width) {
   column = std::clamp(column, 0, static_cast<int>(m_widths.size()));
   m_model->InsertColumn(column, heading);
   m_widths.insert(m_widths.begin() + column, width);
+  m_headings.insert(m_headings.begin() + column, heading);
+  m_order.clear();
   ApplyColumnWidths();
+  ApplyColumnOrder();
   return column;
 }
 
@@ -35,6 +38,41 @@ bool CListCtrl::DeleteAllItems() {
 
 bool CListCtrl::ReplaceAllItems(kit::ListRowStore& prepared) {
   return m_model->ReplaceRows(prepared);
+}
+
+bool CListCtrl::ReplaceAllItems(kit::ListRowStore& prepared, const std::vector<Column>& columns) {
+  if (static_cast<int>(columns.size()) != prepared.ColumnCount()) return false;
+  bool same = columns.size() == m_headings.size();
+  for (size_t column = 0; same && column < columns.size(); ++column)
+    same = columns[column].heading == m_headings[column];
+  if (same) return ReplaceAllItems(prepared);
+
+  std::vector<int> widths;
+  QStringList headings;
+  for (size_t column = 0; column < columns.size(); ++column) {
+    const bool kept = column < m_headings.size() && columns[column].heading == m_headings[column];
+    widths.push_back(kept ? GetColumnWidth(static_cast<int>(column)) : columns[column].width);
+    headings << columns[column].heading;
+  }
+  // The header drops and adds sections at the end of its own order.
+  m_order.clear();
+  ApplyColumnOrder();
+  m_model->ReplaceRowsAndColumns(prepared, headings);
+  m_widths = std::move(widths);
+  m_headings.assign(headings.begin(), headings.end());
+  ApplyColumnWidths();
+  return true;
+}
+
+bool CListCtrl::SetColumnOrderArray(const std::vector<int>& order) {
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t place = 0; place < sorted.size(); ++place)
+    if (sorted[place] != static_cast<int>(place)) return false;
+  if (sorted.size() != m_widths.size()) return false;
+  m_order = order;
+  ApplyColumnOrder();
+  return true;
 }
 
 int32_t CListCtrl::InsertItem(int32_t row, const std::string& text) {
@@ -102,6 +140,7 @@ void CListCtrl::OnAttach() {
   if (view == nullptr) return;
   view->setModel(m_model.get());
   ApplyColumnWidths();
+  ApplyColumnOrder();
 }
 
 void CListCtrl::OnDetach() {
@@ -113,5 +152,17 @@ void CListCtrl::ApplyColumnWidths() {
   if (view == nullptr) return;
   for (size_t column = 0; column < m_widths.size(); ++column) {
     view->horizontalHeader()->resizeSection(static_cast<int>(column), m_widths[column]);
+  }
+}
+
+void CListCtrl::ApplyColumnOrder() {
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
+  if (view == nullptr) return;
+  QHeaderView* header = view->horizontalHeader();
+  const int count = header->count();
+  for (int place = 0; place < count; ++place) {
+    const int column = place < static_cast<int>(m_order.size()) ? m_order[place] : place;
+    if (column < count && header->visualIndex(column) != place)
+      header->moveSection(header->visualIndex(column), place);
   }
 }

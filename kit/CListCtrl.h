@@ -42,6 +42,19 @@ class CListCtrl : public CWnd {
   // columns as this list) in place of the list's own, in one fill; prepared
   // gets the old rows. False when the columns differ.
   bool ReplaceAllItems(kit::ListRowStore& prepared);
+  struct Column {
+    QString heading;
+    int width;  // pixels
+  };
+  // UI thread: the same, where prepared may have other columns than the list:
+  // the list takes columns (one for each of prepared's) in place of its own,
+  // and prepared the old ones with the old rows. A column whose heading is
+  // the same as before keeps the width it has now; the columns are shown in
+  // their own order again. False when columns are not as many as prepared's.
+  bool ReplaceAllItems(kit::ListRowStore& prepared, const std::vector<Column>& columns);
+  int GetColumnCount() const { return static_cast<int>(m_widths.size()); }
+  // UI thread: the column shown at each place, left to right (every column once).
+  bool SetColumnOrderArray(const std::vector<int>& order);
   // Inserts a row whose column 0 is text; returns its row number, or -1.
   int32_t InsertItem(int32_t row, const std::string& text);
   bool SetItemText(int32_t row, int column, const std::string& text);
@@ -71,6 +84,10 @@ class CListCtrl : public CWnd {
 
  private:
   void ApplyColumnWidths();
+  void ApplyColumnOrder();
+
+  std::vector<QString> m_headings;
+  std::vector<int> m_order;  // column by place; empty: their own order
 
   kit::ListRowStore m_store;
   std::unique_ptr<kit::ListRowModel> m_model;

@@ -116,6 +116,17 @@ bool TakesFocus(ControlKind kind) {
          kind != ControlKind::kGroupBox && kind != ControlKind::kProgressBar;
 }
 
+// A group with a tab stop is one stop, on its checked button as on the
+// design's platform: Tab lands there, the arrows move within the group.
+void TabStopFollowsCheck(QButtonGroup* group) {
+  QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                   [group](QAbstractButton* button, bool checked) {
+                     if (!checked) return;
+                     for (QAbstractButton* each : group->buttons())
+                       each->setFocusPolicy(each == button ? Qt::StrongFocus : Qt::ClickFocus);
+                   });
+}
+
 }  // namespace
 
 std::vector<BuiltControl> BuildControls(const DialogTemplate& dialog, QWidget* clientArea,
@@ -134,6 +145,7 @@ std::vector<BuiltControl> BuildControls(const DialogTemplate& dialog, QWidget* c
     if (control.style & kGroup) radioGroup = nullptr;
     if (control.kind == ControlKind::kAutoRadio) {
       if (radioGroup == nullptr) radioGroup = new QButtonGroup(clientArea);
+      if (control.style & kTabStop) TabStopFollowsCheck(radioGroup);
       radioGroup->addButton(static_cast<QRadioButton*>(widget));
     }
 

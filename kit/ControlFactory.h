@@ -1,7 +1,8 @@
 // Makes the widgets of a dialog template: one per control, child of the
 // dialog's client area, at the pixel rectangle its dialog units map to, with
 // the template's styles, in tab order. Radio buttons between two group marks
-// exclude each other. UI thread.
+// exclude each other; a group whose button is a tab stop is one stop, on
+// its checked button. UI thread.
 #pragma once
 
 #include <vector>

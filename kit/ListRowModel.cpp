@@ -93,6 +93,14 @@ bool ListRowModel::ReplaceRows(ListRowStore& prepared) {
   return swapped;
 }
 
+void ListRowModel::ReplaceRowsAndColumns(ListRowStore& prepared, QStringList headings) {
+  beginResetModel();
+  m_store.SwapRowsAndColumns(prepared);
+  m_headings = std::move(headings);
+  m_shownRows = m_store.RowCount();
+  endResetModel();
+}
+
 void ListRowModel::SetRowDescriber(RowDescriber describe) {
   m_describe = std::move(describe);
   RowDataMeaningChanged();

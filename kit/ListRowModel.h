@@ -40,6 +40,9 @@ class ListRowModel : public QAbstractTableModel {
   // Shows prepared's rows in place of the store's, in one reset; prepared
   // keeps the rows shown before. False when the columns differ.
   bool ReplaceRows(ListRowStore& prepared);
+  // The same where prepared's columns may differ: the view shows them under
+  // headings, one each; prepared keeps the columns shown before too.
+  void ReplaceRowsAndColumns(ListRowStore& prepared, QStringList headings);
 
   // UI thread: turns a row's data into the words that describe the row.
   using RowDescriber = std::function<QString(int32_t row, uint32_t data)>;

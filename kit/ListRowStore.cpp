@@ -1,9 +1,29 @@
 #include "ListRowStore.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kit {
+
+ListRowStore::SharedColumn::SharedColumn() {
+  texts.emplace_back();
+  numbers.emplace(texts.back(), 0);
+}
+
+uint32_t ListRowStore::SharedColumn::Number(std::string text) {
+  if (text.empty()) return 0;
+  const auto found = numbers.find(text);
+  if (found != numbers.end()) return found->second;
+  const auto number = static_cast<uint32_t>(texts.size());
+  texts.push_back(std::move(text));
+  numbers.emplace(texts.back(), number);
+  return number;
+}
+
+ListRowStore::NamePlace ListRowStore::PlaceName(const std::string& name) {
+  NamePlace place{static_cast<uint64_t>(m_nameBytes.size()), static_cast<uint32_t>(name.size())};
+  m_nameBytes.insert(m_nameBytes.end(), name.begin(), name.end());
+  return place;
+}
 
 int ListRowStore::ColumnCount() const {
   std::lock_guard lock(m_mutex);
@@ -15,28 +35,41 @@ void ListRowStore::InsertColumn(int column) {
   // Rows hold column 0 before any column is declared; the first declared
   // column is that one.
   if (m_declaredColumns++ == 0) return;
-  const int32_t rows = static_cast<int32_t>(m_cells.size() / m_columns);
   column = std::clamp(column, 0, m_columns);
-  std::deque<std::string> cells;
-  for (int32_t row = 0; row < rows; ++row) {
-    auto begin = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
-    std::move(begin, begin + column, std::back_inserter(cells));
-    cells.emplace_back();
-    std::move(begin + column, begin + m_columns, std::back_inserter(cells));
+  const int32_t rows = RowCountLocked();
+  if (column > 0 || rows == 0) {
+    SharedColumn added;
+    added.rows.resize(static_cast<size_t>(rows));
+    m_shared.insert(m_shared.begin() + (column > 0 ? column - 1 : 0), std::move(added));
+    ++m_columns;
+    return;
   }
-  m_cells = std::move(cells);
+  // A column before the names: every cell moves one right.
+  std::deque<NamePlace> names(static_cast<size_t>(rows));
+  std::deque<SharedColumn> shared(static_cast<size_t>(m_columns));
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int moved = 0; moved < m_columns; ++moved) {
+      SharedColumn& to = shared[static_cast<size_t>(moved)];
+      to.rows.push_back(to.Number(CellLocked(row, moved)));
+    }
+  }
+  m_names.swap(names);
+  std::deque<char>().swap(m_nameBytes);
+  m_shared.swap(shared);
   ++m_columns;
 }
 
 int32_t ListRowStore::RowCount() const {
   std::lock_guard lock(m_mutex);
-  return static_cast<int32_t>(m_cells.size() / m_columns);
+  return RowCountLocked();
 }
 
 void ListRowStore::Clear() {
   std::lock_guard lock(m_mutex);
   // A deque keeps a block after clear(); nothing of a large list stays.
-  std::deque<std::string>().swap(m_cells);
+  std::deque<NamePlace>().swap(m_names);
+  std::deque<char>().swap(m_nameBytes);
+  for (SharedColumn& column : m_shared) column = SharedColumn();
   std::vector<std::pair<int32_t, uint32_t>>().swap(m_rowData);
   m_firstChanged = m_lastChanged = -1;
   m_dataChanged = false;
@@ -44,11 +77,9 @@ void ListRowStore::Clear() {
 
 int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
   std::lock_guard lock(m_mutex);
-  const int32_t rows = static_cast<int32_t>(m_cells.size() / m_columns);
-  row = std::clamp(row, 0, rows);
-  auto at = m_cells.begin() + static_cast<ptrdiff_t>(row) * m_columns;
-  at = m_cells.insert(at, static_cast<size_t>(m_columns), std::string());
-  *at = std::move(firstCell);
+  row = std::clamp(row, 0, RowCountLocked());
+  m_names.insert(m_names.begin() + row, PlaceName(firstCell));
+  for (SharedColumn& column : m_shared) column.rows.insert(column.rows.begin() + row, 0);
   // The data of the rows after it moves down with them.
   for (auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
        it != m_rowData.end(); ++it)
@@ -58,24 +89,36 @@ int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
 
 bool ListRowStore::SetCell(int32_t row, int column, std::string text) {
   std::lock_guard lock(m_mutex);
-  if (row < 0 || column < 0 || column >= m_columns) return false;
-  const size_t index = static_cast<size_t>(row) * m_columns + column;
-  if (index >= m_cells.size()) return false;
-  m_cells[index] = std::move(text);
+  if (row < 0 || row >= RowCountLocked() || column < 0 || column >= m_columns) return false;
+  if (column == 0) {
+    m_names[static_cast<size_t>(row)] = PlaceName(text);
+  } else {
+    SharedColumn& shared = m_shared[static_cast<size_t>(column - 1)];
+    shared.rows[static_cast<size_t>(row)] = shared.Number(std::move(text));
+  }
   NoteChange(row);
   return true;
 }
 
 std::string ListRowStore::Cell(int32_t row, int column) const {
   std::lock_guard lock(m_mutex);
-  if (row < 0 || column < 0 || column >= m_columns) return {};
-  const size_t index = static_cast<size_t>(row) * m_columns + column;
-  return index < m_cells.size() ? m_cells[index] : std::string();
+  return CellLocked(row, column);
+}
+
+std::string ListRowStore::CellLocked(int32_t row, int column) const {
+  if (row < 0 || row >= RowCountLocked() || column < 0 || column >= m_columns) return {};
+  if (column == 0) {
+    const NamePlace place = m_names[static_cast<size_t>(row)];
+    const auto begin = m_nameBytes.begin() + static_cast<ptrdiff_t>(place.offset);
+    return std::string(begin, begin + place.length);
+  }
+  const SharedColumn& shared = m_shared[static_cast<size_t>(column - 1)];
+  return shared.texts[shared.rows[static_cast<size_t>(row)]];
 }
 
 bool ListRowStore::SetRowData(int32_t row, uint32_t data) {
   std::lock_guard lock(m_mutex);
-  if (row < 0 || static_cast<size_t>(row) >= m_cells.size() / m_columns) return false;
+  if (row < 0 || row >= RowCountLocked()) return false;
   auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
   const bool present = it != m_rowData.end() && it->first == row;
   if (data == 0) {
@@ -105,8 +148,7 @@ std::vector<std::pair<int32_t, uint32_t>> ListRowStore::RowsWithData() const {
 
 ListRowStore::Changes ListRowStore::TakeChanges() {
   std::lock_guard lock(m_mutex);
-  Changes changes{static_cast<int32_t>(m_cells.size() / m_columns), m_firstChanged, m_lastChanged,
-                  m_dataChanged};
+  Changes changes{RowCountLocked(), m_firstChanged, m_lastChanged, m_dataChanged};
   m_firstChanged = m_lastChanged = -1;
   m_dataChanged = false;
   return changes;
@@ -116,11 +158,26 @@ bool ListRowStore::SwapRows(ListRowStore& other) {
   if (&other == this) return true;
   std::scoped_lock lock(m_mutex, other.m_mutex);
   if (m_columns != other.m_columns) return false;
-  m_cells.swap(other.m_cells);
+  m_names.swap(other.m_names);
+  m_nameBytes.swap(other.m_nameBytes);
+  m_shared.swap(other.m_shared);
   m_rowData.swap(other.m_rowData);
   m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
   m_dataChanged = other.m_dataChanged = false;
   return true;
+}
+
+void ListRowStore::SwapRowsAndColumns(ListRowStore& other) {
+  if (&other == this) return;
+  std::scoped_lock lock(m_mutex, other.m_mutex);
+  std::swap(m_declaredColumns, other.m_declaredColumns);
+  std::swap(m_columns, other.m_columns);
+  m_names.swap(other.m_names);
+  m_nameBytes.swap(other.m_nameBytes);
+  m_shared.swap(other.m_shared);
+  m_rowData.swap(other.m_rowData);
+  m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
+  m_dataChanged = other.m_dataChanged = false;
 }
 
 void ListRowStore::NoteChange(int32_t row) {

@@ -1,16 +1,22 @@
-// The rows of a report-view list: raw byte cells, row-major in one deque,
-// guarded by a mutex. The deque grows by small blocks, so a list of 100,000
-// rows never holds a second copy of itself, nor room for as many again. Any
-// thread may read a cell or set one; the UI thread alone adds and removes
-// rows, so a row number the worker holds stays valid. It also notes what
-// changed since the view last looked (TakeChanges). A row may carry a number
-// of its owner's (its data); only the rows that carry one hold it.
+// The rows of a report-view list: raw byte cells, guarded by a mutex. The
+// first column's cells (a file's name) differ row by row and are kept one
+// after another in one run of bytes; the other columns hold texts that most rows share (an index
+// folder, a result, a reading), each kept once per column, the rows holding
+// its number. A million rows so cost their names and a few bytes a cell.
+// Everything grows by small blocks (deques), so a list of 100,000 rows never
+// holds a second copy of itself, nor room for as many again. Any thread may
+// read a cell or set one; the UI thread alone adds and removes rows, so a row
+// number the worker holds stays valid. It also notes what changed since the
+// view last looked (TakeChanges). A row may carry a number of its owner's
+// (its data); only the rows that carry one hold it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,14 +59,45 @@ class ListRowStore {
   // columns: a list prepared on a worker is shown in one step. Pending
   // changes are dropped; the view is reset by its model.
   bool SwapRows(ListRowStore& other);
+  // The same whatever the columns: each takes the other's columns with its rows.
+  void SwapRowsAndColumns(ListRowStore& other);
 
  private:
+  // A column after the first: each text once, the rows its number (0 the empty text).
+  struct SharedColumn {
+    SharedColumn();
+    // Moved whole (the views go with their texts), never copied.
+    SharedColumn(SharedColumn&&) = default;
+    SharedColumn& operator=(SharedColumn&&) = default;
+    SharedColumn(const SharedColumn&) = delete;
+    SharedColumn& operator=(const SharedColumn&) = delete;
+    uint32_t Number(std::string text);
+    std::deque<uint32_t> rows;
+    std::deque<std::string> texts;  // a deque: the views below stay valid as it grows
+    std::unordered_map<std::string_view, uint32_t> numbers;
+  };
+
+#pragma pack(push, 1)
+  // Where a first column's cell lies in m_nameBytes.
+  struct NamePlace {
+    uint64_t offset = 0;
+    uint32_t length = 0;
+  };
+#pragma pack(pop)
+
   void NoteChange(int32_t row);
+  std::string CellLocked(int32_t row, int column) const;
+  NamePlace PlaceName(const std::string& name);
+  int32_t RowCountLocked() const {
+    return static_cast<int32_t>(m_names.size());
+  }
 
   mutable std::mutex m_mutex;
   int m_declaredColumns = 0;
-  int m_columns = 1;  // cells per row, at least one
-  std::deque<std::string> m_cells;
+  int m_columns = 1;                  // cells per row, at least one
+  std::deque<NamePlace> m_names;      // the first column's cells, by row
+  std::deque<char> m_nameBytes;       // a cell set again leaves its old bytes until Clear
+  std::deque<SharedColumn> m_shared;  // the others', from the second on
   int32_t m_firstChanged = -1;
   int32_t m_lastChanged = -1;
   bool m_dataChanged = false;

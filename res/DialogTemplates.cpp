@@ -46,6 +46,15 @@ constexpr std::array kSettingsControls{
                     14, 18, 85, 10},
     ControlTemplate{IDC_METHOD_MOVE, ControlKind::kAutoRadio, kit::kNoStyle, "そのまま移動する（高速）", 14,
                     32, 89, 10},
+    // Beside the rest, in a window grown to the right: the index style, a
+    // group of its own that Tab reaches.
+    ControlTemplate{IDC_INDEX_GROUP, ControlKind::kGroupBox, kit::kNoStyle, "索引", 115, 7, 118, 53},
+    ControlTemplate{IDC_INDEX_FIRST_CHAR, ControlKind::kAutoRadio, kit::kGroup | kit::kTabStop, "先頭の文字",
+                    122, 18, 104, 10},
+    ControlTemplate{IDC_INDEX_ROW, ControlKind::kAutoRadio, kit::kNoStyle, "五十音の行（あ行・か行…）", 122,
+                    32, 104, 10},
+    ControlTemplate{IDC_INDEX_KANA, ControlKind::kAutoRadio, kit::kNoStyle, "かな一文字（あ・い・う…）", 122,
+                    46, 104, 10},
     ControlTemplate{IDC_STATIC, ControlKind::kGroupBox, kit::kNoStyle, "その他", 7, 49, 101, 42},
     ControlTemplate{IDC_SAVE_LOG, ControlKind::kAutoCheckBox, kit::kTabStop, "ログを保存する（推奨）", 15, 61,
                     81, 10},
@@ -68,7 +77,7 @@ constexpr std::array kDialogs{
     DialogTemplate{IDD_MAIN, "Zentabi", 247, 215, kFont, 9, kPopupStyle | kit::kMinimizeBox | kit::kAppWindow,
                    IDR_MAIN_MENU, kMainControls},
     DialogTemplate{IDD_PROGRESS, "ﾌｧｲﾙの移動", 178, 61, kFont, 9, kPopupStyle, 0, kProgressControls},
-    DialogTemplate{IDD_SETTINGS, "設定", 115, 117, kFont, 9, kPopupStyle, 0, kSettingsControls},
+    DialogTemplate{IDD_SETTINGS, "設定", 240, 117, kFont, 9, kPopupStyle, 0, kSettingsControls},
     DialogTemplate{IDD_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報 Zentabi", 143, 107, kFont, 9, kPopupStyle, 0, kAboutControls},
 };
 

@@ -22,6 +22,10 @@ constexpr int IDC_SAVE_LOG = 1008;
 constexpr int IDC_PROGRESS = 1009;
 constexpr int IDC_CURRENT_FILE = 1010;
 constexpr int IDC_VIEW_LOG = 1014;
+constexpr int IDC_INDEX_GROUP = 1015;
+constexpr int IDC_INDEX_FIRST_CHAR = 1016;
+constexpr int IDC_INDEX_ROW = 1017;
+constexpr int IDC_INDEX_KANA = 1018;
 
 // Commands.
 constexpr int IDM_SYS_ABOUT = 16;  // in the window menu; a multiple of 16, below 0xF000

@@ -1,7 +1,7 @@
 // The settings window, run modally from the main window's Settings command:
-// the move method and the two log options. It holds nothing of its own; it
-// reads the option globals when it opens and writes all three on OK only.
-// UI thread.
+// the move method, the two log options and the index style. It holds nothing
+// of its own; it reads the option globals when it opens and writes them all
+// on OK only. UI thread.
 #pragma once
 
 #include "CDialog.h"

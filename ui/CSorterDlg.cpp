@@ -55,6 +55,21 @@ constexpr char kAddSlashHint[] = "末尾に / を付けると\n一覧します";
 // No label stands beside these two in the template.
 constexpr char kFolderBoxName[] = "整理するフォルダ";
 constexpr char kFileListName[] = "ファイル一覧";
+// The list's columns: the design's three, and in a reading index style the
+// reading, shown second, beside the name it was read from.
+const std::vector<CListCtrl::Column>& ListColumns(bool withReading) {
+  static const std::vector<CListCtrl::Column> design{{QStringLiteral("ファイル名"), 130},
+                                                     {QStringLiteral("作成するフォルダ"), 110},
+                                                     {QStringLiteral("結果"), 130}};
+  static const std::vector<CListCtrl::Column> reading = [] {
+    std::vector<CListCtrl::Column> columns = design;
+    columns.push_back({QStringLiteral("読み"), 90});
+    return columns;
+  }();
+  return withReading ? reading : design;
+}
+const std::vector<int> kReadingColumnOrder{zentabi::kColumnName, zentabi::kColumnReading,
+                                           zentabi::kColumnIndexFolder, zentabi::kColumnResult};
 constexpr int kReadingTimer = 1;
 // A scan that ends sooner looks as if it had run on the spot.
 constexpr int kReadingDelayMs = 200;
@@ -98,9 +113,9 @@ bool CSorterDlg::OnInitDialog() {
   SetIcon(m_hIcon, false);
 
   GetDlgItem(IDOK)->EnableWindow(false);
-  m_fileList.InsertColumn(0, QStringLiteral("ファイル名"), 130);
-  m_fileList.InsertColumn(1, QStringLiteral("作成するフォルダ"), 110);
-  m_fileList.InsertColumn(2, QStringLiteral("結果"), 130);
+  const std::vector<CListCtrl::Column>& columns = ListColumns(false);
+  for (int column = 0; column < static_cast<int>(columns.size()); ++column)
+    m_fileList.InsertColumn(column, columns[column].heading, columns[column].width);
   // A failure says why the row failed; until then a mark says what will happen.
   m_fileList.SetRowDescriberByRow([this](int32_t row, uint32_t rowData) {
     const uint32_t failure = FailureOf(rowData);
@@ -140,7 +155,29 @@ void CSorterDlg::ScanFolder() {
   // Until the newest scan ends and says whether it listed anything.
   GetDlgItem(IDOK)->EnableWindow(false);
   if (!m_scanner->IsRunning()) SetTimer(kReadingTimer, kReadingDelayMs, true);
-  m_scanner->Start(g_strFolder, zentabi::LogPathFor(g_szStartDir), zentabi::ActiveCodePage());
+  m_scanner->Start(g_strFolder, zentabi::LogPathFor(g_szStartDir), zentabi::ActiveCodePage(), g_indexStyle);
+}
+
+void CSorterDlg::ChangeIndexStyle(zentabi::IndexStyle style) {
+  if (style == g_indexStyle) return;
+  g_indexStyle = style;
+  if (!g_strFolder.empty() && g_strFolder.back() == '/') {
+    ScanFolder();
+    return;
+  }
+  // Nothing listed: the columns say at once what a listing will show.
+  m_identities.clear();
+  m_keptAside.clear();
+  PreparedScan empty(zentabi::IsReadingStyle(style) ? zentabi::kColumnReading + 1
+                                                    : zentabi::kColumnResult + 1);
+  ShowRows(empty.rows);
+}
+
+void CSorterDlg::ShowRows(kit::ListRowStore& rows) {
+  const bool withReading = rows.ColumnCount() > zentabi::kColumnReading;
+  const bool hadReading = m_fileList.GetColumnCount() > zentabi::kColumnReading;
+  m_fileList.ReplaceAllItems(rows, ListColumns(withReading));
+  if (withReading && !hadReading) m_fileList.SetColumnOrderArray(kReadingColumnOrder);
 }
 
 bool CSorterDlg::IsScanning() const {
@@ -154,7 +191,7 @@ void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
 
 void CSorterDlg::OnScanDone(PreparedScan& scan) {
   EndReadingNotice();
-  m_fileList.ReplaceAllItems(scan.rows);
+  ShowRows(scan.rows);
   m_identities.swap(scan.identities);
   m_keptAside.clear();
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
@@ -370,7 +407,8 @@ void CSorterDlg::OnUndo() {
 }
 
 void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
-  m_fileList.ReplaceAllItems(rows.rows);
+  // A journal keeps no readings: the list shows an undo in the design's columns.
+  ShowRows(rows.rows);
   m_identities.clear();
   m_keptAside.clear();
   g_nFileCount = count;
@@ -379,8 +417,14 @@ void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
 
 void CSorterDlg::OnSettings() {
   CSettingsDlg settings(this);
-  // The marks speak of the method: they follow it without a rescan.
-  if (settings.DoModal() == IDOK) m_fileList.RefreshRowData();
+  const zentabi::IndexStyle style = g_indexStyle;
+  if (settings.DoModal() != IDOK) return;
+  // The marks speak of the method: they follow it without a rescan. The
+  // style names the folders: another one lists the folder again.
+  m_fileList.RefreshRowData();
+  const zentabi::IndexStyle chosen = g_indexStyle;
+  g_indexStyle = style;
+  ChangeIndexStyle(chosen);
 }
 
 void CSorterDlg::OnAbout() {
@@ -400,6 +444,10 @@ int32_t CSorterDlg::AppendRow(const std::string& fileName) {
 
 void CSorterDlg::SetIndexFolder(int32_t row, const std::string& indexFolder) {
   m_fileList.SetItemText(row, zentabi::kColumnIndexFolder, indexFolder);
+}
+
+void CSorterDlg::SetReading(int32_t row, const std::string& reading) {
+  m_fileList.SetItemText(row, zentabi::kColumnReading, reading);
 }
 
 void CSorterDlg::EnableStart() {

@@ -12,6 +12,9 @@
 // (UndoTexts.h says what it asks and refuses); the command is enabled only
 // while there is something to undo. A text that names a folder but lacks its
 // final "/" gets a hint in the count and a "/" on Enter (UnslashedFolder.h).
+// In a reading index style the list has a fourth column, the reading each
+// row's index folder was named by, shown beside the name; a change of the
+// style lists the folder again.
 #pragma once
 
 #include <QIcon>
@@ -27,6 +30,7 @@
 #include "LabelNote.h"
 #include "UnslashedFolder.h"
 #include "files/FileServices.h"
+#include "naming/IndexStyle.h"
 #include "plan/PlanList.h"
 
 namespace zentabi {
@@ -56,12 +60,17 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // command line's folder once the window is up (SetStartFolder), or a drop.
   void PutFolder(const std::string& folder);
   void SetStartFolder(const std::string& folder) { m_startFolder = folder; }
+  // Takes style as the index style (g_indexStyle) and, where it is another
+  // than before, lists the folder again in it, as a change of the folder text
+  // would. The settings window's OK ends here. UI thread.
+  void ChangeIndexStyle(zentabi::IndexStyle style);
 
   // The plan list. The scan side on the UI thread; ReadCell and SetResult
   // from any thread.
   void RemoveAllRows() override;
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void SetReading(int32_t row, const std::string& reading) override;
   void EnableStart() override;
   void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override;
   std::string ReadCell(int32_t row, int column) override;
@@ -99,6 +108,9 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
 
  private:
   void OnScanDone(PreparedScan& scan);
+  // Shows rows in place of the list's own, with the reading column where
+  // they have one; rows gets the old ones.
+  void ShowRows(kit::ListRowStore& rows);
   void CancelScan();
   void EndReadingNotice();
   // The count line: the rows listed, and how many of the program's own

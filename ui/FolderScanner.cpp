@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -45,6 +46,10 @@ void PreparedScan::SetIndexFolder(int32_t row, const std::string& indexFolder) {
   rows.SetCell(row, zentabi::kColumnIndexFolder, indexFolder);
 }
 
+void PreparedScan::SetReading(int32_t row, const std::string& reading) {
+  rows.SetCell(row, zentabi::kColumnReading, reading);
+}
+
 void PreparedScan::EnableStart() {
   startEnabled = true;
 }
@@ -75,19 +80,20 @@ void PreparedScan::SetResult(int32_t row, const std::string& text) {
 
 struct FolderScanner::Job {
   Job(int columns, std::string folder, std::string log, std::vector<std::string> own, zentabi::FileSystem& fs,
-      const zentabi::CodePage& page)
+      const zentabi::CodePage& page, zentabi::IndexStyle indexStyle)
       : scan(columns),
         folderText(std::move(folder)),
         logPath(std::move(log)),
         ownPlaces(std::move(own)),
         services(fs),
-        codePage(page) {}
+        codePage(page),
+        style(indexStyle) {}
 
   void Run() {
     const zentabi::OwnFolders own(services, ownPlaces, ::geteuid());
     zentabi::OwnFoldersLeftOut leftOut{own};
     scan.count = zentabi::ScanFolder(folderText, scan, services, codePage, logPath,
-                                     zentabi::LookInside::kCheaper, &cancel, &leftOut);
+                                     zentabi::LookInside::kCheaper, &cancel, &leftOut, style);
     scan.ownFoldersLeftOut = leftOut.count;
   }
 
@@ -98,6 +104,7 @@ struct FolderScanner::Job {
   const std::vector<std::string> ownPlaces;
   const zentabi::FileServices services;
   const zentabi::CodePage& codePage;  // the code pages live as long as the process
+  const zentabi::IndexStyle style;
 };
 
 // What a worker shares with its scanner: the scanner while it lives. The
@@ -130,11 +137,14 @@ int FolderScanner::WorkersRunning() {
 }
 
 void FolderScanner::Start(const std::string& folderText, const std::string& logPath,
-                          const zentabi::CodePage& codePage) {
+                          const zentabi::CodePage& codePage, zentabi::IndexStyle style) {
   Cancel();
   // Where the journals and the trash are, as the environment says now.
   std::vector<std::string> own = zentabi::OwnPlacesFromEnvironment();
-  auto job = std::make_shared<Job>(m_columns, folderText, logPath, std::move(own), *m_fs, codePage);
+  // The design's style adds no cell to a row.
+  const int columns =
+      zentabi::IsReadingStyle(style) ? std::max(m_columns, zentabi::kColumnReading + 1) : m_columns;
+  auto job = std::make_shared<Job>(columns, folderText, logPath, std::move(own), *m_fs, codePage, style);
   m_current = job;
   g_workersRunning.fetch_add(1, std::memory_order_relaxed);
   m_worker = CWorkerThread::Begin([job, link = m_link] {
@@ -180,7 +190,8 @@ void FolderScanner::Finish(const std::shared_ptr<Job>& job) {
   // many of them would take a while to free here.
   if (job->scan.rows.RowCount() >= kRowsFreedAside) {
     auto aside = std::make_unique<kit::ListRowStore>();
-    for (int column = 0; column < m_columns; ++column) aside->InsertColumn(column);
+    // The rows shown before, with their own columns.
+    for (int column = 0; column < job->scan.rows.ColumnCount(); ++column) aside->InsertColumn(column);
     aside->SwapRows(job->scan.rows);
     try {
       std::thread([rows = std::move(aside)] {}).detach();

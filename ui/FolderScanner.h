@@ -17,6 +17,7 @@
 #include "ListRowStore.h"
 #include "files/FileServices.h"
 #include "naming/CodePage.h"
+#include "naming/IndexStyle.h"
 #include "plan/PlanList.h"
 
 class CWorkerThread;
@@ -35,6 +36,7 @@ class PreparedScan : public zentabi::PlanList {
   void RemoveAllRows() override;
   int32_t AppendRow(const std::string& fileName) override;
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override;
+  void SetReading(int32_t row, const std::string& reading) override;
   void EnableStart() override;
   void SetPlanFlags(int32_t row, zentabi::PlanFlags flags) override;
   void ExpectRows(int32_t rowCount) override;
@@ -53,7 +55,8 @@ class FolderScanner {
  public:
   using Done = std::function<void(PreparedScan& scan)>;
 
-  // Rows get columns cells; done runs on the UI thread for the newest scan.
+  // Rows get columns cells, and one more for the reading in a reading style;
+  // done runs on the UI thread for the newest scan.
   FolderScanner(int columns, Done done);
   ~FolderScanner();
   FolderScanner(const FolderScanner&) = delete;
@@ -62,7 +65,8 @@ class FolderScanner {
   // Where scans look from the next Start on (tests slow it down).
   void SetFileSystem(zentabi::FileSystem& fs) { m_fs = &fs; }
 
-  void Start(const std::string& folderText, const std::string& logPath, const zentabi::CodePage& codePage);
+  void Start(const std::string& folderText, const std::string& logPath, const zentabi::CodePage& codePage,
+             zentabi::IndexStyle style = zentabi::kDefaultIndexStyle);
   // The running scan, if any, stops and never reports.
   void Cancel();
   bool IsRunning() const { return m_current != nullptr; }

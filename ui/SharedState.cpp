@@ -6,6 +6,7 @@ int32_t g_nFileCount = 0;
 int32_t g_nMoveMethod = 0;
 int32_t g_bSaveLog = 0;
 int32_t g_bViewLog = 0;
+zentabi::IndexStyle g_indexStyle = zentabi::kDefaultIndexStyle;
 std::atomic<int16_t> g_bAbort{0};
 int32_t g_nFailures = 0;
 bool g_bRunRefused = false;
@@ -14,7 +15,7 @@ std::atomic<bool> g_bSessionEnding{false};
 namespace zentabi {
 
 Options CurrentOptions() {
-  return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog};
+  return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog, g_indexStyle};
 }
 
 }  // namespace zentabi

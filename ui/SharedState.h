@@ -19,6 +19,8 @@ extern int32_t g_nFileCount;      // number of plan rows
 extern int32_t g_nMoveMethod;     // options: 1 copy then delete, else move directly
 extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;
+// How the scan names index folders; its default at every start, as the move method.
+extern zentabi::IndexStyle g_indexStyle;
 extern std::atomic<int16_t> g_bAbort;  // abort requested, written by the UI thread
 extern int32_t g_nFailures;            // files that failed in the current run (worker only)
 // The current run or undo found its folder or journal held by another one and

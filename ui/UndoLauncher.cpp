@@ -54,8 +54,10 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
   }
   PreparedScan rows(zentabi::kColumnResult + 1);
   if (problem == zentabi::JournalProblem::kNone) {
-    kit::RunOnUiThread([&] { main.ShowUndoRows(rows, 0); });
-    rows.RemoveAllRows();
+    // The list empties; what it showed is freed here, in the columns it had.
+    PreparedScan shown(zentabi::kColumnResult + 1);
+    kit::RunOnUiThread([&] { main.ShowUndoRows(shown, 0); });
+    shown.RemoveAllRows();
     problem = zentabi::ReadJournal(services, journalPath, journal, error);
   }
   if (problem != zentabi::JournalProblem::kNone) {

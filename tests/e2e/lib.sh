@@ -197,7 +197,7 @@ start_run() {
 
 # The copy then delete method is chosen in the settings window, anew at every
 # start: its menu item is the menu bar's first, and the radio button lies at
-# 14, 18 (85 by 10) in the window's 115 by 117 dialog units.
+# 14, 18 (85 by 10) in the window's 240 by 117 dialog units.
 choose_copy_then_delete() {
   local X Y WIDTH HEIGHT SCREEN WINDOW settings=""
   find_settings() {
@@ -209,7 +209,7 @@ choose_copy_then_delete() {
   click_at $((X + 15)) $((Y + menu_bar / 2))
   wait_for 10 "the settings window" find_settings
   eval "$(xdotool getwindowgeometry --shell "$settings")"
-  click_at $((X + WIDTH * (14 + 10) / 115)) $((Y + HEIGHT * (18 + 5) / 117))
+  click_at $((X + WIDTH * (14 + 10) / 240)) $((Y + HEIGHT * (18 + 5) / 117))
   sleep 0.2
   xdotool windowfocus "$settings" 2>/dev/null
   xdotool key Return # 設定, the default button

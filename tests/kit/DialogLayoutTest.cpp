@@ -92,8 +92,9 @@ class DialogLayoutTest : public QObject {
                                    << QSize(312, 99);
     // 75,39,27,14 -> 131.25, 63.375, 47.25, 22.75
     QTest::newRow("progress: Abort") << IDD_PROGRESS << IDCANCEL << QRect(131, 63, 47, 23) << QSize(312, 99);
-    // 7,96,50,14 -> 12.25, 156, 87.5, 22.75; client 115 x 117 -> 201.25 x 190.125
-    QTest::newRow("settings: OK") << IDD_SETTINGS << IDOK << QRect(12, 156, 88, 23) << QSize(201, 190);
+    // 7,96,50,14 -> 12.25, 156, 87.5, 22.75; client 240 x 117 (grown to the right for the index
+    // style) -> 420 x 190.125
+    QTest::newRow("settings: OK") << IDD_SETTINGS << IDOK << QRect(12, 156, 88, 23) << QSize(420, 190);
     // 29,37,84,33 -> 50.75, 60.125, 147, 53.625; client 143 x 107 -> 250.25 x 173.875
     QTest::newRow("about: banner") << IDD_ABOUT << IDOK << QRect(51, 60, 147, 54) << QSize(250, 174);
   }
