@@ -153,11 +153,6 @@ bool Table::Met(const Row& row) {
   return row.limit == Limit::kAtMost ? row.ours <= row.target : row.ours >= row.target;
 }
 
-bool Table::Absent(const std::string& figure) const {
-  return std::any_of(m_rows.begin(), m_rows.end(),
-                     [&](const Row& row) { return row.figure == figure && !row.absent.empty(); });
-}
-
 bool Table::AllMet() const {
   return std::all_of(m_rows.begin(), m_rows.end(), [](const Row& row) { return Met(row); });
 }

@@ -67,8 +67,6 @@ class Table {
   void AddValue(const std::string& figure, double value, const std::string& unit, Limit limit, double target);
   // A figure this machine cannot measure, and why; judged as met.
   void AddAbsent(const std::string& figure, const std::string& why);
-  // Whether figure was added as absent.
-  bool Absent(const std::string& figure) const;
   // True when every figure meets its target.
   bool AllMet() const;
   void Print() const;

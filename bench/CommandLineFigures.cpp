@@ -247,23 +247,9 @@ void AddReadingCommandLineFigures(Table& table, int size) {
   const std::vector<std::string> firstCharacter = {"--list", listed.Path()};
   Expect(RunProgram(firstCharacter, out.Path(), charPath), "--list");
   const int repeats = size >= 1000000 ? 3 : 5;
-  const ChildEnd probe = RunProgram(row, out.Path(), rowPath);
-  const bool takesRow = WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0;
-  if (!takesRow || Contents(rowPath) == Contents(charPath)) {
-    table.AddAbsent(label, takesRow ? "the scan names by first character in every style here"
-                                    : "the command line takes no --index=row here");
-    // The floor's two halves alone, for when the reading side comes.
-    std::vector<double> lists, readings;
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-      lists.push_back(Seconds([&] { Expect(RunProgram(firstCharacter, out.Path(), charPath), "--list"); }));
-      readings.push_back(Seconds([&] { MecabReadingFloor(namesPath, readingsPath); }));
-    }
-    table.AddValue(Label("command line --list, char style, Japanese names,", size), Median(lists) * 1e3, "ms",
-                   Table::Limit::kAtMost, 0);
-    table.AddValue("mecab -Oyomi over the same " + std::to_string(size) + " names", Median(readings) * 1e3,
-                   "ms", Table::Limit::kAtMost, 0);
-    return;
-  }
+  Expect(RunProgram(row, out.Path(), rowPath), "--list --index=row");
+  if (Contents(rowPath) == Contents(charPath))
+    throw std::runtime_error("--list --index=row names the folders as --list does");
   const Pair list = MeasurePair(
       repeats * 2 + 1, [] {}, [&] { Expect(RunProgram(row, out.Path(), rowPath), "--list --index=row"); },
       [&] {

@@ -286,19 +286,10 @@ void AddReadingRunFigures(Table& table, int size) {
     bool byReading = false;
     for (int32_t i = 0; i < list.Count() && !byReading; ++i)
       byReading = list.ReadCell(i, kColumnIndexFolder) == row;
-    if (!byReading) table.AddAbsent(label, "the scan names by first character in every style here");
+    if (!byReading) throw std::runtime_error("the scan in row style names no folder by reading");
   }
   Options options{kMoveDirectly, 1, 0};
-  if (!table.Absent(label)) {
-    options.indexStyle = IndexStyle::kSyllabaryRow;
-  } else {
-    // The same names in the first character's style, for when the reading side comes.
-    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, options, {JournaledRunFloor}, nullptr,
-                                               PosixFileSystem(), std::string(), &names);
-    table.Add(Label("engine run, char style, Japanese names, against the journaled floor,", size), pairs[0],
-              1e3, "ms", 0);
-    return;
-  }
+  options.indexStyle = IndexStyle::kSyllabaryRow;
   const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, options, {JournaledRunFloor}, nullptr,
                                              PosixFileSystem(), std::string(), &names);
   table.Add(label, pairs[0], 1e3, "ms", 1.1);

@@ -82,27 +82,10 @@ void MainWindowDriver::WaitUntilShown() {
   view->viewport()->repaint();
 }
 
-namespace {
-
-// The window's own change of style where it has one, as its settings' OK
-// ends in it.
-template <typename Window>
-bool ChangeIndexStyle(Window& window, IndexStyle style) {
-  if constexpr (requires { window.ChangeIndexStyle(style); }) {
-    window.ChangeIndexStyle(style);
-    return true;
-  } else {
-    return style == zentabi::kDefaultIndexStyle;
-  }
-}
-
-}  // namespace
-
-bool MainWindowDriver::SetIndexStyle(IndexStyle style) {
-  if (!ChangeIndexStyle(*m_window, style)) return false;
-  // A listed folder is listed again in the new style.
+void MainWindowDriver::SetIndexStyle(IndexStyle style) {
+  // As the settings' OK ends: a listed folder is listed again in the new style.
+  m_window->ChangeIndexStyle(style);
   WaitUntilShown();
-  return true;
 }
 
 void MainWindowDriver::RunFromStart(const std::string& logFolder) {

@@ -51,9 +51,9 @@ class MainWindowDriver {
   // Sets the folder text and returns at once, the scan under way.
   void TypeFolder(const std::string& folderText);
   bool Scanning() const { return m_window->IsScanning(); }
-  // Chooses how the next scans name index folders, as the settings window
-  // would; false where the window has no such choice.
-  bool SetIndexStyle(IndexStyle style);
+  // Chooses how index folders are named, as the settings window does; a
+  // listed folder is listed again. Returns once the list shows it.
+  void SetIndexStyle(IndexStyle style);
 
   // Presses Start and answers "はい"; returns when the progress window has
   // ended. Move directly, log on into logFolder, view log off.

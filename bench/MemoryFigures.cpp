@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,12 +35,8 @@ struct ChildReport {
   long peakKib = -1;
 };
 
-constexpr int kNoSuchStyle = 3;
-
-// extra: the child mode's argument after the folder, if any. nullopt where
-// the child said it has no such style.
-std::optional<ChildReport> RunChild(const char* childMode, const std::string& folderText,
-                                    const std::string& extra) {
+// extra: the child mode's argument after the folder, if any.
+ChildReport RunChild(const char* childMode, const std::string& folderText, const std::string& extra) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
@@ -72,7 +67,6 @@ std::optional<ChildReport> RunChild(const char* childMode, const std::string& fo
   int status = 0;
   ::waitpid(child, &status, 0);
 
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoSuchStyle) return std::nullopt;
   ChildReport report;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       std::sscanf(output.c_str(), "rows %ld peak-kib %ld", &report.rows, &report.peakKib) != 2) {
@@ -82,7 +76,7 @@ std::optional<ChildReport> RunChild(const char* childMode, const std::string& fo
 }
 
 ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
-  return *RunChild(kMemoryChildMode, folderText, logFolder);
+  return RunChild(kMemoryChildMode, folderText, logFolder);
 }
 
 }  // namespace
@@ -110,7 +104,7 @@ int RunReadingMemoryChild(int argc, char** argv) {
   IndexStyle style = IndexStyle::kSyllabaryRow;
   if (argc > 3 && !IndexStyleFromWord(argv[3], style)) return 2;
   MainWindowDriver driver;
-  if (!driver.SetIndexStyle(style)) return kNoSuchStyle;
+  driver.SetIndexStyle(style);
   driver.ShowFolder(argv[2]);
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
   std::fflush(stdout);
@@ -125,17 +119,12 @@ void AddReadingMemoryFigure(Table& table, int size) {
   folder.FillNamed(JapaneseNames(size));
   std::vector<double> peaks, firstCharacterPeaks;
   for (int repeat = 0; repeat < 3; ++repeat) {
-    const std::optional<ChildReport> report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "row");
-    if (!report) {
-      table.AddAbsent(label, "the window has no row style here");
-      return;
-    }
-    const std::optional<ChildReport> firstCharacter =
-        RunChild(kReadingMemoryChildMode, folder.FolderText(), "char");
-    if (report->rows != size || !firstCharacter || firstCharacter->rows != size)
+    const ChildReport report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "row");
+    const ChildReport firstCharacter = RunChild(kReadingMemoryChildMode, folder.FolderText(), "char");
+    if (report.rows != size || firstCharacter.rows != size)
       throw std::runtime_error("the memory child listed the wrong rows");
-    peaks.push_back(static_cast<double>(report->peakKib));
-    firstCharacterPeaks.push_back(static_cast<double>(firstCharacter->peakKib));
+    peaks.push_back(static_cast<double>(report.peakKib));
+    firstCharacterPeaks.push_back(static_cast<double>(firstCharacter.peakKib));
   }
   table.AddValue(label, Median(peaks) / 1024, "MiB", Table::Limit::kAtMost, 300);
   table.AddValue("peak memory, main window holding the same names in char style",

@@ -11,7 +11,7 @@ namespace zentabi::bench {
 
 inline constexpr char kMemoryChildMode[] = "--memory-child";
 // The same child listing its folder in the style argv[3] names ("row" where
-// none is given); it exits with 3 where the window has no such style.
+// none is given).
 inline constexpr char kReadingMemoryChildMode[] = "--memory-child-reading";
 
 // The child's body: argv[2] is the folder text; with argv[3], a log folder,

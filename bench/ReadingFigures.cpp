@@ -88,35 +88,14 @@ void AddReadingWindowFigures(Table& table, int size, int repeats) {
     if (g_nFileCount != size || driver.ShownRows() != size)
       throw std::runtime_error("bench check failed: the list shows every row");
   };
-  // Whether the window names by reading: its plan must differ from the first
-  // character's.
-  bool byReading = driver.SetIndexStyle(IndexStyle::kSyllabaryRow);
-  if (byReading) {
-    driver.ClearList();
-    driver.ShowFolder(folder.FolderText());
+  // Only a list named by reading makes the row what it says.
+  const auto checkRead = [&] {
     check();
-    const Moves row = driver.PlanMoves();
-    driver.SetIndexStyle(IndexStyle::kFirstCharacter);
-    driver.ClearList();
-    driver.ShowFolder(folder.FolderText());
-    byReading = row != driver.PlanMoves();
-  }
-  if (!byReading) {
-    // The floor's two halves alone, for when the reading side comes.
-    std::vector<double> scans, readings;
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-      driver.ClearList();
-      scans.push_back(Seconds([&] { driver.ShowFolder(folder.FolderText()); }));
-      check();
-      readings.push_back(Seconds([&] { MecabReadingFloor(namesPath, readingsPath); }));
-    }
-    table.AddAbsent(label, "the window names by first character in every style here");
-    table.AddValue("program scan and list fill, char style, Japanese names, " + std::to_string(size),
-                   Median(scans) * 1e3, "ms", Table::Limit::kAtMost, 0);
-    table.AddValue("mecab -Oyomi over the same " + std::to_string(size) + " names", Median(readings) * 1e3,
-                   "ms", Table::Limit::kAtMost, 0);
-    return;
-  }
+    int32_t read = 0;
+    for (int32_t row = 0; row < std::min(size, 100); ++row)
+      read += !driver.Window().ReadCell(row, kColumnReading).empty();
+    if (read == 0) throw std::runtime_error("bench check failed: the row style's list shows readings");
+  };
   double longestGapMs = 0, longestBusyMs = 0, firstCharacterGapMs = 0;
   const Pair pair = MeasurePair(
       repeats, [&] { driver.ClearList(); },
@@ -126,7 +105,7 @@ void AddReadingWindowFigures(Table& table, int size, int repeats) {
         driver.ShowFolder(folder.FolderText());
         longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
         longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
-        check();
+        checkRead();
       },
       [&] {
         driver.SetIndexStyle(IndexStyle::kFirstCharacter);
