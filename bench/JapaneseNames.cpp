@@ -194,7 +194,7 @@ constexpr char kLatin[] =
     "Handout Manual Guide Readme Changelog Release Test Plan Roadmap Estimate Quote Order Receipt Statement "
     "Payroll Timesheet Inventory Catalog Brochure Flyer Poster Menu Recipe Diary Journal Travel Trip "
     "Vacation Wedding Birthday Party Family Kids School Homework Lecture Seminar Workshop Conference Event "
-    "Project Task Issue Review Feedback Survey Interview Resume Profile Portfolio Gallery Album Music Video "
+    "Project Task Ticket Review Feedback Survey Interview Resume Profile Portfolio Gallery Album Music Video "
     "Movie Audio Voice Podcast Apple Banana Orange Tokyo Osaka Kyoto Sakura Fuji Zoom Excel Word Chart "
     "Graph Table Sheet Board Sketch Drawing Model Map Route Layout Diagram Blueprint Quarterly Annual "
     "Monthly Weekly Daily Sales Marketing Finance Legal Support Shipping Delivery Customer Client "
