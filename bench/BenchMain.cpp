@@ -2,7 +2,8 @@
 // table. ZENTABI_BENCH_QUICK=1 stops at 10,000 files for a quick look;
 // ZENTABI_BENCH_FULL=1 (make bench-full) adds the window's rows at 1,000,000;
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program,
-// memory or cli (the command line's) measures that group alone (window-scan: the program's scan rows;
+// memory, cli (the command line's) or reading (the reading index styles', on
+// Japanese names) measures that group alone (window-scan: the program's scan rows;
 // window-reads: the picker's and the drag's looks at the disk);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
+#include "ReadingFigures.h"
 #include "ScanShot.h"
 #include "WindowReadFigures.h"
 #include "naming/CodePage.h"
@@ -36,6 +38,8 @@ bool Wanted(const char* group, const char* alias = nullptr) {
 int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
   if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kReadingMemoryChildMode) == 0)
+    return RunReadingMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kScanShotMode) == 0) return RunScanShot(argc, argv);
 
   const bool quick = std::getenv("ZENTABI_BENCH_QUICK") != nullptr;
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
       AddSharedCopyFigures(table, 8, (quick ? size_t{8} : size_t{32}) << 20);
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
     }
+    const bool reading = Wanted("reading");
+    if (reading) {
+      Progress("reading index styles");
+      AddJapaneseNameFigures(table, 10000);
+      AddReadingCommandLineFigures(table, programSize);
+      if (full) AddReadingCommandLineFigures(table, kMillion);
+      AddReadingRunFigures(table, sizes.back());
+    }
     if (Wanted("cli")) {
       Progress("command line");
       AddCommandLineFigures(table, programSize);
@@ -84,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const bool windowScan = Wanted("program", "window-scan");
     const bool windowReads = Wanted("program", "window-reads");
-    if (windowScan || windowReads) {
+    if (windowScan || windowReads || reading) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
       if (windowScan) {
@@ -99,12 +111,14 @@ int main(int argc, char** argv) {
         AddDragFigures(table, 1);
         AddDragFigures(table, 200);
       }
+      if (reading) AddReadingWindowFigures(table, full ? kMillion : programSize, full ? 3 : 5);
       if (Wanted("program")) {
         AddProgramRunFigures(table, programSize, 7, 1.3);
         if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
         AddAbortFigures(table, programSize);
       }
     }
+    if (reading) AddReadingMemoryFigure(table, full ? kMillion : programSize);
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);
       AddUndoMemoryFigure(table, programSize);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "naming/CodePage.h"
+
 namespace zentabi::bench {
 
 namespace {
@@ -58,6 +60,27 @@ void ScratchFolder::Fill(int count, size_t size) const {
     ::close(fd);
   }
   ::close(folder);
+}
+
+void ScratchFolder::FillNamed(const std::vector<std::string>& names) const {
+  const CodePage& codePage = ActiveCodePage();
+  int folder = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& name : names) {
+    const std::string bytes = codePage.FromUtf8(name);
+    int fd = ::openat(folder, bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("create " + name);
+    ::close(fd);
+  }
+  ::close(folder);
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append("\n");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("write " + path);
+  ::close(fd);
 }
 
 double Seconds(const std::function<void()>& work) {

@@ -25,6 +25,8 @@ class ScratchFolder {
   void Fill(int count, size_t size = 0) const;
   // Names Fill gives, in creation order.
   static std::string NameOf(int index);
+  // An empty file for each UTF-8 name, written in the active code page.
+  void FillNamed(const std::vector<std::string>& names) const;
 
  private:
   std::string m_path;
@@ -85,6 +87,9 @@ class Table {
 
 // A line on stderr, so that a long run shows where it is.
 void Progress(const std::string& text);
+
+// lines, each ending in a newline, as path's whole contents.
+void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Where scratch folders go: $ZENTABI_BENCH_DIR, else /var/tmp (a real disk).
 std::string BenchRoot();

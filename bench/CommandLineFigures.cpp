@@ -10,12 +10,14 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Floors.h"
+#include "JapaneseNames.h"
 #include "PlanRows.h"
 #include "files/FileServices.h"
 #include "naming/CodePage.h"
@@ -158,6 +160,11 @@ std::string Label(const char* what, int size) {
   return std::string(what) + " " + std::to_string(size) + " files";
 }
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 void AddCommandLineFigures(Table& table, int size) {
@@ -219,6 +226,38 @@ void AddCommandLineFigures(Table& table, int size) {
   table.AddValue(Label("command line --list peak resident memory,", size),
                  static_cast<double>(listPeak) / 1024, "MiB", Table::Limit::kAtMost,
                  size >= 1000000 ? 200 : 0);
+}
+
+void AddReadingCommandLineFigures(Table& table, int size) {
+  const std::string label = Label("command line --list --index=row, Japanese names,", size);
+  Progress(label);
+  if (MecabCommand().empty()) {
+    table.AddAbsent(label, "no mecab command for the floor");
+    return;
+  }
+  const ScratchFolder listed("cli-reading");
+  const ScratchFolder out("cli-reading-out");
+  const std::vector<std::string> names = JapaneseNames(size);
+  listed.FillNamed(names);
+  const std::string namesPath = out.Path() + "/names.txt";
+  WriteLines(namesPath, names);
+  const std::string rowPath = out.Path() + "/row.txt", charPath = out.Path() + "/char.txt",
+                    readingsPath = out.Path() + "/readings.txt";
+  const std::vector<std::string> row = {"--list", "--index=row", listed.Path()};
+  const std::vector<std::string> firstCharacter = {"--list", listed.Path()};
+  Expect(RunProgram(firstCharacter, out.Path(), charPath), "--list");
+  const int repeats = size >= 1000000 ? 3 : 5;
+  Expect(RunProgram(row, out.Path(), rowPath), "--list --index=row");
+  if (Contents(rowPath) == Contents(charPath))
+    throw std::runtime_error("--list --index=row names the folders as --list does");
+  const Pair list = MeasurePair(
+      repeats * 2 + 1, [] {}, [&] { Expect(RunProgram(row, out.Path(), rowPath), "--list --index=row"); },
+      [&] {
+        Expect(RunProgram(firstCharacter, out.Path(), charPath), "--list");
+        MecabReadingFloor(namesPath, readingsPath);
+      },
+      [] {});
+  table.Add(label + " against --list and mecab -Oyomi", list, 1e3, "ms", size >= 100000 ? 1.1 : 0);
 }
 
 }  // namespace zentabi::bench

@@ -10,5 +10,8 @@ namespace zentabi::bench {
 
 // target: the run's ratio judged from 100,000 files on.
 void AddCommandLineFigures(Table& table, int size);
+// --list --index=row on size Japanese names against --list of the same
+// folder plus the mecab command over the same names; judged from 100,000.
+void AddReadingCommandLineFigures(Table& table, int size);
 
 }  // namespace zentabi::bench

@@ -19,6 +19,7 @@
 
 #include "FaultyFileSystem.h"
 #include "Floors.h"
+#include "JapaneseNames.h"
 #include "LoopFileSystem.h"
 #include "files/FileServices.h"
 #include "files/TemporaryCopyName.h"
@@ -42,10 +43,11 @@ class VectorPlanList : public PlanList {
     m_identities.clear();
   }
   int32_t AppendRow(const std::string& fileName) override {
-    m_rows.push_back({fileName, {}, {}});
+    m_rows.push_back({fileName, {}, {}, {}});
     return static_cast<int32_t>(m_rows.size() - 1);
   }
   void SetIndexFolder(int32_t row, const std::string& indexFolder) override { m_rows[row][1] = indexFolder; }
+  void SetReading(int32_t row, const std::string& reading) override { m_rows[row][kColumnReading] = reading; }
   void EnableStart() override {}
   std::string ReadCell(int32_t row, int column) override { return m_rows[row][column]; }
   void SetResult(int32_t row, const std::string& text) override { m_rows[row][2] = text; }
@@ -69,7 +71,7 @@ class VectorPlanList : public PlanList {
   }
 
  private:
-  std::vector<std::array<std::string, 3>> m_rows;
+  std::vector<std::array<std::string, 4>> m_rows;
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<FileIdentity> m_identities;
 };
@@ -204,11 +206,13 @@ using RunFloorCall = std::function<void(const std::string&, const Moves&, const 
 // Each repeat's share of the run spent before its first row (the journal
 // begun, the plan written and flushed) goes to beforeFirstRow when given.
 // The run works through fs, in folders made under root (the bench root when
-// empty).
+// empty). With names, the folder holds those (empty) files instead of count;
+// the plan is named in the options' index style.
 std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Options& options,
                              const std::vector<RunFloorCall>& floors,
                              std::vector<double>* beforeFirstRow = nullptr,
-                             FileSystem& fs = PosixFileSystem(), const std::string& root = std::string()) {
+                             FileSystem& fs = PosixFileSystem(), const std::string& root = std::string(),
+                             const std::vector<std::string>* names = nullptr) {
   FileServices services(fs);
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
@@ -223,8 +227,13 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
       [&] {
         folder = std::make_unique<ScratchFolder>("run", root.empty() ? BenchRoot() : root);
         logFolder = std::make_unique<ScratchFolder>("log", root.empty() ? BenchRoot() : root);
-        folder->Fill(count, fileSize);
-        ScanFolder(folder->FolderText(), list, services, codePage);
+        if (names != nullptr) {
+          folder->FillNamed(*names);
+        } else {
+          folder->Fill(count, fileSize);
+        }
+        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), LookInside::kCheaper,
+                   nullptr, nullptr, options.indexStyle);
         ::sync();
       },
       [&] {
@@ -258,6 +267,32 @@ void AddRunFigures(Table& table, const std::vector<int>& sizes) {
         Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
         Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
   }
+}
+
+void AddReadingRunFigures(Table& table, int size) {
+  const std::string label =
+      Label("engine run, row style, Japanese names, against the journaled floor,", size);
+  Progress(label);
+  const std::vector<std::string> names = JapaneseNames(size);
+  {
+    // Only a scan that names by reading makes this row what it says.
+    ScratchFolder probe("run-reading-probe");
+    probe.FillNamed(
+        std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(names.size(), 500)));
+    VectorPlanList list;
+    ScanFolder(probe.FolderText(), list, FileServices(), ActiveCodePage(), std::string(),
+               LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow);
+    const std::string row = ActiveCodePage().FromUtf8("か行");
+    bool byReading = false;
+    for (int32_t i = 0; i < list.Count() && !byReading; ++i)
+      byReading = list.ReadCell(i, kColumnIndexFolder) == row;
+    if (!byReading) throw std::runtime_error("the scan in row style names no folder by reading");
+  }
+  Options options{kMoveDirectly, 1, 0};
+  options.indexStyle = IndexStyle::kSyllabaryRow;
+  const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, options, {JournaledRunFloor}, nullptr,
+                                             PosixFileSystem(), std::string(), &names);
+  table.Add(label, pairs[0], 1e3, "ms", 1.1);
 }
 
 void AddUndoFigures(Table& table, int count) {

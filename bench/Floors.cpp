@@ -3,14 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <vector>
+
+extern char** environ;
 
 namespace zentabi::bench {
 
@@ -116,6 +122,39 @@ void CopyFloor(const std::string& folder, const Moves& moves) {
 
 void ReadWriteCopyFloor(const std::string& folder, const Moves& moves) {
   CopyEach(folder, moves, true);
+}
+
+std::string MecabCommand() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr && *path != '\0' ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate = folders.substr(start, end - start) + "/mecab";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+void MecabReadingFloor(const std::string& namesPath, const std::string& outPath) {
+  static const std::string command = MecabCommand();
+  if (command.empty()) throw std::runtime_error("no mecab command");
+  std::string program = command, format = "-Oyomi";
+  char* argv[] = {program.data(), format.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, namesPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("posix_spawn mecab: " + std::string(std::strerror(spawned)));
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("mecab exited " + std::to_string(status));
 }
 
 }  // namespace zentabi::bench

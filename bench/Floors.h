@@ -36,4 +36,11 @@ void CopyFloor(const std::string& folder, const Moves& moves);
 // shares no blocks (nor lets the kernel share them) must.
 void ReadWriteCopyFloor(const std::string& folder, const Moves& moves);
 
+// What reading every name through the dictionary costs any tool: the mecab
+// command (-Oyomi) over namesPath, one UTF-8 name a line, its readings
+// written to outPath.
+void MecabReadingFloor(const std::string& namesPath, const std::string& outPath);
+// The mecab command's path on PATH; empty where it is not installed.
+std::string MecabCommand();
+
 }  // namespace zentabi::bench

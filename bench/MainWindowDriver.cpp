@@ -82,6 +82,12 @@ void MainWindowDriver::WaitUntilShown() {
   view->viewport()->repaint();
 }
 
+void MainWindowDriver::SetIndexStyle(IndexStyle style) {
+  // As the settings' OK ends: a listed folder is listed again in the new style.
+  m_window->ChangeIndexStyle(style);
+  WaitUntilShown();
+}
+
 void MainWindowDriver::RunFromStart(const std::string& logFolder) {
   g_nMoveMethod = 0;
   g_bSaveLog = 1;

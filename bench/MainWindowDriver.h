@@ -17,6 +17,7 @@
 
 #include "CSorterDlg.h"
 #include "Floors.h"
+#include "naming/IndexStyle.h"
 
 namespace zentabi::bench {
 
@@ -50,6 +51,9 @@ class MainWindowDriver {
   // Sets the folder text and returns at once, the scan under way.
   void TypeFolder(const std::string& folderText);
   bool Scanning() const { return m_window->IsScanning(); }
+  // Chooses how index folders are named, as the settings window does; a
+  // listed folder is listed again. Returns once the list shows it.
+  void SetIndexStyle(IndexStyle style);
 
   // Presses Start and answers "はい"; returns when the progress window has
   // ended. Move directly, log on into logFolder, view log off.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "JapaneseNames.h"
 #include "MainWindowDriver.h"
 #include "SharedState.h"
 
@@ -34,7 +35,8 @@ struct ChildReport {
   long peakKib = -1;
 };
 
-ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
+// extra: the child mode's argument after the folder, if any.
+ChildReport RunChild(const char* childMode, const std::string& folderText, const std::string& extra) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) throw std::runtime_error("readlink /proc/self/exe");
@@ -46,9 +48,9 @@ ChildReport RunChild(const std::string& folderText, const std::string& logFolder
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::string mode = kMemoryChildMode;
+  std::string mode = childMode;
   std::string folder = folderText;
-  std::string log = logFolder;
+  std::string log = extra;
   char* argv[] = {self, mode.data(), folder.data(), log.empty() ? nullptr : log.data(), nullptr};
   pid_t child;
   const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
@@ -73,6 +75,10 @@ ChildReport RunChild(const std::string& folderText, const std::string& logFolder
   return report;
 }
 
+ChildReport RunChild(const std::string& folderText, const std::string& logFolder = std::string()) {
+  return RunChild(kMemoryChildMode, folderText, logFolder);
+}
+
 }  // namespace
 
 int RunMemoryChild(int argc, char** argv) {
@@ -89,6 +95,40 @@ int RunMemoryChild(int argc, char** argv) {
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
   std::fflush(stdout);
   return 0;
+}
+
+int RunReadingMemoryChild(int argc, char** argv) {
+  if (argc < 3) return 2;
+  UseOffscreenPlatform();
+  QApplication application(argc, argv);
+  IndexStyle style = IndexStyle::kSyllabaryRow;
+  if (argc > 3 && !IndexStyleFromWord(argv[3], style)) return 2;
+  MainWindowDriver driver;
+  driver.SetIndexStyle(style);
+  driver.ShowFolder(argv[2]);
+  std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
+  std::fflush(stdout);
+  return 0;
+}
+
+void AddReadingMemoryFigure(Table& table, int size) {
+  const std::string label =
+      "peak memory, main window holding " + std::to_string(size) + " Japanese names in row style";
+  Progress(label);
+  ScratchFolder folder("memory-reading");
+  folder.FillNamed(JapaneseNames(size));
+  std::vector<double> peaks, firstCharacterPeaks;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const ChildReport report = RunChild(kReadingMemoryChildMode, folder.FolderText(), "row");
+    const ChildReport firstCharacter = RunChild(kReadingMemoryChildMode, folder.FolderText(), "char");
+    if (report.rows != size || firstCharacter.rows != size)
+      throw std::runtime_error("the memory child listed the wrong rows");
+    peaks.push_back(static_cast<double>(report.peakKib));
+    firstCharacterPeaks.push_back(static_cast<double>(firstCharacter.peakKib));
+  }
+  table.AddValue(label, Median(peaks) / 1024, "MiB", Table::Limit::kAtMost, 300);
+  table.AddValue("peak memory, main window holding the same names in char style",
+                 Median(firstCharacterPeaks) / 1024, "MiB", Table::Limit::kAtMost, 0);
 }
 
 void AddMemoryFigures(Table& table, int size) {

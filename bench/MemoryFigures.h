@@ -10,15 +10,22 @@
 namespace zentabi::bench {
 
 inline constexpr char kMemoryChildMode[] = "--memory-child";
+// The same child listing its folder in the style argv[3] names ("row" where
+// none is given).
+inline constexpr char kReadingMemoryChildMode[] = "--memory-child-reading";
 
 // The child's body: argv[2] is the folder text; with argv[3], a log folder,
 // it then runs the folder from Start and undoes the run from the menu.
 // Prints "rows <n> peak-kib <k>".
 int RunMemoryChild(int argc, char** argv);
+int RunReadingMemoryChild(int argc, char** argv);
 
 void AddMemoryFigures(Table& table, int size);
 // The peak of a run of size files and its undo, the journal read behind the
 // progress window.
 void AddUndoMemoryFigure(Table& table, int size);
+// The peak of the window holding size Japanese names listed in row style,
+// and in the first character's style beside it.
+void AddReadingMemoryFigure(Table& table, int size);
 
 }  // namespace zentabi::bench
