@@ -39,7 +39,8 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
       })) {
     g_bRunRefused = undo.RefusedForNow();
     view.ShowMessage(
-        UndoRefusal(journalPath, undo.Problem(), undo.Error(), undo.FolderError(), undo.Journal()).toStdString());
+        UndoRefusal(journalPath, undo.Problem(), undo.Error(), undo.FolderError(), undo.Journal())
+            .toStdString());
     return 0;
   }
   const zentabi::JournalContents& journal = undo.Journal();

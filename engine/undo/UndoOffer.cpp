@@ -30,7 +30,8 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store) {
 }
 
 FsStatus GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer) {
-  return AbandonUndo(services, store, offer.candidate.path, offer.folderError, offer.candidate.contents.runEnd);
+  return AbandonUndo(services, store, offer.candidate.path, offer.folderError,
+                     offer.candidate.contents.runEnd);
 }
 
 bool ClaimedUndo::Claim(const FileServices& services, const JournalStore& store, const std::string& path,
@@ -40,7 +41,7 @@ bool ClaimedUndo::Claim(const FileServices& services, const JournalStore& store,
   JournalHeader header;
   int error = 0;
   m_problem = m_claim.ClaimJournal(store, path).error == EBUSY ? JournalProblem::kInUse
-                                                                : CheckJournal(services, path, error, &header);
+                                                               : CheckJournal(services, path, error, &header);
   int folderError = 0;
   if (m_problem == JournalProblem::kNone) {
     folderError = m_claim.ClaimFolder(services, header).error;
