@@ -363,21 +363,21 @@ void CSorterDlg::OnUndo() {
   const zentabi::JournalStore store(m_services, zentabi::JournalFolderFromEnvironment());
   const zentabi::UndoOffer offer = zentabi::OfferUndo(m_services, store);
   const zentabi::UndoCandidate& candidate = offer.candidate;
+  const auto refusal = [&] {
+    return UndoRefusal(candidate.path, candidate.problem, candidate.error, offer.folderError,
+                       candidate.contents);
+  };
   switch (offer.kind) {
     case zentabi::UndoOfferKind::kNothing:
       RefreshUndoCommand();
       return;
     case zentabi::UndoOfferKind::kRefused:
-      MessageBox(UndoRefusal(candidate.path, candidate.problem, candidate.error, offer.folderError,
-                             candidate.contents),
-                 QString::fromUtf8(kConfirmCaption), MB_OK);
+      MessageBox(refusal(), QString::fromUtf8(kConfirmCaption), MB_OK);
       return;
     case zentabi::UndoOfferKind::kAskGiveUp:
-      // No the default.
-      if (MessageBox(UndoRefusal(candidate.path, candidate.problem, candidate.error, offer.folderError,
-                                 candidate.contents) +
-                         "\n\n" + GiveUpQuestion(),
-                     QString::fromUtf8(kConfirmCaption), MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+      // Given up only on the user's word, No the default.
+      if (MessageBox(refusal() + "\n\n" + GiveUpQuestion(), QString::fromUtf8(kConfirmCaption),
+                     MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         zentabi::GiveUpRun(m_services, store, offer);
         RefreshUndoCommand();
       }
