@@ -10,13 +10,12 @@
 #include "Question.h"
 #include "RunReport.h"
 #include "StopSignals.h"
-#include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "plan/RootFolder.h"
 #include "run/OwnHomeNotice.h"
 #include "run/SortRun.h"
 #include "run/Texts.h"
-#include "undo/KilledRunSweep.h"
+#include "undo/BeforeRun.h"
 
 namespace zentabi::cli {
 
@@ -53,9 +52,8 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   input.logPath = request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
   input.logFallback = FallbackLogPathFromEnvironment();
   input.abort = &abort;
-  input.journalFolder = JournalFolderFromEnvironment();
-  // What killed runs left goes first, as before a run from the window.
-  SweepKilledRuns(services, JournalStore(services, *input.journalFolder));
+  // The journal's folder, and what killed runs left there gone first, as before a run from the window.
+  PrepareRun(services, input);
 
   SortRunOutcome outcome;
   {

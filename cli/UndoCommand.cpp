@@ -1,8 +1,6 @@
 // --undo: the window's undo command from a terminal. The newest run that can
 // be taken back, made from the window or here, is told, asked about, claimed
 // from any other run or undo, and taken back row by row through the engine.
-#include <cerrno>
-
 #include "CommandTexts.h"
 #include "Commands.h"
 #include "ExitStatus.h"
@@ -16,8 +14,7 @@
 #include "log/RunLog.h"
 #include "run/OwnHomeNotice.h"
 #include "run/Texts.h"
-#include "undo/KeptStillThere.h"
-#include "undo/UndoClaim.h"
+#include "undo/UndoOffer.h"
 #include "undo/UndoRun.h"
 #include "undo/UndoWords.h"
 
@@ -37,21 +34,19 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
                   std::atomic<int16_t>& abort) {
   if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
   const JournalStore store(services, JournalFolderFromEnvironment());
-  // Asked from the journal's two ends, as the window asks; read whole once claimed.
-  UndoCandidate candidate = store.FindUndoableSummary();
+  const UndoOffer offer = OfferUndo(services, store);
+  const UndoCandidate& candidate = offer.candidate;
   const CodePage& page = console.Page();
-  if (candidate.path.empty()) {
+  if (offer.kind == UndoOfferKind::kNothing) {
     // The window's tip says it when nothing can be undone.
     console.Say(UndoCommandTipWords(candidate, page));
     return kExitDone;
   }
-  const int folderError =
-      candidate.problem == JournalProblem::kNone ? CheckUndoFolder(services, candidate.contents) : 0;
-  if (candidate.problem != JournalProblem::kNone || folderError != 0) {
-    console.Say(UndoRefusalWords(candidate.path, candidate.problem, candidate.error, folderError,
+  if (offer.kind != UndoOfferKind::kAskUndo) {
+    console.Say(UndoRefusalWords(candidate.path, candidate.problem, candidate.error, offer.folderError,
                                  candidate.contents, page));
     // Refused for now: the run is given up only on the user's word.
-    if (candidate.problem != JournalProblem::kNone || !FolderAway(folderError)) return kExitCouldNotStart;
+    if (offer.kind != UndoOfferKind::kAskGiveUp) return kExitCouldNotStart;
     if (!request.giveUp) {
       console.Say(texts::kGiveUpTip);
       return kExitCouldNotStart;
@@ -62,9 +57,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
         status != kExitDone) {
       return status;
     }
-    if (const FsStatus given =
-            AbandonUndo(services, store, candidate.path, folderError, candidate.contents.runEnd);
-        !given.Ok()) {
+    if (const FsStatus given = GiveUpRun(services, store, offer); !given.Ok()) {
       console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) +
                   "\n" + ErrorWords(given.error));
       return kExitCouldNotStart;
@@ -76,8 +69,6 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     console.Say(texts::kNothingToGiveUp);
     return kExitCouldNotStart;
   }
-  // A trash emptied since took its files: only those still there are promised.
-  if (candidate.kept > 0) candidate.kept = KeptStillThere(services, candidate.path, candidate.kept);
   if (const int status = AskToGo(console, request.answers, Details(UndoQuestionWords(candidate, page)),
                                  texts::kStartUndo, request.yes);
       status != kExitDone) {
@@ -85,29 +76,13 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   }
 
   // Claimed, its opening lines checked, then read whole once, as the window's undo does.
-  UndoClaim claim;
-  JournalHeader header;
-  JournalContents journal;
-  int error = 0;
-  JournalProblem problem = claim.ClaimJournal(store, candidate.path).error == EBUSY
-                               ? JournalProblem::kInUse
-                               : CheckJournal(services, candidate.path, error, &header);
-  int claimedFolder = 0;
-  if (problem == JournalProblem::kNone) {
-    claimedFolder = claim.ClaimFolder(services, header).error;
-    if (claimedFolder == EBUSY) problem = JournalProblem::kInUse;
-  }
-  // Gone or replaced since the question: refused for now.
-  if (problem == JournalProblem::kNone && FolderAway(claimedFolder)) {
-    journal.header = header;
-    console.Say(UndoRefusalWords(candidate.path, problem, 0, claimedFolder, journal, page));
+  ClaimedUndo undo;
+  if (!undo.Claim(services, store, candidate.path)) {
+    console.Say(UndoRefusalWords(candidate.path, undo.Problem(), undo.Error(), undo.FolderError(),
+                                 undo.Journal(), page));
     return kExitCouldNotStart;
   }
-  if (problem == JournalProblem::kNone) problem = ReadJournal(services, candidate.path, journal, error);
-  if (problem != JournalProblem::kNone) {
-    console.Say(UndoRefusalWords(candidate.path, problem, error, 0, journal, page));
-    return kExitCouldNotStart;
-  }
+  const JournalContents& journal = undo.Journal();
   PlanRows rows;
   const int32_t count = ListUndoRows(journal, rows);
 
@@ -121,7 +96,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
       options,
       request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory),
       &abort,
-      &claim,
+      &undo.Claims(),
       FallbackLogPathFromEnvironment()};
   UndoOutcome outcome;
   {

@@ -28,7 +28,7 @@
 #include "plan/RootFolder.h"
 #include "run/OwnHomeNotice.h"
 #include "run/Texts.h"
-#include "undo/KeptStillThere.h"
+#include "undo/UndoOffer.h"
 #include "undo/UndoRun.h"
 
 namespace {
@@ -361,33 +361,30 @@ bool CSorterDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CSorterDlg::OnUndo() {
   const zentabi::JournalStore store(m_services, zentabi::JournalFolderFromEnvironment());
-  // Asked from the journal's two ends; the undo's worker reads it whole.
-  zentabi::UndoCandidate candidate = store.FindUndoableSummary();
-  if (candidate.path.empty()) {
-    RefreshUndoCommand();
-    return;
-  }
-  const int folderError = candidate.problem == zentabi::JournalProblem::kNone
-                              ? zentabi::CheckUndoFolder(m_services, candidate.contents)
-                              : 0;
-  if (candidate.problem != zentabi::JournalProblem::kNone || folderError != 0) {
-    const QString refusal =
-        UndoRefusal(candidate.path, candidate.problem, candidate.error, folderError, candidate.contents);
-    if (candidate.problem != zentabi::JournalProblem::kNone || !zentabi::FolderAway(folderError)) {
-      MessageBox(refusal, QString::fromUtf8(kConfirmCaption), MB_OK);
-      return;
-    }
-    // Its folder away: refused for now, and given up only on the user's word, No the default.
-    if (MessageBox(refusal + "\n\n" + GiveUpQuestion(), QString::fromUtf8(kConfirmCaption),
-                   MB_YESNO | MB_DEFBUTTON2) == IDYES) {
-      zentabi::AbandonUndo(m_services, store, candidate.path, folderError, candidate.contents.runEnd);
+  const zentabi::UndoOffer offer = zentabi::OfferUndo(m_services, store);
+  const zentabi::UndoCandidate& candidate = offer.candidate;
+  const auto refusal = [&] {
+    return UndoRefusal(candidate.path, candidate.problem, candidate.error, offer.folderError,
+                       candidate.contents);
+  };
+  switch (offer.kind) {
+    case zentabi::UndoOfferKind::kNothing:
       RefreshUndoCommand();
-    }
-    return;
+      return;
+    case zentabi::UndoOfferKind::kRefused:
+      MessageBox(refusal(), QString::fromUtf8(kConfirmCaption), MB_OK);
+      return;
+    case zentabi::UndoOfferKind::kAskGiveUp:
+      // Given up only on the user's word, No the default.
+      if (MessageBox(refusal() + "\n\n" + GiveUpQuestion(), QString::fromUtf8(kConfirmCaption),
+                     MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+        zentabi::GiveUpRun(m_services, store, offer);
+        RefreshUndoCommand();
+      }
+      return;
+    case zentabi::UndoOfferKind::kAskUndo:
+      break;
   }
-  // A trash emptied since took its files: only those still there are promised.
-  if (candidate.kept > 0)
-    candidate.kept = zentabi::KeptStillThere(m_services, candidate.path, candidate.kept);
   if (MessageBox(UndoQuestion(candidate) + OwnHomeLines(), QString::fromUtf8(kConfirmCaption),
                  MB_YESNO | MB_DEFBUTTON2) !=
       IDYES) {

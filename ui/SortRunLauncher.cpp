@@ -2,11 +2,10 @@
 
 #include "SharedState.h"
 #include "files/FileServices.h"
-#include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
 #include "run/SortRun.h"
-#include "undo/KilledRunSweep.h"
+#include "undo/BeforeRun.h"
 
 int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
   return RunSortFromGlobals(plan, view, zentabi::FileServices());
@@ -21,9 +20,8 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
   input.logPath = zentabi::LogPathFor(g_szStartDir);
   input.logFallback = zentabi::FallbackLogPathFromEnvironment();
   input.abort = &g_bAbort;
-  input.journalFolder = zentabi::JournalFolderFromEnvironment();
-  // What killed runs left goes first: their copies may take the room this one needs.
-  zentabi::SweepKilledRuns(services, zentabi::JournalStore(services, *input.journalFolder));
+  // The journal's folder from the environment, what killed runs left there gone first.
+  zentabi::PrepareRun(services, input);
 
   const zentabi::SortRunOutcome outcome =
       zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage());

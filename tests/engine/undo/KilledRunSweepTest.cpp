@@ -14,6 +14,7 @@
 #include "UndoFixture.h"
 #include "files/TemporaryCopyName.h"
 #include "journal/JournalStore.h"
+#include "undo/BeforeRun.h"
 #include "undo/KilledRunSweep.h"
 #include "undo/UndoClaim.h"
 
@@ -102,6 +103,26 @@ TEST(KilledRunSweep, AFolderThatWouldNotOpenIsSweptWhenItIsBack) {
   EXPECT_EQ(SweepKilledRuns(kernel, store), 1);
   EXPECT_EQ(TemporaryCopiesIn(fixture.In()), 0);
   EXPECT_TRUE(JournalEndsWithSummary(kernel, journal));
+}
+
+// Before a run from either front end: the runs folder given is the one
+// swept, else the environment's becomes the run's.
+TEST(KilledRunSweep, BeforeARunItsRunsFolderIsSweptAndSetWhenNotGiven) {
+  UndoFixture fixture;
+  const std::string journal = KilledMidCopy(fixture);
+  ASSERT_FALSE(HasFailure());
+  const FileServices kernel;
+
+  SortRunInput given;
+  given.journalFolder = fixture.RunsFolder();
+  EXPECT_EQ(PrepareRun(kernel, given), 1);
+  EXPECT_EQ(given.journalFolder, fixture.RunsFolder());
+  EXPECT_EQ(TemporaryCopiesIn(fixture.In()), 0);
+  EXPECT_TRUE(JournalEndsWithSummary(kernel, journal));
+
+  SortRunInput unset;
+  PrepareRun(kernel, unset);
+  EXPECT_EQ(unset.journalFolder, JournalFolderFromEnvironment());
 }
 
 }  // namespace
