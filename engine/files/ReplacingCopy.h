@@ -9,9 +9,9 @@
 // them. The copy shares the source's blocks where the file system can (FICLONE
 // on xfs or btrfs); elsewhere only the data is copied and a sparse file's
 // holes stay holes, as cp --sparse=auto keeps them. Symbolic links are copied
-// as links. Used once, by
-// FileServices::CopyReplace, on the caller's thread; the folders stay owned by
-// the caller.
+// as links. Used once per file, by FileServices::CopyReplace and
+// CopyNoReplace and by a run's swap commit (run/SwapCommit.h), on the
+// caller's thread; the folders stay owned by the caller.
 #pragma once
 
 #include <sys/stat.h>

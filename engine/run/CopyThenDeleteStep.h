@@ -16,7 +16,8 @@ class CopyThenDeleteStep final : public MoveStep {
   explicit CopyThenDeleteStep(const RunParts& parts);
 
   bool BeginJournal(const struct timespec& started) override;
-  // The row in hand deletes its source only once its record is lasting.
+  // Once the journal broke no row starts: undo could not take its copy back.
+  // The row in hand still deletes its source only once its record is on disk.
   bool Stopped() const override { return m_parts.recorder.Failed(); }
   FsStatus MayGo(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kCopy; }

@@ -56,8 +56,9 @@ class MoveStep {
   virtual FsStatus MayGo(const struct stat& st) const = 0;
   // Where a row fails when this method itself fails it.
   virtual FailedStep OwnFailure() const = 0;
-  // Takes the row's file into the held index folder and tells the row, or
-  // leaves it waiting to be told at the batch's end.
+  // Takes the row's file into the held index folder, then tells the row its
+  // outcome (counted, its Result cell, the bar and its log line, through
+  // RowTeller), or leaves it waiting to be told at the batch's end.
   virtual void Carry(const RunRow& row) = 0;
   // Tells a row that failed at step. untouched: surely before its file was
   // touched; else undo may have to look for it.

@@ -139,8 +139,8 @@ class SortRunner {
       RowFailed(row, FsStatus{EBUSY}, FailedStep::kRunLog);
       return;
     }
-    // Nothing is made for a row that cannot go. Looked at only when its
-    // index folder is not held yet: once a folder, never once a row.
+    // No index folder is made for a file that cannot go. Once its folder is
+    // held there is nothing to spare, and the method fails such a row itself.
     if (!m_indexFolders.Holds(row.indexFolder)) {
       if (const FsStatus goes = MayGo(row); !goes.Ok()) {
         RowFailed(row, goes, m_step->OwnFailure());
@@ -156,10 +156,10 @@ class SortRunner {
     m_step->Carry(row);
   }
 
-  // A row whose step threw has not been told yet (telling never throws); it
-  // fails as its method fails, after the waiting rows before it.
-  // Whether its file moved is not known: the journal is not told, and undo
-  // looks.
+  // A step threw before its row was told (telling never throws): the row
+  // fails as its method fails, after the rows still waiting before it.
+  // Whether its file moved is not known, so the journal is not told of it
+  // and undo looks at the disk.
   void RowThrew(const RunRow& row, FsStatus status) { RowFailed(row, status, m_step->OwnFailure(), false); }
 
   // Fails a row before its file is touched, as its method fails.
