@@ -21,7 +21,8 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
         std::string folder = m_recorder.Folder();
         if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);
         if (!m_keeperStatus.Ok()) return;
-        m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder, &m_folder);
+        m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder,
+                         &m_folder);
       },
       [&](int error) { m_keeperStatus = FsStatus{error}; });
 }
@@ -29,8 +30,13 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
 FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
   m_keptAside.clear();
   if (!IsEntryName(row.name)) return FsStatus{EINVAL};
-  const SwapCommit::Parts parts{m_services,     m_folder,        m_recorder, m_indexFolders,
-                                m_keeper ? &*m_keeper : nullptr, m_keeperStatus, m_abort};
+  const SwapCommit::Parts parts{.services = m_services,
+                                .folder = m_folder,
+                                .recorder = m_recorder,
+                                .indexFolders = m_indexFolders,
+                                .keeper = m_keeper ? &*m_keeper : nullptr,
+                                .keeperStatus = m_keeperStatus,
+                                .abort = m_abort};
   SwapCommit commit(parts, row);
   const FsStatus committed = commit.Run(copied, placed);
   if (committed.Ok() && m_keeper && commit.LastKept()) m_keptAside = m_keeper->InBackup(*commit.LastKept());

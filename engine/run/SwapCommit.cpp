@@ -41,7 +41,8 @@ FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
   }
-  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0) return FsStatus::FromResult(prepared);
+  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0)
+    return FsStatus::FromResult(prepared);
   m_stage = Stage::kCopyMade;
   return FsStatus{};
 }

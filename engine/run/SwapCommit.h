@@ -35,12 +35,12 @@ class SwapCommit {
  public:
   enum class Stage {
     kNotBegun,
-    kCopyMade,   // the copy lies under its temporary name
-    kOldKept,    // what the name held has a second place, or the name was free
-    kRecorded,   // the journal holds the row
-    kSwapped,    // the copy holds the name; what came out lies under the temporary name
-    kTaken,      // the copy holds the name, and nothing is left to settle
-    kGivenUp,    // failed after the journal heard of it: undone and cancelled
+    kCopyMade,  // the copy lies under its temporary name
+    kOldKept,   // what the name held has a second place, or the name was free
+    kRecorded,  // the journal holds the row
+    kSwapped,   // the copy holds the name; what came out lies under the temporary name
+    kTaken,     // the copy holds the name, and nothing is left to settle
+    kGivenUp,   // failed after the journal heard of it: undone and cancelled
   };
 
   // The parts of the run it works with; keeper: where replaced files go,
@@ -78,10 +78,10 @@ class SwapCommit {
   const RunRow& m_row;
   ReplacingCopy m_copy;
   Stage m_stage = Stage::kNotBegun;
-  bool m_nameHeld = false;            // whether the name held a file when looked at
-  std::optional<KeptFile> m_kept;     // that file, where it was kept
+  bool m_nameHeld = false;         // whether the name held a file when looked at
+  std::optional<KeptFile> m_kept;  // that file, where it was kept
   std::optional<KeptFile> m_lastKept;
-  int64_t m_sequence = 0;             // the row's record in the journal
+  int64_t m_sequence = 0;  // the row's record in the journal
 };
 
 }  // namespace zentabi
