@@ -86,7 +86,9 @@ ReplacingCopy::ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& 
 
 ReplacingCopy::~ReplacingCopy() {
   if (m_tempFd >= 0) m_fs.Close(m_tempFd);
-  if (!m_tempName.empty()) m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
+  if (m_temporary == TemporaryHolds::kCopy || m_temporary == TemporaryHolds::kSwappedOut) {
+    m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
+  }
   if (m_sourceFd >= 0) m_fs.Close(m_sourceFd);
 }
 
@@ -167,6 +169,7 @@ int ReplacingCopy::CreateTempFile() {
     if (result >= 0) {
       m_tempFd = result;
       m_tempName = std::move(name);
+      m_temporary = TemporaryHolds::kCopy;
       return 0;
     }
     // The file may have been made before the error (a lost reply); the name
@@ -182,7 +185,10 @@ int ReplacingCopy::CreateTempLink(const std::string& target) {
     std::string name = RandomTemporaryCopyName();
     if (m_tell) m_tell(name);
     result = m_fs.SymlinkAt(target, m_toFolder, name);
-    if (result == 0) m_tempName = std::move(name);
+    if (result == 0) {
+      m_tempName = std::move(name);
+      m_temporary = TemporaryHolds::kCopy;
+    }
     if (result < 0 && result != -EEXIST) m_fs.UnlinkAt(m_toFolder, name, 0);
   }
   return result;
@@ -301,6 +307,7 @@ int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& s
       // A reply lost after the swap took effect: the name holds the copy.
       if (exchanged == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
         swapped = true;
+        m_temporary = TemporaryHolds::kSwappedOut;
         return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
       }
       if (exchanged == -EINVAL || exchanged == -ENOSYS || exchanged == -EOPNOTSUPP)
@@ -310,7 +317,7 @@ int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& s
     } else {
       const int renamed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_NOREPLACE);
       if (renamed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
-        m_tempName.clear();
+        m_temporary = TemporaryHolds::kNothing;
         return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
       }
       if (renamed == -EINVAL) return ReplaceDestination();
@@ -328,26 +335,27 @@ int ReplacingCopy::CommitNoReplace(const FileIdentity& copy) {
     placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, m_name, 0);
     if (placed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
       // The name holds the copy: the temporary one goes now, or with this object.
-      if (m_fs.UnlinkAt(m_toFolder, m_tempName, 0) == 0) m_tempName.clear();
+      if (m_fs.UnlinkAt(m_toFolder, m_tempName, 0) == 0) m_temporary = TemporaryHolds::kNothing;
       return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
     }
   }
   // A rename whose reply was lost: the name holds the copy.
   if (placed < 0 && HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) != 1) return placed;
-  m_tempName.clear();
+  m_temporary = TemporaryHolds::kNothing;
   return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
 }
 
 int ReplacingCopy::DropSwapped() {
   const int removed = m_fs.UnlinkAt(m_toFolder, m_tempName, 0);
-  if (removed == 0 || removed == -ENOENT) m_tempName.clear();
+  if (removed == 0 || removed == -ENOENT) m_temporary = TemporaryHolds::kNothing;
   return removed == -ENOENT ? 0 : removed;
 }
 
 int ReplacingCopy::SwapBack() {
   const int exchanged = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_EXCHANGE);
-  // Not known to be back: what came out must never go as a temporary copy.
-  if (exchanged < 0) m_tempName.clear();
+  // Back, the temporary name holds the copy again and goes with it. Not
+  // known to be back: what came out must never go as a temporary copy.
+  m_temporary = exchanged < 0 ? TemporaryHolds::kLeftAlone : TemporaryHolds::kCopy;
   return exchanged;
 }
 
@@ -360,7 +368,7 @@ int ReplacingCopy::ReplaceDestination() {
       return result;
     }
   }
-  m_tempName.clear();
+  m_temporary = TemporaryHolds::kNothing;
   // Until the folder is flushed the new name may not survive a crash, and the
   // source must not be deleted on the strength of it.
   return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;

@@ -9,9 +9,9 @@
 // them. The copy shares the source's blocks where the file system can (FICLONE
 // on xfs or btrfs); elsewhere only the data is copied and a sparse file's
 // holes stay holes, as cp --sparse=auto keeps them. Symbolic links are copied
-// as links. Used once, by
-// FileServices::CopyReplace, on the caller's thread; the folders stay owned by
-// the caller.
+// as links. Used once per file, by FileServices::CopyReplace and
+// CopyNoReplace and by a run's swap commit (run/SwapCommit.h), on the
+// caller's thread; the folders stay owned by the caller.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,6 +27,15 @@ namespace zentabi {
 
 class ReplacingCopy {
  public:
+  // What the temporary name in the destination folder holds: the destructor
+  // removes it only while it holds the copy or what a swap took out.
+  enum class TemporaryHolds {
+    kNothing,     // never made, removed, or the copy took the destination's name
+    kCopy,        // the copy, not (or no longer) under the destination's name
+    kSwappedOut,  // what a swap took out of the destination's name
+    kLeftAlone,   // no longer this copy's to remove: kept elsewhere, or not known to be back
+  };
+
   ReplacingCopy(FileSystem& fs, int fromFolder, const std::string& name, int toFolder, bool flushFolder);
   ~ReplacingCopy();  // closes what is still open, removes the temporary name
   ReplacingCopy(const ReplacingCopy&) = delete;
@@ -51,17 +60,18 @@ class ReplacingCopy {
   // (RENAME_EXCHANGE), so that a file another program put there after the
   // caller looked is never overwritten unseen. Where the name stands empty
   // the copy takes it without replacing. occupied: whether the caller saw
-  // the name taken, and so which of the two is tried first. After a swap (swapped), what came
-  // out lies under TemporaryName() until the caller drops it (DropSwapped),
-  // keeps it elsewhere (ForgetTemporary) or swaps it back (SwapBack). A file
-  // system that cannot swap replaces, as Commit does.
+  // the name taken, and so which of the two is tried first. After a swap
+  // (swapped), what came out lies under TemporaryName() until the caller
+  // drops it (DropSwapped), leaves it there (LeaveSwappedOut) or swaps it
+  // back (SwapBack). A file system that cannot swap replaces, as Commit does.
   int CommitBySwap(const FileIdentity& copy, bool occupied, bool& swapped);
   const std::string& TemporaryName() const { return m_tempName; }
+  TemporaryHolds Temporary() const { return m_temporary; }
   // Unlinks what came out of a swap.
   int DropSwapped();
-  // What came out of a swap is no longer under the temporary name, or must
-  // not be removed with it.
-  void ForgetTemporary() { m_tempName.clear(); }
+  // What came out of a swap is no longer under the temporary name (kept
+  // elsewhere), or must not be removed with it.
+  void LeaveSwappedOut() { m_temporary = TemporaryHolds::kLeftAlone; }
   // Undoes the swap: what came out takes the name again, the copy goes with
   // the temporary name. When that fails, both stay as they are.
   int SwapBack();
@@ -98,7 +108,8 @@ class ReplacingCopy {
   int m_sourceFd = -1;
   int m_tempFd = -1;
   bool m_readWrite = false;  // the kernel cannot copy between these two
-  std::string m_tempName;    // non-empty while the temporary name exists
+  std::string m_tempName;    // once made; what it holds is m_temporary
+  TemporaryHolds m_temporary = TemporaryHolds::kNothing;
   const std::atomic<int16_t>* m_abort = nullptr;
   std::function<void(const std::string& name)> m_tell;
 };

@@ -1,11 +1,7 @@
-// One row's copy into its index folder, in the order that loses nothing: the
-// copy made and flushed under a temporary name (told to the journal just
-// before it is made, so that undo removes one a kill left); the file it will
-// replace kept (in the trash); the journal told of both; only then does the
-// copy take the name, by swapping names with what holds it then. What comes
-// out is dropped when it is the file kept; anything else (another program
-// saved there meanwhile) is kept too, and the journal told. The folder's
-// flush is left to WaitingDeletes. Worker thread.
+// Copy then delete's copies into their index folders, and the places the
+// files they replace are kept in for the whole run: each row's copy takes its
+// name through a SwapCommit (the order that loses nothing is told there).
+// The folder's flush is left to WaitingDeletes. Worker thread.
 #pragma once
 
 #include <atomic>
@@ -15,7 +11,6 @@
 #include <string>
 
 #include "files/FileServices.h"
-#include "files/ReplacingCopy.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "run/IndexFolders.h"
 #include "run/RunRecorder.h"
@@ -47,10 +42,6 @@ class CopyCommit {
   int64_t KeptInTrash() const { return m_keeper ? m_keeper->KeptInTrash() : 0; }
 
  private:
-  // After the swap: what came out of the name, as the user's files go.
-  FsStatus SettleSwapped(ReplacingCopy& copy, const RunRow& row, const std::optional<KeptFile>& kept,
-                         int64_t sequence, KeptFile& last);
-
   const FileServices& m_services;
   const FolderHandle& m_folder;
   RunRecorder& m_recorder;

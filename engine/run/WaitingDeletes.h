@@ -1,9 +1,9 @@
-// Copy then delete's sources that wait for one flush of their copies' index
-// folder: a flush per file would double the cost of every copy on a
-// journalling file system, and no source may go before its copy, and the
-// record that lets undo take the copy back, are lasting.
-// Their rows are told once the sources are deleted, in row order. Worker
-// thread.
+// The sources of copy then delete, waiting to be deleted. A source may go
+// only once its copy, and the journal's record that lets undo take the copy
+// back, are on disk; a flush for every file would double the cost of each
+// copy on a journalling file system, so many sources wait for one flush.
+// Their rows are told (counted, Result cell, log line) once the sources are
+// deleted, in row order. Worker thread.
 #pragma once
 
 #include <string>
@@ -24,7 +24,8 @@ class WaitingDeletes {
                  RunRecorder& recorder, RowTeller& teller);
 
   // A copy (placed) renamed into the held index folder; its source (as
-  // copied) waits. keptAside: CopyCommit::KeptAside's, for its row to tell.
+  // copied) waits. keptAside: where the file the copy replaced was kept
+  // (CopyCommit::KeptAside), for the row's Result cell and log line.
   // Finishes them all once enough wait.
   void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
            const std::string& keptAside = {});

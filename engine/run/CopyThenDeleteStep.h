@@ -1,0 +1,37 @@
+// Copy then delete: each file copied into its index folder (CopyCommit), its
+// source deleted once the copy and the journal's record of it are lasting
+// (WaitingDeletes, one flush for many copies). The journal gets a record per
+// copy as it goes, so once the journal breaks no further row starts. Worker
+// thread.
+#pragma once
+
+#include "run/CopyCommit.h"
+#include "run/MoveStep.h"
+#include "run/WaitingDeletes.h"
+
+namespace zentabi {
+
+class CopyThenDeleteStep final : public MoveStep {
+ public:
+  explicit CopyThenDeleteStep(const RunParts& parts);
+
+  bool BeginJournal(const struct timespec& started) override;
+  // Once the journal broke no row starts: undo could not take its copy back.
+  // The row in hand still deletes its source only once its record is on disk.
+  bool Stopped() const override { return m_parts.recorder.Failed(); }
+  FsStatus MayGo(const struct stat& st) const override;
+  FailedStep OwnFailure() const override { return FailedStep::kCopy; }
+  void Carry(const RunRow& row) override;
+  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void FinishWaiting() override { m_deletes.Finish(); }
+  // The records count the rows themselves.
+  int32_t RowsToRecord(int32_t) const override { return -1; }
+  void TellKept(SortRunOutcome& outcome) const override;
+
+ private:
+  RunParts m_parts;
+  WaitingDeletes m_deletes;
+  CopyCommit m_copies;
+};
+
+}  // namespace zentabi

@@ -1,0 +1,40 @@
+// The direct move: each file renamed into its index folder. Its journal holds
+// the whole plan, lasting before the first file moves, so a move costs the
+// journal nothing; the journal hears of a row only when it surely did not
+// move. A file gone or changed since the list stays where it is. Worker
+// thread.
+#pragma once
+
+#include <vector>
+
+#include "run/MoveStep.h"
+
+namespace zentabi {
+
+class DirectMoveStep final : public MoveStep {
+ public:
+  explicit DirectMoveStep(const RunParts& parts);
+
+  bool BeginJournal(const struct timespec& started) override;
+  bool Stopped() const override { return false; }
+  FsStatus MayGo(const struct stat& st) const override;
+  FailedStep OwnFailure() const override { return FailedStep::kMove; }
+  void Carry(const RunRow& row) override;
+  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void FinishWaiting() override {}  // nothing waits: each move is told as it is made
+  int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
+  void TellKept(SortRunOutcome&) const override {}  // a move replaces nothing
+
+ private:
+  void WritePlan();
+  void LeftToUndo(const RunRow& row, FsStatus status, bool unmoved);
+  FsStatus StillAsPlanned(const RunRow& row, FileIdentity& seen);
+  bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen);
+  bool MayHaveMoved(const RunRow& row);
+  bool PlannedNoFile(const RunRow& row) const;
+
+  RunParts m_parts;
+  std::vector<bool> m_plannedNoFile;  // by row: planned with no file to take back
+};
+
+}  // namespace zentabi

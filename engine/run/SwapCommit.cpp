@@ -1,0 +1,140 @@
+#include "run/SwapCommit.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "run/Contained.h"
+
+namespace zentabi {
+
+SwapCommit::SwapCommit(const Parts& parts, const RunRow& row)
+    : m_parts(parts),
+      m_row(row),
+      m_copy(parts.services.System(), parts.folder.Fd(), row.name, parts.indexFolders.Held().Fd(), false) {
+  m_copy.StopWhenSet(parts.abort);
+}
+
+FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
+  if (const FsStatus made = MakeCopy(copied, placed); !made.Ok()) return made;
+  if (const FsStatus kept = KeepOld(); !kept.Ok()) return kept;
+  Record(copied, placed);
+  FsStatus committed = TakeName(placed);
+  if (committed.Ok() && m_stage == Stage::kSwapped) {
+    Contained([&] { committed = SettleSwapped(); }, [&](int error) { committed = FsStatus{error}; });
+  }
+  if (!committed.Ok()) {
+    GiveUp();
+    return committed;
+  }
+  m_stage = Stage::kTaken;
+  return committed;
+}
+
+FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
+  const IndexFolders& folders = m_parts.indexFolders;
+  // Without a record of the index folder as it stood, undo could not tell
+  // the temporary copy it should remove from someone else's file.
+  if (m_parts.recorder.IsOn() && folders.HeldInode() != 0) {
+    m_copy.TellTemporaryNames([this, &folders](const std::string& name) {
+      m_parts.recorder.Temporary(
+          TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
+    });
+  }
+  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0)
+    return FsStatus::FromResult(prepared);
+  m_stage = Stage::kCopyMade;
+  return FsStatus{};
+}
+
+FsStatus SwapCommit::KeepOld() {
+  const FolderHandle& target = m_parts.indexFolders.Held();
+  struct stat old {};
+  const FsStatus looked = m_parts.services.LookAt(target, m_row.name, old);
+  // No copy replaces a folder: swapped out of its name, it would lie under
+  // the copy's hidden name until swapped back, and for good after a kill.
+  if (looked.Ok() && S_ISDIR(old.st_mode)) return FsStatus{EISDIR};
+  if (looked.Ok()) {
+    // Never replace what could not be kept.
+    if (m_parts.keeper == nullptr) return NoKeeper();
+    m_kept.emplace();
+    if (const int keptResult =
+            m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, old, *m_kept);
+        keptResult < 0) {
+      return FsStatus::FromResult(keptResult);
+    }
+  } else if (looked.error != ENOENT) {
+    return looked;
+  }
+  m_nameHeld = looked.Ok();
+  m_stage = Stage::kOldKept;
+  return FsStatus{};
+}
+
+void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) {
+  JournalRecord record = m_parts.indexFolders.RecordOf(m_row, placed, copied);
+  record.kept = m_kept;
+  m_sequence = m_parts.recorder.Record(record);
+  m_stage = Stage::kRecorded;
+}
+
+FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
+  bool swapped = false;
+  const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
+  // What the name held last is what undo brings back, and what the row tells of.
+  m_lastKept = m_kept;
+  if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
+  return committed;
+}
+
+FsStatus SwapCommit::SettleSwapped() {
+  const FolderHandle& target = m_parts.indexFolders.Held();
+  struct stat out {};
+  if (const FsStatus looked = m_parts.services.LookAt(target, m_copy.TemporaryName(), out); !looked.Ok()) {
+    // What came out cannot be told apart from a file saved meanwhile: the
+    // copy gives the name back.
+    m_copy.SwapBack();
+    return looked;
+  }
+  if (m_kept && IsSameFile(out, m_kept->identity)) {
+    // Its second name keeps it: this one goes now, or with the copy's object.
+    m_copy.DropSwapped();
+    return FsStatus{};
+  }
+  // Another program saved there after the look: kept as well, or the copy
+  // gives the name back.
+  FsStatus status;
+  KeptFile also;
+  if (S_ISDIR(out.st_mode)) {
+    status = FsStatus{EISDIR};
+  } else if (m_parts.keeper == nullptr) {
+    status = NoKeeper();
+  } else {
+    status = FsStatus::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name,
+                                                       out, also, m_copy.TemporaryName()));
+  }
+  if (!status.Ok()) {
+    m_copy.SwapBack();
+    return status;
+  }
+  // Moved to be kept, nothing is left under the temporary name; a temporary
+  // name that could not be dropped is left as it is, its file kept by its
+  // second name all the same.
+  if (also.moved || m_copy.DropSwapped() < 0) m_copy.LeaveSwappedOut();
+  m_parts.recorder.Kept(m_sequence, also);
+  m_lastKept = also;
+  return FsStatus{};
+}
+
+// Why a file the name holds cannot be kept: there is nowhere to keep it.
+FsStatus SwapCommit::NoKeeper() const {
+  return m_parts.keeperStatus.Ok() ? FsStatus{ENOMEM} : m_parts.keeperStatus;
+}
+
+void SwapCommit::GiveUp() {
+  if (m_kept) m_parts.keeper->Release(m_parts.indexFolders.Held(), m_row.name, *m_kept);
+  m_parts.recorder.Cancel(m_sequence);
+  m_stage = Stage::kGivenUp;
+}
+
+}  // namespace zentabi
