@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -33,6 +34,32 @@ bool Checked(const CDialog& dialog, int id) {
 void Click(CDialog& dialog, int id) {
   QTest::mouseClick(dialog.ControlWidget(id), Qt::LeftButton, {}, QPoint(5, 5));
 }
+
+// The home and XDG folders of this test alone while it lives: the test
+// home of a ctest run is shared by the test programs running beside it.
+class PrivateHome {
+ public:
+  PrivateHome() {
+    for (const char* variable : kVariables) {
+      m_saved << qEnvironmentVariable(variable);
+      const QString folder = m_root.path() + "/" + QString::fromLatin1(variable);
+      QDir().mkpath(folder);
+      qputenv(variable, folder.toLocal8Bit());
+    }
+  }
+  ~PrivateHome() {
+    for (int i = 0; i < m_saved.size(); ++i) qputenv(kVariables[i], m_saved[i].toLocal8Bit());
+  }
+  PrivateHome(const PrivateHome&) = delete;
+  PrivateHome& operator=(const PrivateHome&) = delete;
+
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                               "XDG_CACHE_HOME"};
+
+ private:
+  QTemporaryDir m_root;
+  QStringList m_saved;
+};
 
 // Every file under the folders the test's environment gives the program.
 QStringList FilesUnderOwnPlaces() {
@@ -138,6 +165,7 @@ class IndexStyleSettingsTest : public QObject {
   // Two starts of the application object in one process: the second opens
   // on the default, and nothing was written for the first one's choice.
   void everyStartBeginsFromTheDefaultAndNothingIsSaved() {
+    const PrivateHome home;
     const QStringList before = FilesUnderOwnPlaces();
     bool firstOpenedOnDefault = false;
     {
