@@ -22,7 +22,7 @@
 // is damage, except the last one when a crash cut it short.
 //
 // Here: what a journal holds, and reading it back (any thread). Writing it:
-// JournalWriter.h.
+// JournalWriter.h. Its lines, field by field: FORMAT.md.
 #pragma once
 
 #include <sys/types.h>
@@ -110,6 +110,12 @@ struct TemporaryCopy {
   FileIdentity recordPlaced{};
 };
 
+// A record as a summary counts it: which one, and whether it has a kept file.
+struct TalliedRecord {
+  int64_t sequence = 0;
+  bool kept = false;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
@@ -128,11 +134,16 @@ struct JournalContents {
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.
   int64_t unreadable = 0;
+  // Read for a summary, in place of records: the records that took effect,
+  // tallied; planned then holds each row's state alone.
+  std::vector<TalliedRecord> tallied;
 
   // The sequences of the rows undo has not yet put back nor given up on,
   // newest first: records not cancelled, or planned rows the run came to
   // and did not say failed.
   std::vector<int64_t> Remaining() const;
+  // How many Remaining() gives, without listing them.
+  int64_t RemainingCount() const;
   // The record of a sequence Remaining() gave, as undo takes it back: a
   // planned row is a file moved as the scan saw it.
   JournalRecord RecordAt(int64_t sequence) const;
