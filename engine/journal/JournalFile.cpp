@@ -137,7 +137,7 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
 }  // namespace
 
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error) {
+                           int& error, JournalDamage* damage) {
   out = JournalContents{};
   std::optional<JournalParser> parser;
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
@@ -147,11 +147,12 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
   if (!parser) parser.emplace(out, 0);
   const JournalProblem problem = read != JournalProblem::kNone ? read : parser->Finish();
   if (problem != JournalProblem::kNone) out = JournalContents{};
+  if (damage != nullptr) *damage = parser->Damage();
   return problem;
 }
 
 JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
-                            JournalHeader* header) {
+                            JournalHeader* header, JournalDamage* damage) {
   FileSystem& fs = services.System();
   int fd = -1;
   struct stat st {};
@@ -176,6 +177,7 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
   fs.Close(fd);
   if (problem == JournalProblem::kNone) problem = parser.Finish();
   if (header != nullptr && problem == JournalProblem::kNone) *header = counted.header;
+  if (damage != nullptr) *damage = parser.Damage();
   return problem;
 }
 

@@ -1,6 +1,7 @@
 #include "journal/JournalParser.h"
 
 #include <charconv>
+#include <string>
 
 #include "journal/JournalLine.h"
 #include "plan/MoveMethod.h"
@@ -9,8 +10,23 @@ namespace zentabi::journal {
 
 namespace {
 
-// The first line: what the file is, and which version wrote it.
-JournalProblem ReadOpening(std::string_view line, JournalContents& out) {
+const char* LineFaultWords(LineFault fault) {
+  switch (fault) {
+    case LineFault::kNoChecksum:
+      return "no checksum at its end";
+    case LineFault::kWrongChecksum:
+      return "its checksum does not match its bytes";
+    case LineFault::kBadByte:
+      return "an empty field, a stray byte or an escape that is no byte";
+    case LineFault::kNone:
+      break;
+  }
+  return "";
+}
+
+// The first line: what the file is, and which version wrote it; why it is
+// damaged in reason.
+JournalProblem ReadOpening(std::string_view line, JournalContents& out, std::string& reason) {
   const size_t space = line.find(' ');
   if (line.substr(0, space) != kMagic) return JournalProblem::kForeign;
   // A newer version may seal its lines otherwise: its number is read first.
@@ -19,16 +35,21 @@ JournalProblem ReadOpening(std::string_view line, JournalContents& out) {
   auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), version);
   if (error == std::errc() && version > kJournalVersion) return JournalProblem::kNewer;
   std::vector<std::string> fields;
-  if (SplitLine(line, fields) != LineFault::kNone || fields.size() != 2 || version < 1 ||
-      end != rest.data() + fields[1].size()) {
+  if (const LineFault fault = SplitLine(line, fields); fault != LineFault::kNone) {
+    reason = LineFaultWords(fault);
+    return JournalProblem::kDamaged;
+  }
+  if (fields.size() != 2 || version < 1 || end != rest.data() + fields[1].size()) {
+    reason = "no version from 1 on after the format's name";
     return JournalProblem::kDamaged;
   }
   out.header.version = version;
   return JournalProblem::kNone;
 }
 
-bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
-  if (fields[0] != "header") return false;
+// nullptr when the header reads; else what was wrong with it.
+const char* ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
+  if (fields[0] != "header") return "not a header";
   Fields in(fields, 1);
   header.folder = in.Text();
   header.codePage = in.Text();
@@ -40,9 +61,14 @@ bool ReadHeader(const std::vector<std::string>& fields, JournalHeader& header) {
     header.folderDevice = in.Number<dev_t>();
     header.folderInode = in.Number<ino_t>();
   }
-  if (header.version >= 6 && !IndexStyleFromWord(in.Text(), header.indexStyle)) return false;
-  return in.Ok() && in.AtEnd() && header.rowCount >= 0 &&
-         (header.method == kMoveDirectly || header.method == kCopyThenDelete);
+  const std::string style = header.version >= 6 ? in.Text() : std::string();
+  if (!in.Ok()) return "a field missing or not a number";
+  if (header.version >= 6 && !IndexStyleFromWord(style, header.indexStyle))
+    return "an index style this version does not know";
+  if (!in.AtEnd()) return "more fields than its version has";
+  if (header.rowCount < 0) return "a row count below zero";
+  if (header.method != kMoveDirectly && header.method != kCopyThenDelete) return "a move method no run has";
+  return nullptr;
 }
 
 }  // namespace
@@ -80,12 +106,17 @@ JournalProblem JournalParser::Finish() {
 void JournalParser::WholeLine(std::string_view line) {
   if (!m_sawLine) {
     m_sawLine = true;
-    m_problem = ReadOpening(line, m_out);
+    m_problem = ReadOpening(line, m_out, m_damage.reason);
+    if (m_problem == JournalProblem::kDamaged) m_damage.line = 1;
     return;
   }
   if (!m_haveHeader) {
-    if (SplitLine(line, m_fields) != LineFault::kNone || !ReadHeader(m_fields, m_out.header))
+    const LineFault fault = SplitLine(line, m_fields);
+    const char* wrong = fault != LineFault::kNone ? LineFaultWords(fault) : ReadHeader(m_fields, m_out.header);
+    if (wrong != nullptr) {
       m_problem = JournalProblem::kDamaged;
+      m_damage = JournalDamage{2, wrong};
+    }
     m_haveHeader = true;
     return;
   }

@@ -29,6 +29,8 @@ class JournalParser {
   // A last line without its LF is a write cut short; so is an opening line
   // that never got its end (a run killed as it began).
   JournalProblem Finish();
+  // Where and why, once Finish() said kDamaged.
+  const JournalDamage& Damage() const { return m_damage; }
 
  private:
   void WholeLine(std::string_view line);
@@ -42,6 +44,7 @@ class JournalParser {
   bool m_cutPending = false;
   size_t m_cutBytes = 0;
   JournalProblem m_problem = JournalProblem::kNone;
+  JournalDamage m_damage;
 };
 
 // Parses a journal held whole in text.

@@ -162,19 +162,27 @@ enum class JournalProblem : uint8_t {
   kInUse,       // a run or an undo has it open now, in this process or another
 };
 
+// Where a journal refused as damaged (kDamaged) is damaged, for the
+// developer and the log: its line (1: the first, 2: the header) and what was
+// wrong with it, in English.
+struct JournalDamage {
+  int line = 0;  // 0: not damaged
+  std::string reason;
+};
+
 // Reads the journal at path whole. A line cut short at the very end (a crash
 // while writing it) is not damage and is left out; any other line that
 // cannot be read is left out and counted (unreadable). Only the opening
 // lines refuse the journal. What the file's size cannot hold (a row count,
 // a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error);
+                           int& error, JournalDamage* damage = nullptr);
 
 // Whether ReadJournal would take the journal at path: its opening lines
 // read, the rest not (a line past them never refuses it); its header in
 // header, when given and taken.
 JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
-                            JournalHeader* header = nullptr);
+                            JournalHeader* header = nullptr, JournalDamage* damage = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
 // records: the header, and how many records are not yet cancelled, undone or
