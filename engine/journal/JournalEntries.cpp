@@ -75,8 +75,8 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
   const std::string& kind = fields[0];
   Fields in(fields, 1);
   if (kind == "plan") {
-    const std::string name = in.Text();
-    const std::string indexFolder = in.Text();
+    const std::string_view name = in.TextView();
+    const std::string_view indexFolder = in.TextView();
     const FileIdentity identity = in.Identity();
     if (!in.Ok() || !in.AtEnd() || RecordCount() > 0) return false;
     if (m_out.planned.Empty() && m_out.header.rowCount > 0) {

@@ -8,17 +8,24 @@ namespace zentabi::journal {
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
+// The CRC-32 eight bytes at a time ("slicing by 8"): table k gives a byte's
+// remainder k bytes further on. The same value as a byte at a time.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
+    tables[0][i] = c;
   }
-  return table;
+  for (uint32_t i = 0; i < 256; ++i) {
+    for (size_t k = 1; k < 8; ++k) tables[k][i] = tables[0][tables[k - 1][i] & 0xFF] ^ (tables[k - 1][i] >> 8);
+  }
+  return tables;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 // Bytes a text field holds only as "%XX".
 bool Escaped(unsigned char byte) {
@@ -29,7 +36,14 @@ bool Escaped(unsigned char byte) {
 
 uint32_t Crc32(std::string_view bytes) {
   uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) c = kCrcTable[(c ^ byte) & 0xFF] ^ (c >> 8);
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t left = bytes.size();
+  for (; left >= 8; left -= 8, at += 8) {
+    const uint32_t low = c ^ (at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
+    c = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24] ^
+        kCrc[3][at[4]] ^ kCrc[2][at[5]] ^ kCrc[1][at[6]] ^ kCrc[0][at[7]];
+  }
+  for (; left > 0; --left, ++at) c = kCrc[0][(c ^ *at) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -62,8 +76,40 @@ const char* EndWord(JournalEnd end) {
   return end == JournalEnd::kFinished ? "finished" : "aborted";
 }
 
+namespace {
+
+// One text field as written (without its spaces) into field; false when it
+// is not one a line holds: empty, a byte that should have been escaped, an
+// escape that is not two hex digits, or NUL (no name or path holds one: it
+// would cut it short where the kernel reads it).
+bool Unescape(std::string_view raw, std::string& field) {
+  field.clear();
+  if (raw.empty()) return false;
+  if (raw == "%") return true;  // the empty field
+  size_t from = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    if (byte != '%') {
+      if (Escaped(byte)) return false;
+      continue;
+    }
+    unsigned value = 0;
+    const char* hex = raw.data() + i + 1;
+    const char* hexEnd = raw.data() + std::min(i + 3, raw.size());
+    auto [end, error] = std::from_chars(hex, hexEnd, value, 16);
+    if (error != std::errc() || end != hex + 2 || value == 0) return false;
+    field.append(raw.data() + from, i - from);
+    field += static_cast<char>(value);
+    i += 2;
+    from = i + 1;
+  }
+  field.append(raw.data() + from, raw.size() - from);
+  return true;
+}
+
+}  // namespace
+
 LineFault SplitLine(std::string_view line, std::vector<std::string>& fields) {
-  fields.clear();
   constexpr size_t kSeal = 10;  // " #" and eight hex digits
   if (line.size() <= kSeal || line.substr(line.size() - kSeal, 2) != " #") return LineFault::kNoChecksum;
   uint32_t crc = 0;
@@ -73,32 +119,21 @@ LineFault SplitLine(std::string_view line, std::vector<std::string>& fields) {
   line.remove_suffix(kSeal);
   if (Crc32(line) != crc) return LineFault::kWrongChecksum;
 
-  std::string field;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == ' ') {
-      if (field.empty()) return LineFault::kBadByte;
-      fields.push_back(field == "%" ? std::string() : std::move(field));
-      field.clear();
-      continue;
+  // The fields' strings are used again from line to line: a million rows
+  // are read without a string made per field.
+  size_t count = 0;
+  for (size_t at = 0;;) {
+    const size_t space = line.find(' ', at);
+    const std::string_view raw = line.substr(at, space == std::string_view::npos ? space : space - at);
+    if (count == fields.size()) fields.emplace_back();
+    if (!Unescape(raw, fields[count++])) {
+      fields.resize(count - 1);
+      return LineFault::kBadByte;
     }
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte != '%') {
-      if (Escaped(byte)) return LineFault::kBadByte;
-      field += line[i];
-      continue;
-    }
-    if (i + 1 == line.size() || line[i + 1] == ' ') {
-      field.assign(1, '%');  // the empty field, when it stands alone
-      continue;
-    }
-    unsigned value = 0;
-    auto [hexEnd, hexError] =
-        std::from_chars(line.data() + i + 1, line.data() + std::min(i + 3, line.size()), value, 16);
-    // No name or path holds a NUL: one would cut it short where the kernel reads it.
-    if (hexError != std::errc() || hexEnd != line.data() + i + 3 || value == 0) return LineFault::kBadByte;
-    field += static_cast<char>(value);
-    i += 2;
+    if (space == std::string_view::npos) break;
+    at = space + 1;
   }
+  fields.resize(count);
   return LineFault::kNone;
 }
 

@@ -81,23 +81,19 @@ class Fields {
   bool Ok() const { return m_ok; }
   bool AtEnd() const { return m_next == m_fields.size(); }
 
-  std::string Text() {
-    if (m_next >= m_fields.size()) {
-      m_ok = false;
-      return {};
-    }
-    return m_fields[m_next++];
-  }
+  std::string Text() { return std::string(View()); }
+  // The same, not copied: valid while the fields are.
+  std::string_view TextView() { return View(); }
   template <typename Integer>
   Integer Number() {
-    const std::string field = Text();
+    const std::string_view field = View();
     Integer value{};
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size()) m_ok = false;
     return value;
   }
   bool Flag() {
-    const std::string field = Text();
+    const std::string_view field = View();
     if (field != "0" && field != "1") m_ok = false;
     return field == "1";
   }
@@ -123,13 +119,22 @@ class Fields {
     return kept;
   }
   JournalEnd End() {
-    const std::string field = Text();
+    const std::string_view field = View();
     if (field == "finished") return JournalEnd::kFinished;
     if (field != "aborted") m_ok = false;
     return JournalEnd::kAborted;
   }
 
  private:
+  // The next field, not copied; empty (and the entry malformed) past the last.
+  std::string_view View() {
+    if (m_next >= m_fields.size()) {
+      m_ok = false;
+      return {};
+    }
+    return m_fields[m_next++];
+  }
+
   const std::vector<std::string>& m_fields;
   size_t m_next;
   bool m_ok = true;
