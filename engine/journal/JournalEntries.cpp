@@ -51,7 +51,6 @@ void EntryReader::Take(const std::vector<std::string>& fields, size_t bytes) {
   if (afterStretch && !m_stretchInPlan && !m_gapTold) ++m_lostLines;
 }
 
-// A line that cannot be read, bytes long (its LF not counted).
 void EntryReader::Damaged(size_t bytes) {
   const bool newStretch = !m_stretch;
   m_stretch = true;
@@ -249,8 +248,6 @@ bool EntryReader::IsPlannedRow(int64_t row) const {
   return row >= 0 && static_cast<uint64_t>(row) < m_out.planned.Size();
 }
 
-// Drops the cancelled records, keeping the order of the rest, and counts
-// what could not be read.
 void EntryReader::Finish() {
   if (m_planOpen) ClosePlan();
   if (m_stretch && !m_stretchInPlan) ++m_lostLines;
@@ -269,16 +266,11 @@ void EntryReader::Finish() {
   DropCancelled(m_out.tallied, m_cancelled);
 }
 
-// Whether a damaged line now lies among a direct move's plan lines, which
-// follow the header before anything else.
 bool EntryReader::InPlan() const {
   return m_planOpen && m_out.header.method == kMoveDirectly && m_out.header.version >= 3 &&
          RecordCount() == 0;
 }
 
-// The plan lines have ended: the rows after a damaged stretch take their
-// numbers from the header's count, when the stretch could have held the
-// rows missing; else they cannot be numbered, and are lost too.
 void EntryReader::ClosePlan() {
   m_planOpen = false;
   if (m_gapAt == kNoGap) return;
@@ -297,7 +289,6 @@ void EntryReader::ClosePlan() {
   }
 }
 
-// A line naming a record whose line was lost: nothing to do with it.
 bool EntryReader::WasLost(int64_t sequence) const {
   const auto after =
       std::upper_bound(m_lost.begin(), m_lost.end(), sequence,
