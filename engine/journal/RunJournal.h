@@ -188,8 +188,9 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
 // records: the header, and how many records are not yet cancelled, undone or
 // given up. Its two ends say so when its last line is a summary (a run that
 // ended, an undo whose every line was written): a few kilobytes, whatever
-// its size. Else the records are counted through by the lines' kinds, not
-// checked (ReadJournal checks, before undo takes anything back).
+// its size. Else it is counted through by the parser ReadJournal reads with,
+// keeping of each row only whether it is left and has a kept file: the same
+// count a full read gives, in a byte a planned row.
 struct JournalSummary {
   JournalHeader header;
   int64_t remaining = 0;
