@@ -1,5 +1,5 @@
 // The lines of a run journal as the writer appends them; their format and
-// how they are read back are in RunJournal.cpp. Any thread.
+// how they are read back are in FORMAT.md. Any thread.
 #pragma once
 
 #include <ctime>

@@ -283,7 +283,8 @@ UndoCandidate JournalStore::FindNewest(Look look) const {
 UndoCandidate JournalStore::FindUndoable() const {
   return FindNewest([&](const std::string& path, UndoCandidate& candidate) {
     candidate.contents = JournalContents{};
-    const JournalProblem problem = ReadJournal(m_services, path, candidate.contents, candidate.error);
+    const JournalProblem problem =
+        ReadJournal(m_services, path, candidate.contents, candidate.error, &candidate.damage);
     candidate.remaining = static_cast<int64_t>(candidate.contents.Remaining().size());
     candidate.kept = candidate.contents.RemainingKept();
     candidate.unreadable = candidate.contents.unreadable;

@@ -41,6 +41,7 @@ struct UndoCandidate {
   int64_t remaining = 0;     // rows not yet undone
   int64_t kept = 0;          // of those, the ones with a kept file
   int64_t unreadable = 0;    // rows its journal could not give (JournalContents::unreadable), when known
+  JournalDamage damage;      // where and why, when problem is kDamaged and the journal was read whole
 };
 
 class JournalStore {

@@ -27,7 +27,8 @@ size_t RoundUpToPage(size_t bytes) {
 
 }  // namespace
 
-JournalWriter::JournalWriter(const FileServices& services) : m_services(services) {}
+JournalWriter::JournalWriter(const FileServices& services, Way way)
+    : m_services(services), m_ahead(way == Way::kPlanAhead) {}
 
 JournalWriter::~JournalWriter() {
   if (m_fd < 0) return;
@@ -63,7 +64,6 @@ FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header)
 
 FsStatus JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
   if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
-  m_ahead = true;
   m_size = 0;
   m_pending = journal::OpeningLines(header);
   return FsStatus{};

@@ -1,7 +1,9 @@
 // Writes a run journal (RunJournal.h: what it holds): a run's header, its
 // plan written ahead or its records, the index folders it made, its end and
-// summary; undo's lines appended to a journal already written. The worker
-// thread only; the flusher of a journal with records is its own.
+// summary; undo's lines appended to a journal already written. One class per
+// way of writing (FORMAT.md says what each flushes when), each with the calls
+// it allows. The worker thread only; the flusher of a journal with records is
+// its own.
 #pragma once
 
 #include <sys/types.h>
@@ -23,14 +25,30 @@
 
 namespace zentabi {
 
+// The writing the three ways share: lines appended whole, a failed write
+// taken up again, the flusher, the mapping. Each way of writing below opens
+// only the calls it allows.
 class JournalWriter {
  public:
-  explicit JournalWriter(const FileServices& services);
   // Without Finish() no end record is written, as when the program is
   // killed: the flusher stops, what was written is flushed, the file closed.
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
+
+  // Every call but the first writes nothing and returns success on a
+  // writer that is not open. A line whose write fails is kept and written
+  // before the next one, so that the journal stays whole when the disk
+  // recovers; the flusher's first failure is returned once, by the next call.
+  bool IsOpen() const { return m_fd >= 0; }
+
+ protected:
+  enum class Way : uint8_t {
+    kPlanAhead,  // a direct move's plan: no flusher, no mapping, no flush after Seal
+    kRecords,    // copy then delete: records into a mapping, a flusher
+    kAppend,     // undo's lines after a journal already written: a flusher
+  };
+  JournalWriter(const FileServices& services, Way way);
 
   // Takes the new, empty journal open at fd (owned from here on), writes the
   // header, flushes the file and its folder (open at folderFd, borrowed for
@@ -88,13 +106,6 @@ class JournalWriter {
   // flush; closes. Later calls write nothing.
   FsStatus Finish(JournalEnd end);
 
-  // Every call but Begin and Reopen writes nothing and returns success on a
-  // writer that is not open. A line whose write fails is kept and written
-  // before the next one, so that the journal stays whole when the disk
-  // recovers; the flusher's first failure is returned once, by the next call.
-
-  bool IsOpen() const { return m_fd >= 0; }
-
  private:
   // Takes fd (owned from here on) for a writer not yet open; else closes it.
   FsStatus TakeFile(int fd);
@@ -124,7 +135,7 @@ class JournalWriter {
   std::unordered_set<int64_t> m_keptLeft;
   bool m_finished = false;
   bool m_resume = false;  // the first line after Reopen starts with LF, LF
-  bool m_ahead = false;   // a plan written ahead: no flusher, no mapping, no flush after Seal
+  const bool m_ahead;     // Way::kPlanAhead
   std::string m_pending;  // bytes not yet written, whole lines
   char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
   size_t m_mapLength = 0;
@@ -140,6 +151,51 @@ class JournalWriter {
   int m_flushError = 0;  // the flusher's first failure, told by the next call
   bool m_flushErrorTold = false;
   std::thread m_flusher;
+};
+
+// A direct-move run's journal: the plan written ahead and made lasting once,
+// then lines that only report, never flushed.
+class JournalPlanWriter : public JournalWriter {
+ public:
+  explicit JournalPlanWriter(const FileServices& services) : JournalWriter(services, Way::kPlanAhead) {}
+  using JournalWriter::BeginAhead;
+  using JournalWriter::Failed;
+  using JournalWriter::Finish;
+  using JournalWriter::Made;
+  using JournalWriter::Moved;
+  using JournalWriter::Plan;
+  using JournalWriter::Reached;
+  using JournalWriter::Seal;
+};
+
+// A copy-then-delete run's journal: a record before each file moves, made
+// lasting by the flusher and before a source is deleted.
+class JournalRecordWriter : public JournalWriter {
+ public:
+  explicit JournalRecordWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  using JournalWriter::Begin;
+  using JournalWriter::Cancel;
+  using JournalWriter::Finish;
+  using JournalWriter::Kept;
+  using JournalWriter::Made;
+  using JournalWriter::MakeLasting;
+  using JournalWriter::Record;
+  using JournalWriter::Temporary;
+};
+
+// Undo's lines (and a summary) appended to a journal a run wrote.
+class JournalAppendWriter : public JournalWriter {
+ public:
+  explicit JournalAppendWriter(const FileServices& services) : JournalWriter(services, Way::kAppend) {}
+  using JournalWriter::Abandoned;
+  using JournalWriter::BeginUndo;
+  using JournalWriter::EndUndo;
+  using JournalWriter::Reopen;
+  using JournalWriter::Stays;
+  using JournalWriter::Summary;
+  using JournalWriter::Undone;
+  // Flushes and closes; the run's own end stays as it was.
+  FsStatus Finish() { return JournalWriter::Finish(JournalEnd::kNone); }
 };
 
 }  // namespace zentabi

@@ -7,6 +7,10 @@ namespace zentabi {
 
 void PlannedRows::Reserve(size_t rows) {
   if (m_countOnly) return;
+  if (m_statesOnly) {
+    m_states.reserve(rows);
+    return;
+  }
   m_rows.reserve(rows);
   // Most names are short; a longer one grows the buffer once or twice.
   m_names.reserve(rows * 16);
@@ -15,6 +19,10 @@ void PlannedRows::Reserve(size_t rows) {
 void PlannedRows::Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
   if (m_countOnly) {
     ++m_counted;
+    return;
+  }
+  if (m_statesOnly) {
+    m_states.push_back(State::kPlanned);
     return;
   }
   Row row;
@@ -36,6 +44,10 @@ void PlannedRows::InsertLost(size_t at, size_t count) {
     m_counted += count;
     return;
   }
+  if (m_statesOnly) {
+    m_states.insert(m_states.begin() + static_cast<std::ptrdiff_t>(at), count, State::kLost);
+    return;
+  }
   if (m_folders.empty()) m_folders.emplace_back();
   Row lost;
   lost.state = State::kLost;
@@ -47,6 +59,7 @@ void PlannedRows::Truncate(size_t at) {
     m_counted = std::min(m_counted, at);
     return;
   }
+  if (at < m_states.size()) m_states.resize(at);
   if (at < m_rows.size()) m_rows.resize(at);
 }
 

@@ -31,6 +31,8 @@ class PlannedRows {
   // Rows are then counted, not kept: a journal is checked whole without
   // holding it.
   void CountOnly() { m_countOnly = true; }
+  // Rows then keep their state alone, a byte each: what a summary counts.
+  void StatesOnly() { m_statesOnly = true; }
 
   void Add(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
   // count rows whose lines could not be read, put in at row at, so that the
@@ -39,14 +41,18 @@ class PlannedRows {
   // Forgets the rows from row at on.
   void Truncate(size_t at);
 
-  size_t Size() const { return m_countOnly ? m_counted : m_rows.size(); }
+  size_t Size() const { return m_countOnly ? m_counted : m_statesOnly ? m_states.size() : m_rows.size(); }
   bool Empty() const { return Size() == 0; }
   std::string_view Name(size_t row) const;
   const std::string& IndexFolder(size_t row) const;
   FileIdentity Identity(size_t row) const;
-  State StateOf(size_t row) const { return m_rows[row].state; }
+  State StateOf(size_t row) const { return m_statesOnly ? m_states[row] : m_rows[row].state; }
   void SetState(size_t row, State state) {
-    if (!m_countOnly) m_rows[row].state = state;
+    if (m_statesOnly) {
+      m_states[row] = state;
+    } else if (!m_countOnly) {
+      m_rows[row].state = state;
+    }
   }
 
  private:
@@ -66,6 +72,8 @@ class PlannedRows {
   std::unordered_map<std::string, uint32_t> m_folderNumbers;
   std::vector<Row> m_rows;
   bool m_countOnly = false;
+  bool m_statesOnly = false;
+  std::vector<State> m_states;  // with StatesOnly, in place of m_rows
   size_t m_counted = 0;
 };
 

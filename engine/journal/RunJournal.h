@@ -22,7 +22,7 @@
 // is damage, except the last one when a crash cut it short.
 //
 // Here: what a journal holds, and reading it back (any thread). Writing it:
-// JournalWriter.h.
+// JournalWriter.h. Its lines, field by field: FORMAT.md.
 #pragma once
 
 #include <sys/types.h>
@@ -110,6 +110,12 @@ struct TemporaryCopy {
   FileIdentity recordPlaced{};
 };
 
+// A record as a summary counts it: which one, and whether it has a kept file.
+struct TalliedRecord {
+  int64_t sequence = 0;
+  bool kept = false;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
@@ -128,11 +134,16 @@ struct JournalContents {
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.
   int64_t unreadable = 0;
+  // Read for a summary, in place of records: the records that took effect,
+  // tallied; planned then holds each row's state alone.
+  std::vector<TalliedRecord> tallied;
 
   // The sequences of the rows undo has not yet put back nor given up on,
   // newest first: records not cancelled, or planned rows the run came to
   // and did not say failed.
   std::vector<int64_t> Remaining() const;
+  // How many Remaining() gives, without listing them.
+  int64_t RemainingCount() const;
   // The record of a sequence Remaining() gave, as undo takes it back: a
   // planned row is a file moved as the scan saw it.
   JournalRecord RecordAt(int64_t sequence) const;
@@ -151,26 +162,35 @@ enum class JournalProblem : uint8_t {
   kInUse,       // a run or an undo has it open now, in this process or another
 };
 
+// Where a journal refused as damaged (kDamaged) is damaged, for the
+// developer and the log: its line (1: the first, 2: the header) and what was
+// wrong with it, in English.
+struct JournalDamage {
+  int line = 0;  // 0: not damaged
+  std::string reason;
+};
+
 // Reads the journal at path whole. A line cut short at the very end (a crash
 // while writing it) is not damage and is left out; any other line that
 // cannot be read is left out and counted (unreadable). Only the opening
 // lines refuse the journal. What the file's size cannot hold (a row count,
 // a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error);
+                           int& error, JournalDamage* damage = nullptr);
 
 // Whether ReadJournal would take the journal at path: its opening lines
 // read, the rest not (a line past them never refuses it); its header in
 // header, when given and taken.
 JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
-                            JournalHeader* header = nullptr);
+                            JournalHeader* header = nullptr, JournalDamage* damage = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
 // records: the header, and how many records are not yet cancelled, undone or
 // given up. Its two ends say so when its last line is a summary (a run that
 // ended, an undo whose every line was written): a few kilobytes, whatever
-// its size. Else the records are counted through by the lines' kinds, not
-// checked (ReadJournal checks, before undo takes anything back).
+// its size. Else it is counted through by the parser ReadJournal reads with,
+// keeping of each row only whether it is left and has a kept file: the same
+// count a full read gives, in a byte a planned row.
 struct JournalSummary {
   JournalHeader header;
   int64_t remaining = 0;

@@ -11,7 +11,7 @@
 namespace zentabi {
 
 RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const CodePage& codePage)
-    : m_services(services), m_view(view), m_codePage(codePage), m_writer(services) {}
+    : m_services(services), m_view(view), m_codePage(codePage), m_plan(services), m_records(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
                         int32_t method, IndexStyle style, int32_t rowCount, const struct timespec& started,
@@ -50,28 +50,28 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   if (status.Ok()) {
     m_path = path;
     m_created = true;
-    status = ahead ? m_writer.BeginAhead(fd, m_header) : m_writer.Begin(fd, m_runs.Fd(), m_header);
+    status = ahead ? m_plan.BeginAhead(fd, m_header) : m_records.Begin(fd, m_runs.Fd(), m_header);
   }
   if (!ahead) m_runs.Reset();
   Check(status);
 }
 
 void RunRecorder::Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
-  if (IsOn()) Check(m_writer.Plan(name, indexFolder, identity));
+  if (IsOn()) Check(m_plan.Plan(name, indexFolder, identity));
 }
 
 void RunRecorder::Seal() {
-  if (IsOn() && m_runs.IsOpen()) Check(m_writer.Seal(m_runs.Fd()));
+  if (IsOn() && m_runs.IsOpen()) Check(m_plan.Seal(m_runs.Fd()));
   m_runs.Reset();
 }
 
 void RunRecorder::Failed(int32_t row, int error) {
-  if (IsOn()) Check(m_writer.Failed(row, error));
+  if (IsOn()) Check(m_plan.Failed(row, error));
 }
 
 int64_t RunRecorder::Record(JournalRecord& record) {
   if (!IsOn()) return -1;
-  const FsStatus status = m_writer.Record(record);
+  const FsStatus status = m_records.Record(record);
   Check(status);
   // A record whose line may be missing is still cancelled if its move fails:
   // a cancel of an unknown record is nothing to the reader.
@@ -79,38 +79,39 @@ int64_t RunRecorder::Record(JournalRecord& record) {
 }
 
 void RunRecorder::Made(const MadeFolder& made) {
-  if (IsOn()) Check(m_writer.Made(made));
+  if (IsOn()) Check(m_plan.IsOpen() ? m_plan.Made(made) : m_records.Made(made));
 }
 
 void RunRecorder::Temporary(const TemporaryCopy& temporary) {
-  if (IsOn()) Check(m_writer.Temporary(temporary));
+  if (IsOn()) Check(m_records.Temporary(temporary));
 }
 
 void RunRecorder::Kept(int64_t sequence, const KeptFile& kept) {
   if (!IsOn() || sequence < 0) return;
-  Check(m_writer.Kept(sequence, kept));
+  Check(m_records.Kept(sequence, kept));
 }
 
 void RunRecorder::Cancel(int64_t sequence) {
   if (!IsOn() || sequence < 0) return;
-  Check(m_writer.Cancel(sequence));
+  Check(m_records.Cancel(sequence));
 }
 
 FsStatus RunRecorder::MakeLasting() {
   if (!IsOn()) return FsStatus{};
-  const FsStatus status = m_writer.MakeLasting();
+  const FsStatus status = m_records.MakeLasting();
   Check(status);
   return status;
 }
 
 void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
   if (!IsOn()) return;
-  if (rowsCome >= 0) Check(m_writer.Reached(rowsCome));
-  Check(m_writer.Finish(end));
+  if (rowsCome >= 0) Check(m_plan.Reached(rowsCome));
+  Check(m_plan.IsOpen() ? m_plan.Finish(end) : m_records.Finish(end));
 }
 
 void RunRecorder::Withdraw() {
-  m_writer.Finish(JournalEnd::kNone);
+  m_plan.Finish(JournalEnd::kNone);
+  m_records.Finish(JournalEnd::kNone);
   m_runs.Reset();
   // Nothing moved: a journal left behind would stand for a killed run.
   if (m_created) m_services.System().UnlinkAt(AT_FDCWD, m_path, 0);

@@ -35,10 +35,10 @@ class RunRecorder {
   // The plan is lasting: files may move.
   void Seal();
   // A planned row moved (or may have: undo looks); a planned row did not (error).
-  void Moved() { m_writer.Moved(); }
+  void Moved() { m_plan.Moved(); }
   void Failed(int32_t row, int error);
 
-  bool IsOn() const { return m_writer.IsOpen(); }
+  bool IsOn() const { return m_plan.IsOpen() || m_records.IsOpen(); }
   // The chosen folder as the journal's header holds it; empty when off.
   const std::string& Folder() const { return m_header.folder; }
 
@@ -79,7 +79,8 @@ class RunRecorder {
   const FileServices& m_services;
   ProgressView& m_view;
   const CodePage& m_codePage;
-  JournalWriter m_writer;
+  JournalPlanWriter m_plan;        // a direct move
+  JournalRecordWriter m_records;  // copy then delete
   JournalHeader m_header;
   std::string m_path;      // the journal, or its folder until it exists
   FolderHandle m_runs;     // open until the plan is sealed

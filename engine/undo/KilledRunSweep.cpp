@@ -29,13 +29,13 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   // copies wait for a later sweep, for a summary would end the looking.
   if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return Swept::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
-  JournalWriter writer(services);
+  JournalAppendWriter writer(services);
   FsStatus status = writer.Reopen(claim.TakeJournal());
   if (status.Ok()) {
     status = writer.Summary(static_cast<int64_t>(journal.Remaining().size()), journal.RemainingKept(),
                             JournalEnd::kNone);
   }
-  const FsStatus finished = writer.Finish(JournalEnd::kNone);
+  const FsStatus finished = writer.Finish();
   return status.Ok() && finished.Ok() ? Swept::kYes : Swept::kNo;
 }
 

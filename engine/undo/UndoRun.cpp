@@ -105,7 +105,7 @@ class UndoRunner {
                                              m_input.journal.runEnd, m_input.journal.unreadable));
             }
             // Flushed and closed, with no run end record: the run's own stays as it was.
-            CheckJournal(m_journal.Finish(JournalEnd::kNone));
+            CheckJournal(m_journal.Finish());
           },
           [&](int error) { CheckJournal(FsStatus{error}); });
     }
@@ -230,7 +230,7 @@ class UndoRunner {
   const FileServices& m_services;
   const CodePage& m_codePage;
   RowLog m_log;
-  JournalWriter m_journal;
+  JournalAppendWriter m_journal;
   UndoOutcome m_outcome;
   FolderHandle m_folder;
   UndoRow m_rows;
@@ -274,7 +274,7 @@ bool CannotComeBack(int error) {
 
 FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
                      int error, JournalEnd runEnd) {
-  JournalWriter writer(services);
+  JournalAppendWriter writer(services);
   int fd = -1;
   FsStatus status = store.Claim(journalPath, fd);
   if (status.Ok()) status = writer.Reopen(fd);
@@ -282,7 +282,7 @@ FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, co
   if (status.Ok()) status = writer.Abandoned(error);
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
   if (status.Ok()) status = writer.Summary(0, 0, runEnd);
-  const FsStatus finished = writer.Finish(JournalEnd::kNone);
+  const FsStatus finished = writer.Finish();
   return status.Ok() ? finished : status;
 }
 

@@ -1,7 +1,9 @@
 // libFuzzer target for the journal reader. Any bytes are a journal: reading
 // it, checking it, summarizing it and listing what undo would take back must
-// never crash nor ask for more memory than the file could describe, and
-// every row undo is offered must be one the journal can give.
+// never crash nor ask for more memory than the file could describe, every
+// row undo is offered must be one the journal can give, and the summary must
+// say what the full read says (counted through, when the journal's last line
+// is no summary; its header and its verdict either way).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JournalHeader header;
   CheckJournal(services, JournalPath(), error, &header);
   JournalSummary summary;
-  SummarizeJournal(services, JournalPath(), summary, error);
+  const JournalProblem summarized = SummarizeJournal(services, JournalPath(), summary, error);
   JournalContents journal;
-  if (ReadJournal(services, JournalPath(), journal, error) != JournalProblem::kNone) return 0;
+  JournalDamage damage;
+  const JournalProblem read = ReadJournal(services, JournalPath(), journal, error, &damage);
+  if (summarized != read) std::abort();
+  if ((read == JournalProblem::kDamaged) != (damage.line == 1 || damage.line == 2)) std::abort();
+  if (read == JournalProblem::kDamaged && damage.reason.empty()) std::abort();
+  if (read != JournalProblem::kNone) return 0;
+  if (summary.header.folder != journal.header.folder || summary.header.version != journal.header.version ||
+      summary.header.rowCount != journal.header.rowCount)
+    std::abort();
+  if (!JournalEndsWithSummary(services, JournalPath()) &&
+      (summary.remaining != static_cast<int64_t>(journal.Remaining().size()) ||
+       summary.kept != journal.RemainingKept() || summary.runEnd != journal.runEnd))
+    std::abort();
   for (int64_t sequence : journal.Remaining()) {
     const JournalRecord record = journal.RecordAt(sequence);
     if (record.sequence != sequence) std::abort();

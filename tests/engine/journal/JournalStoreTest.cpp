@@ -82,7 +82,7 @@ class JournalStoreTest : public ::testing::Test {
     int fd = -1;
     EXPECT_TRUE(m_store.Create(runs, path, fd).Ok());
     {
-      JournalWriter writer(m_services);
+      JournalRecordWriter writer(m_services);
       JournalHeader header;
       header.folder = "/chosen";
       header.started = {second, 0};
@@ -96,7 +96,7 @@ class JournalStoreTest : public ::testing::Test {
     }
     if (undone > 0) {
       EXPECT_TRUE(m_store.OpenForAppend(path, fd).Ok());
-      JournalWriter writer(m_services);
+      JournalAppendWriter writer(m_services);
       EXPECT_TRUE(writer.Reopen(fd).Ok());
       EXPECT_TRUE(writer.BeginUndo({second + 1, 0}).Ok());
       for (size_t i = 0; i < undone; ++i) EXPECT_TRUE(writer.Undone(static_cast<int64_t>(i)).Ok());

@@ -26,6 +26,17 @@
 namespace zentabi {
 namespace {
 
+// Takes every call: a journal no one way of writing makes, crafted for a test.
+struct CraftingWriter : JournalWriter {
+  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  using JournalWriter::Begin;
+  using JournalWriter::Cancel;
+  using JournalWriter::Finish;
+  using JournalWriter::Record;
+  using JournalWriter::Undone;
+};
+
+
 using testing::FileBytes;
 using testing::WriteBytes;
 using testing::TempDir;
@@ -105,7 +116,8 @@ JournalProblem Read(const std::string& path, JournalContents& out) {
 
 // A journal of three plain records, written whole; returns its path.
 // Begins a journal at path with a header naming dir, flushing dir.
-FsStatus BeginIn(JournalWriter& writer, const TempDir& dir, const std::string& path) {
+template <typename Writer>
+FsStatus BeginIn(Writer& writer, const TempDir& dir, const std::string& path) {
   const int folder = OpenFolder(dir.Path());
   const FsStatus begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
   ::close(folder);
@@ -115,7 +127,7 @@ FsStatus BeginIn(JournalWriter& writer, const TempDir& dir, const std::string& p
 std::string WriteSmallJournal(const TempDir& dir, const std::string& name = "run.journal") {
   const std::string path = dir / name;
   const FileServices services;
-  JournalWriter writer(services);
+  JournalRecordWriter writer(services);
   EXPECT_TRUE(BeginIn(writer, dir, path).Ok());
   for (const char* fileName : {"alpha", "beta", "gamma"}) {
     JournalRecord record = RecordFor(fileName, 1);
@@ -158,7 +170,7 @@ TEST(RunJournalTest, HostileNamesAndKeptFilesRoundTrip) {
   std::vector<JournalRecord> written;
   {
     const FileServices services;
-    JournalWriter writer(services);
+    JournalRecordWriter writer(services);
     const int folder = OpenFolder(dir.Path());
     ASSERT_TRUE(writer.Begin(OpenNew(path), folder, header).Ok());
     ::close(folder);
@@ -210,7 +222,7 @@ TEST(RunJournalTest, AnEarlierVersionsFolderLineIsReadAndNotTakenForAFolderMade)
   const std::string path = dir / "run.journal";
   {
     const FileServices services;
-    JournalWriter writer(services);
+    JournalRecordWriter writer(services);
     const int folder = OpenFolder(dir.Path());
     ASSERT_TRUE(writer.Begin(OpenNew(path), folder, HeaderFor("/chosen")).Ok());
     ::close(folder);
@@ -238,7 +250,7 @@ TEST(RunJournalTest, UndoLinesMarkRecordsUntilNoneRemain) {
   const std::string path = WriteSmallJournal(dir);
   auto undo = [&](std::vector<int64_t> sequences) {
     const FileServices services;
-    JournalWriter writer(services);
+    JournalAppendWriter writer(services);
     ASSERT_TRUE(writer.Reopen(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)).Ok());
     ASSERT_TRUE(writer.BeginUndo({1797344400, 5}).Ok());
     for (int64_t sequence : sequences) ASSERT_TRUE(writer.Undone(sequence).Ok());
@@ -279,7 +291,7 @@ TEST(RunJournalTest, LineCutByACrashIsNoDamageAndUndoCanFollowIt) {
   // Undo appends after the cut line; the journal still reads.
   {
     const FileServices services;
-    JournalWriter writer(services);
+    JournalAppendWriter writer(services);
     ASSERT_TRUE(writer.Reopen(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)).Ok());
     ASSERT_TRUE(writer.BeginUndo({1797344400, 0}).Ok());
     ASSERT_TRUE(writer.Undone(1).Ok());
@@ -394,7 +406,7 @@ TEST(RunJournalTest, HeaderIsLastingBeforeBeginReturnsAndRecordsWithoutFinish) {
   const std::string path = dir / "run.journal";
   FlushLog fs;
   FileServices services(fs);
-  JournalWriter writer(services);
+  JournalRecordWriter writer(services);
   const int file = OpenNew(path);
   const int folder = OpenFolder(dir.Path());
   ASSERT_TRUE(writer.Begin(file, folder, HeaderFor(dir.Path())).Ok());
@@ -420,7 +432,7 @@ TEST(RunJournalTest, WriterDroppedUnfinishedLeavesNoEndRecord) {
   const std::string path = dir / "run.journal";
   {
     const FileServices services;
-    JournalWriter writer(services);
+    JournalRecordWriter writer(services);
     ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
     JournalRecord record = RecordFor("alpha", 1);
     ASSERT_TRUE(writer.Record(record).Ok());
@@ -441,7 +453,7 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
     fs.FailWhere(
         FsCall::kFallocate, [](const std::string&) { return true; }, EOPNOTSUPP);
     FileServices services(fs);
-    JournalWriter writer(services);
+    JournalRecordWriter writer(services);
     ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
 
     JournalRecord first = RecordFor("alpha", 1);
@@ -467,7 +479,7 @@ TEST(RunJournalTest, RecordsGoIntoReservedRoomThatIsCutOffAtTheEnd) {
   const std::string path = dir / "run.journal";
   FaultyFileSystem fs;
   FileServices services(fs);
-  JournalWriter writer(services);
+  JournalRecordWriter writer(services);
   ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
   const long writesBefore = fs.Calls(FsCall::kWrite);
 
@@ -502,7 +514,7 @@ TEST(RunJournalTest, ReservedRoomLeftByAKilledRunIsNoDamage) {
   FileServices services;
   JournalRecord record = RecordFor("alpha", 1);
   {
-    auto writer = std::make_unique<JournalWriter>(services);
+    auto writer = std::make_unique<JournalRecordWriter>(services);
     ASSERT_TRUE(BeginIn(*writer, dir, path).Ok());
     ASSERT_TRUE(writer->Record(record).Ok());
     // What a kill leaves: the mapping's pages, the room not cut off.
@@ -516,11 +528,11 @@ TEST(RunJournalTest, ReservedRoomLeftByAKilledRunIsNoDamage) {
   ASSERT_EQ(contents.records.size(), 1u);
   EXPECT_EQ(contents.runEnd, JournalEnd::kNone);
 
-  JournalWriter undo(services);
+  JournalAppendWriter undo(services);
   ASSERT_TRUE(undo.Reopen(::open(killed.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)).Ok());
   ASSERT_TRUE(undo.BeginUndo(timespec{1, 0}).Ok());
   ASSERT_TRUE(undo.Undone(0).Ok());
-  ASSERT_TRUE(undo.Finish(JournalEnd::kNone).Ok());
+  ASSERT_TRUE(undo.Finish().Ok());
   ASSERT_EQ(Read(killed, contents), JournalProblem::kNone);
   EXPECT_EQ(contents.undone.count(0), 1u);
   EXPECT_FALSE(contents.Undoable());
@@ -531,7 +543,7 @@ TEST(RunJournalTest, FlusherFailureIsToldOnceAndFinishEndsWriting) {
   const std::string path = dir / "run.journal";
   FaultyFileSystem fs;
   FileServices services(fs);
-  JournalWriter writer(services);
+  CraftingWriter writer(services);
   ASSERT_TRUE(BeginIn(writer, dir, path).Ok());
 
   fs.FailNth(FsCall::kFsync, 1, EIO);

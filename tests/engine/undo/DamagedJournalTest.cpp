@@ -24,6 +24,17 @@
 namespace zentabi {
 namespace {
 
+// Takes every call: a journal no one way of writing makes, crafted for a test.
+struct CraftingWriter : JournalWriter {
+  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  using JournalWriter::Begin;
+  using JournalWriter::Cancel;
+  using JournalWriter::Finish;
+  using JournalWriter::Record;
+  using JournalWriter::Undone;
+};
+
+
 using testing::FileBytes;
 using testing::WriteBytes;
 using testing::MemoryPlanList;
@@ -37,7 +48,7 @@ const Options kMove{kMoveDirectly, 0, 0};
 std::string PlanJournal(const TempDir& dir, int32_t rowCount, int rows) {
   const std::string path = dir / "run.journal";
   const FileServices services;
-  JournalWriter writer(services);
+  JournalPlanWriter writer(services);
   JournalHeader header;
   header.folder = dir.Path();
   header.codePage = "UTF-8";
@@ -149,7 +160,7 @@ TEST(DamagedJournalTest, ADamagedRecordLineLosesThatRecordAlone) {
     const std::string path = dir / "run.journal";
     {
       const FileServices services;
-      JournalWriter writer(services);
+      CraftingWriter writer(services);
       JournalHeader header;
       header.folder = dir.Path();
       header.method = kCopyThenDelete;
