@@ -10,13 +10,15 @@
 #   make package       - build/zentabi_<version>_<arch>.deb (CPack), as any user
 #   make check-package - as root: lintian on it, install it, the end-to-end
 #                        test against the installed program, purge it
+# and make format, which rewrites the C++ files as .clang-format says (a test
+# of make test checks that they are).
 # On a fresh machine, which has no make yet, ./make run and ./make test (the
 # script beside this file) install make with the rest, then come here.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench bench-full clean check-sanitizers fuzz package check-package
+.PHONY: all deps configure build run test bench bench-full clean check-sanitizers fuzz package check-package format
 
 all: build
 
@@ -73,6 +75,10 @@ package: configure
 
 check-package: package
 	tests/install/check_package.sh $(BUILD)
+
+# Rewrites every C++ file git knows as .clang-format says; make test checks it.
+format: deps
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD)

@@ -23,7 +23,7 @@ struct CommandRequest {
   bool copyThenDelete = false;
   bool noLog = false;
   bool yes = false;
-  bool giveUp = false;         // --undo: give up the newest run, refused for its folder away
+  bool giveUp = false;  // --undo: give up the newest run, refused for its folder away
   // --list, --run: how the index folders are named.
   IndexStyle indexStyle = kDefaultIndexStyle;
   std::FILE* answers = stdin;  // where a question's answer is read

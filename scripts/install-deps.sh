@@ -17,11 +17,12 @@ set -eu
 # xfsprogs makes the loop-mounted xfs on which copies share their blocks.
 # libmecab-dev and mecab-ipadic-utf8 read kanji names for the reading index
 # styles; mecab's command is the benchmarks' floor for them.
+# clang-format keeps the tree formatted (make format; a test checks it).
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
 libgtest-dev libgmock-dev fonts-ipafont-gothic xvfb xauth xdotool x11-apps
 imagemagick clang libclang-rt-14-dev desktop-file-utils locales
 librsvg2-bin appstream lintian xdg-utils dpkg-dev file libc-l10n
-qt6-wayland weston libglib2.0-bin xfsprogs libmecab-dev mecab-ipadic-utf8 mecab"
+qt6-wayland weston libglib2.0-bin xfsprogs libmecab-dev mecab-ipadic-utf8 mecab clang-format"
 
 missing=""
 for p in $PACKAGES; do

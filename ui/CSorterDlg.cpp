@@ -386,8 +386,7 @@ void CSorterDlg::OnUndo() {
       break;
   }
   if (MessageBox(UndoQuestion(candidate) + OwnHomeLines(), QString::fromUtf8(kConfirmCaption),
-                 MB_YESNO | MB_DEFBUTTON2) !=
-      IDYES) {
+                 MB_YESNO | MB_DEFBUTTON2) != IDYES) {
     return;
   }
   // The list will show the undo as it shows a run's plan; no scan may end over it.

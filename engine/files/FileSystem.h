@@ -51,9 +51,9 @@ enum class FsCall : int {
   kMapShared,
   kUnmap,
   kFlock,
-  kSeek,       // lseek: SEEK_SET, SEEK_DATA or SEEK_HOLE
-  kCloneFile,  // the FICLONE ioctl
-  kBirthTime,  // statx's birth time
+  kSeek,           // lseek: SEEK_SET, SEEK_DATA or SEEK_HOLE
+  kCloneFile,      // the FICLONE ioctl
+  kBirthTime,      // statx's birth time
   kFatAttributes,  // FAT_IOCTL_GET_ATTRIBUTES
   kEffectiveUser,
   kCount

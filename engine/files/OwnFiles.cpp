@@ -21,7 +21,8 @@ gid_t PrivateGroupOf(uid_t user) {
   std::vector<char> buffer(16384);
   struct passwd account {};
   struct passwd* foundAccount = nullptr;
-  if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &foundAccount) != 0 || foundAccount == nullptr) {
+  if (::getpwuid_r(user, &account, buffer.data(), buffer.size(), &foundAccount) != 0 ||
+      foundAccount == nullptr) {
     return kNoPrivateGroup;
   }
   std::vector<char> groupBuffer(16384);

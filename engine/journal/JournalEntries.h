@@ -54,7 +54,7 @@ class EntryReader {
 
   JournalContents& m_out;
   const uint64_t m_mostRows;
-  const bool m_tally;  // RowsKept::kTally
+  const bool m_tally;                           // RowsKept::kTally
   std::unordered_map<int64_t, size_t> m_index;  // sequence -> place in records, while not cancelled
   std::vector<size_t> m_cancelled;
   int64_t m_nextSequence = 0;

@@ -22,7 +22,6 @@ using journal::Fields;
 using journal::JournalParser;
 using journal::kShortestRowLine;
 
-
 // Opens the user's own journal at path for reading: fd and its stat, or the
 // problem (error says why).
 JournalProblem OpenOwnJournal(FileSystem& fs, const std::string& path, int& fd, struct stat& st, int& error) {
@@ -117,7 +116,9 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
   const size_t from = start == std::string::npos ? 0 : start + 1;
   const std::string_view last = std::string_view(tail).substr(from, tail.size() - 1 - from);
   std::vector<std::string> fields;
-  if (journal::SplitLine(last, fields) != journal::LineFault::kNone || fields.empty() || fields[0] != "summary") return false;
+  if (journal::SplitLine(last, fields) != journal::LineFault::kNone || fields.empty() ||
+      fields[0] != "summary")
+    return false;
   Fields in(fields, 1);
   out.remaining = in.Number<int64_t>();
   out.kept = in.Number<int64_t>();

@@ -20,7 +20,8 @@ constexpr CrcTables MakeCrcTables() {
     tables[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; ++i) {
-    for (size_t k = 1; k < 8; ++k) tables[k][i] = tables[0][tables[k - 1][i] & 0xFF] ^ (tables[k - 1][i] >> 8);
+    for (size_t k = 1; k < 8; ++k)
+      tables[k][i] = tables[0][tables[k - 1][i] & 0xFF] ^ (tables[k - 1][i] >> 8);
   }
   return tables;
 }

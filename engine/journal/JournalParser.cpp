@@ -112,7 +112,8 @@ void JournalParser::WholeLine(std::string_view line) {
   }
   if (!m_haveHeader) {
     const LineFault fault = SplitLine(line, m_fields);
-    const char* wrong = fault != LineFault::kNone ? LineFaultWords(fault) : ReadHeader(m_fields, m_out.header);
+    const char* wrong =
+        fault != LineFault::kNone ? LineFaultWords(fault) : ReadHeader(m_fields, m_out.header);
     if (wrong != nullptr) {
       m_problem = JournalProblem::kDamaged;
       m_damage = JournalDamage{2, wrong};

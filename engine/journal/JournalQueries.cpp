@@ -37,7 +37,9 @@ int64_t JournalContents::RemainingCount() const {
     }
     return count;
   }
-  const auto left = [&](int64_t sequence) { return !undone.contains(sequence) && !stayed.contains(sequence); };
+  const auto left = [&](int64_t sequence) {
+    return !undone.contains(sequence) && !stayed.contains(sequence);
+  };
   for (const JournalRecord& record : records) count += left(record.sequence) ? 1 : 0;
   for (const TalliedRecord& record : tallied) count += left(record.sequence) ? 1 : 0;
   return count;

@@ -245,8 +245,7 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
     if (placed == -EEXIST) continue;
     result = placed < 0 ? placed : fs.Fsync(folder.Fd());
     if (result == 0) {
-      kept = KeptFile{JoinPath(BackupFolder(), indexFolderName), slot, "",
-                      IdentityOf(old), moved};
+      kept = KeptFile{JoinPath(BackupFolder(), indexFolderName), slot, "", IdentityOf(old), moved};
       ++m_keptInBackup;
       return 0;
     }

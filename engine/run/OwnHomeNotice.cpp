@@ -20,8 +20,9 @@ std::string OwnHomeNotice(const OwnPlace& state, const OwnPlace& trash) {
 std::string OwnHomeNoticeFromEnvironment() {
   const uid_t uid = ::geteuid();
   const std::string passwordHome = PasswordHome(uid);
-  return OwnHomeNotice(StatePlaceFromEnvironment(), HomeTrashFor(PosixFileSystem(), uid, std::getenv("XDG_DATA_HOME"),
-                                                                 std::getenv("HOME"), passwordHome));
+  return OwnHomeNotice(
+      StatePlaceFromEnvironment(),
+      HomeTrashFor(PosixFileSystem(), uid, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), passwordHome));
 }
 
 }  // namespace zentabi

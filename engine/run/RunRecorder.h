@@ -79,7 +79,7 @@ class RunRecorder {
   const FileServices& m_services;
   ProgressView& m_view;
   const CodePage& m_codePage;
-  JournalPlanWriter m_plan;        // a direct move
+  JournalPlanWriter m_plan;       // a direct move
   JournalRecordWriter m_records;  // copy then delete
   JournalHeader m_header;
   std::string m_path;      // the journal, or its folder until it exists

@@ -11,7 +11,8 @@ int64_t KeptStillThere(const FileServices& services, const JournalContents& jour
   if (journal.RemainingKept() == 0) return 0;
   int64_t there = 0;
   for (const JournalRecord& record : journal.records) {
-    if (!record.kept || journal.undone.contains(record.sequence) || journal.stayed.contains(record.sequence)) {
+    if (!record.kept || journal.undone.contains(record.sequence) ||
+        journal.stayed.contains(record.sequence)) {
       continue;
     }
     struct stat st {};

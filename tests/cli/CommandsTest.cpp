@@ -5,9 +5,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -327,7 +327,8 @@ class FolderTreeDialogTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // The reader may reach the held open only after the window is up (a
     // loaded machine); a window that waited for it would find it let go.
-    QTRY_VERIFY2_WITH_TIMEOUT(hold.Waiting(), "the window came up only once the folder's opening let go", 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(hold.Waiting(), "the window came up only once the folder's opening let go",
+                              5000);
     auto* tree = dialog.findChild<QTreeWidget*>();
     QTreeWidgetItem* heldItem = tree->currentItem();
     QCOMPARE(ShownPath(heldItem), QString::fromStdString(held));

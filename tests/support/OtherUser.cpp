@@ -27,7 +27,8 @@ std::optional<OtherUser> EnsureOtherUser() {
   if (auto found = Lookup()) return found;
   // No home, no login: it only owns files in the tests' folders. Two test
   // programs may race to make it; the loser finds it made.
-  (void)std::system("useradd --system --no-create-home --shell /usr/sbin/nologin zentabi-other >/dev/null 2>&1");
+  (void)std::system(
+      "useradd --system --no-create-home --shell /usr/sbin/nologin zentabi-other >/dev/null 2>&1");
   return Lookup();
 }
 

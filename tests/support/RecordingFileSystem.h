@@ -60,7 +60,7 @@ class RecordingFileSystem : public FaultyFileSystem {
 
   std::string m_root;
   mutable std::recursive_mutex m_mutex;  // m_opened, m_calls and onCall
-  std::map<int, std::string> m_opened;  // descriptor -> where it was opened
+  std::map<int, std::string> m_opened;   // descriptor -> where it was opened
   std::vector<std::pair<FsCall, std::string>> m_calls;
 };
 

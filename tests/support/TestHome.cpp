@@ -25,7 +25,8 @@ int Remove(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 void RemoveMadeHere() {
-  if (!g_madeHere.empty() && ::getpid() == g_maker) ::nftw(g_madeHere.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+  if (!g_madeHere.empty() && ::getpid() == g_maker)
+    ::nftw(g_madeHere.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 struct TestHome {
@@ -49,8 +50,12 @@ struct TestHome {
     static constexpr struct {
       const char* variable;
       const char* folder;
-    } kFolders[] = {{"HOME", "home"},           {"XDG_STATE_HOME", "state"},     {"XDG_DATA_HOME", "data"},
-                    {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},   {"XDG_RUNTIME_DIR", "runtime"},
+    } kFolders[] = {{"HOME", "home"},
+                    {"XDG_STATE_HOME", "state"},
+                    {"XDG_DATA_HOME", "data"},
+                    {"XDG_CONFIG_HOME", "config"},
+                    {"XDG_CACHE_HOME", "cache"},
+                    {"XDG_RUNTIME_DIR", "runtime"},
                     {"TMPDIR", "tmp"}};
     for (const auto& [variable, folder] : kFolders) {
       const std::string path = home + "/" + folder;

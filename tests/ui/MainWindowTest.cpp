@@ -33,13 +33,13 @@
 #include "DisplayCodePage.h"
 #include "FolderTreeDialog.h"
 #include "MessageBox.h"
+#include "OtherUser.h"
 #include "Resource.h"
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
 #include "WidgetTestSupport.h"
 #include "WindowGlobals.h"
-#include "OtherUser.h"
 #include "files/StateFolder.h"
 #include "naming/CodePage.h"
 #include "run/Texts.h"
@@ -469,7 +469,8 @@ class MainWindowTest : public QObject {
     const QString foreign = m_root->filePath("their-home");
     QVERIFY(QDir().mkpath(foreign));
     QCOMPARE(::chown(QFile::encodeName(foreign).constData(), other->uid, other->gid), 0);
-    const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME"), data = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME"),
+                     data = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", QFile::encodeName(foreign));
     qunsetenv("XDG_STATE_HOME");
     qunsetenv("XDG_DATA_HOME");

@@ -301,7 +301,8 @@ class PlanMarksTest : public QObject {
     m_main->SendCommand(IDOK);
     QCOMPARE(m_main->runs, 1);
     const int row = m_rows.at("alpha.txt");
-    const QString reason = QStringLiteral("移動先に同じ名前のファイルが既にあります。") + ErrorNumberText(EEXIST);
+    const QString reason =
+        QStringLiteral("移動先に同じ名前のファイルが既にあります。") + ErrorNumberText(EEXIST);
     QCOMPARE(Cell(row, kColumnResult).data().toString(), QStringLiteral("NG"));
     for (int column = 0; column < 3; ++column) {
       QCOMPARE(ToolTip(row, column), Cell(row, column).data().toString() + "\n" + reason);

@@ -376,7 +376,8 @@ class UndoCommandTest : public QObject {
     QCOMPARE(lines.size(), 3);
     // No file moves that the journal could not take back: the run does not
     // start, and the plan and Start stay for another try.
-    QCOMPARE(lines[0], QStringLiteral("元に戻すための記録を書き込めないため、ファイルを移動しませんでした。"));
+    QCOMPARE(lines[0],
+             QStringLiteral("元に戻すための記録を書き込めないため、ファイルを移動しませんでした。"));
     QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
     QCOMPARE(lines[2],
              QStringLiteral("フォルダであるはずの場所がフォルダではありません。") + ErrorNumberText(ENOTDIR));

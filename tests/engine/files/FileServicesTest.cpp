@@ -443,7 +443,8 @@ TEST_F(FileServicesTest, AFoundLogIsTruncatedOnlyAfterItsLook) {
     m_dir.WriteFile("Zentabi.log", "old\r\n");
     m_faulty.Reset();
     m_faulty.FailNth(failing, 1, EIO);
-    EXPECT_EQ(m_faultyServices.WriteLog(log, "new\r\n", LogWrite::kTruncate).error, EIO) << FsCallName(failing);
+    EXPECT_EQ(m_faultyServices.WriteLog(log, "new\r\n", LogWrite::kTruncate).error, EIO)
+        << FsCallName(failing);
     EXPECT_EQ(m_dir.ReadFile("Zentabi.log"), "old\r\n") << FsCallName(failing);
     EXPECT_EQ(m_faulty.Calls(FsCall::kClose), 1) << FsCallName(failing);
   }

@@ -54,7 +54,8 @@ TEST(DamagedOpeningTest, SaysTheLineAndWhatWasWrong) {
   };
   const std::string header = Header().Number(2).Sealed();
   const Case cases[] = {
-      {"first line's checksum", WithCrcFlipped(First(5)) + header, 1, "its checksum does not match its bytes"},
+      {"first line's checksum", WithCrcFlipped(First(5)) + header, 1,
+       "its checksum does not match its bytes"},
       {"first line unsealed", "zentabi-journal 5\n" + header, 1, "no checksum at its end"},
       {"version 0", First(0) + header, 1, "no version from 1 on after the format's name"},
       {"a field more", Line(journal::kMagic).Number(5).Text("x").Sealed() + header, 1,
@@ -62,8 +63,10 @@ TEST(DamagedOpeningTest, SaysTheLineAndWhatWasWrong) {
       {"header's checksum", First(5) + WithCrcFlipped(header), 2, "its checksum does not match its bytes"},
       {"not a header", First(5) + Line("plan").Text("a").Sealed(), 2, "not a header"},
       {"inode missing", First(5) + Header().Sealed(), 2, "a field missing or not a number"},
-      {"a field more", First(5) + Header().Number(2).Number(3).Sealed(), 2, "more fields than its version has"},
-      {"rows below zero", First(5) + Header(kMoveDirectly, -1).Number(2).Sealed(), 2, "a row count below zero"},
+      {"a field more", First(5) + Header().Number(2).Number(3).Sealed(), 2,
+       "more fields than its version has"},
+      {"rows below zero", First(5) + Header(kMoveDirectly, -1).Number(2).Sealed(), 2,
+       "a row count below zero"},
       {"no such method", First(5) + Header(7).Number(2).Sealed(), 2, "a move method no run has"},
       {"unknown style", First(6) + Header().Number(2).Text("brush").Sealed(), 2,
        "an index style this version does not know"},

@@ -18,8 +18,8 @@ using journal::SplitLine;
 TEST(JournalLineTest, EveryTextComesBackAsBuilt) {
   // "%" alone was read back as the empty field: a file named "%", or put in
   // the index folder "%", could not be found again by undo.
-  const std::vector<std::string> texts = {"%",   "%%",  "%25", "a%",           "",       "a b",  " ",
-                                          "\n",  "#",   "x #0", "\xE6\x97\xA5", "\x7F\x01", "plain"};
+  const std::vector<std::string> texts = {"%",  "%%", "%25",  "a%",           "",         "a b",  " ",
+                                          "\n", "#",  "x #0", "\xE6\x97\xA5", "\x7F\x01", "plain"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     std::string line = Line("kind").Text(text).Text("after").Number(-42).Sealed();
@@ -44,18 +44,12 @@ TEST(JournalLineTest, BytesNoWriterMakesAreTold) {
     LineFault fault;
   };
   const Case cases[] = {
-      {"kind a", LineFault::kNoChecksum},
-      {"kind a #0000000", LineFault::kNoChecksum},
-      {"kind a #0000000g", LineFault::kNoChecksum},
-      {"kind a #00000000", LineFault::kWrongChecksum},
-      {Sealed("kind  a"), LineFault::kBadByte},
-      {Sealed("kind a\x01"), LineFault::kBadByte},
-      {Sealed("kind \xE6"), LineFault::kBadByte},
-      {Sealed("kind %00"), LineFault::kBadByte},
-      {Sealed("kind %4"), LineFault::kBadByte},
-      {Sealed("kind %G1"), LineFault::kBadByte},
-      {Sealed("kind a%"), LineFault::kBadByte},
-      {Sealed("kind %%"), LineFault::kBadByte},
+      {"kind a", LineFault::kNoChecksum},           {"kind a #0000000", LineFault::kNoChecksum},
+      {"kind a #0000000g", LineFault::kNoChecksum}, {"kind a #00000000", LineFault::kWrongChecksum},
+      {Sealed("kind  a"), LineFault::kBadByte},     {Sealed("kind a\x01"), LineFault::kBadByte},
+      {Sealed("kind \xE6"), LineFault::kBadByte},   {Sealed("kind %00"), LineFault::kBadByte},
+      {Sealed("kind %4"), LineFault::kBadByte},     {Sealed("kind %G1"), LineFault::kBadByte},
+      {Sealed("kind a%"), LineFault::kBadByte},     {Sealed("kind %%"), LineFault::kBadByte},
       {Sealed("kind %41 %"), LineFault::kNone},
   };
   for (const Case& test : cases) {

@@ -36,10 +36,9 @@ struct CraftingWriter : JournalWriter {
   using JournalWriter::Undone;
 };
 
-
 using testing::FileBytes;
-using testing::WriteBytes;
 using testing::TempDir;
+using testing::WriteBytes;
 
 int OpenNew(const std::string& path) {
   const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);

@@ -93,7 +93,8 @@ StandsThere Look(const std::string& path) {
   if (S_ISREG(there.st.st_mode)) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     char buffer[256];
-    for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) there.bytes.append(buffer, got);
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+      there.bytes.append(buffer, got);
     ::close(fd);
   }
   return there;
@@ -148,13 +149,13 @@ TEST_P(PlantedLog, IsLeftUntouchedAndTheLogGoesToTheStateFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunAndUndo, PlantedLog,
-    ::testing::Combine(::testing::ValuesIn(kPlanted), ::testing::Values(LogWrite::kTruncate, LogWrite::kAppend)),
-    [](const auto& param) {
-      return std::string(std::get<0>(param.param).label) +
-             (std::get<1>(param.param) == LogWrite::kTruncate ? "_run" : "_undo");
-    });
+INSTANTIATE_TEST_SUITE_P(RunAndUndo, PlantedLog,
+                         ::testing::Combine(::testing::ValuesIn(kPlanted),
+                                            ::testing::Values(LogWrite::kTruncate, LogWrite::kAppend)),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param).label) +
+                                  (std::get<1>(param.param) == LogWrite::kTruncate ? "_run" : "_undo");
+                         });
 
 // The user's own log, private, readable by all or writable by the user's own
 // group alone, is written where it stands: truncated by a run, appended to
@@ -167,7 +168,9 @@ TEST(OwnLog, ItsOwnFileIsWrittenInPlace) {
   for (const mode_t mode : {0600, 0644, 0664}) {
     if (mode == 0664 && ownGroup == kNoPrivateGroup) continue;
     dir.WriteFile("Zentabi.log", "old\r\n", mode);
-    ASSERT_EQ(::chown((dir / "Zentabi.log").c_str(), static_cast<uid_t>(-1), mode == 0664 ? ownGroup : ::getegid()), 0);
+    ASSERT_EQ(
+        ::chown((dir / "Zentabi.log").c_str(), static_cast<uid_t>(-1), mode == 0664 ? ownGroup : ::getegid()),
+        0);
     ASSERT_EQ(::chmod((dir / "Zentabi.log").c_str(), mode), 0);
     RunLog undo(services, LogPathFor(dir.Path()), *codePage, dir / "state/Zentabi.log");
     ASSERT_TRUE(undo.Continue("u/").Ok());

@@ -180,7 +180,8 @@ TEST(LogFile, WhereTheStartDirectoryCannotTakeItTheLogGoesToTheStateFolder) {
     ASSERT_TRUE(log.WriteLogLine("a", "A", LOG_MOVED).Ok());
     EXPECT_EQ(log.Path(), fallback);
     EXPECT_FALSE(start.Exists("Zentabi.log"));
-    EXPECT_EQ(state.ReadFile("home/.local/state/zentabi/Zentabi.log"), "x/\r\n" + log.FormatLine("a", "A", LOG_MOVED));
+    EXPECT_EQ(state.ReadFile("home/.local/state/zentabi/Zentabi.log"),
+              "x/\r\n" + log.FormatLine("a", "A", LOG_MOVED));
     struct stat st {};
     ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -549,9 +549,10 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
   // A move's call sent again after its reply was lost finds its work done
   // and says ENOENT: the file moved all the same. So does a source's
   // delete after its copy.
-  const std::vector<FsCall> kinds = GetParam().options.CopyThenDelete()
-                                        ? std::vector<FsCall>{FsCall::kUnlinkAt}
-                                        : std::vector<FsCall>{FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt};
+  const std::vector<FsCall> kinds =
+      GetParam().options.CopyThenDelete()
+          ? std::vector<FsCall>{FsCall::kUnlinkAt}
+          : std::vector<FsCall>{FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt};
   for (FsCall kind : kinds) {
     Sweep(
         "a call fails after its effect with ENOENT",

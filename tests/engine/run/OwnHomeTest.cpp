@@ -23,9 +23,9 @@ using testing::TempDir;
 
 struct PlaceCase {
   const char* label;
-  const char* xdg;   // relative to the test's folder; nullptr for unset
-  const char* home;  // the same
-  const char* own;   // the password database's home, the same
+  const char* xdg;    // relative to the test's folder; nullptr for unset
+  const char* home;   // the same
+  const char* own;    // the password database's home, the same
   const char* state;  // the state folder expected, relative; "" for none
   const char* trash;  // the home trash expected, relative; "" for none
   bool instead;
@@ -37,7 +37,8 @@ struct PlaceCase {
 // "theirs/made" a folder of theirs below one of the running user's.
 const PlaceCase kCases[] = {
     {"ownHome", nullptr, "mine", "own", "mine/.local/state/zentabi", "mine/.local/share/Trash", false},
-    {"anotherUsersHome", nullptr, "theirs", "own", "own/.local/state/zentabi", "own/.local/share/Trash", true},
+    {"anotherUsersHome", nullptr, "theirs", "own", "own/.local/state/zentabi", "own/.local/share/Trash",
+     true},
     {"noHome", nullptr, nullptr, "own", "own/.local/state/zentabi", "own/.local/share/Trash", false},
     {"xdgBelowAnotherUsersHome", "theirs/xdg", "mine", "own", "own/.local/state/zentabi",
      "own/.local/share/Trash", true},
@@ -65,7 +66,9 @@ TEST_P(OwnPlaceTest, GoesBelowTheUsersOwnHomeWhereTheEnvironmentsIsAnothers) {
     ASSERT_EQ(::chown((dir / theirs).c_str(), other->uid, other->gid), 0);
   }
   const PlaceCase& c = GetParam();
-  const auto at = [&](const char* relative) { return relative ? std::optional(dir / relative) : std::nullopt; };
+  const auto at = [&](const char* relative) {
+    return relative ? std::optional(dir / relative) : std::nullopt;
+  };
   const auto value = [](const std::optional<std::string>& path) { return path ? path->c_str() : nullptr; };
   const std::optional<std::string> xdg = at(c.xdg);
   const std::optional<std::string> home = at(c.home);

@@ -34,13 +34,12 @@ struct CraftingWriter : JournalWriter {
   using JournalWriter::Undone;
 };
 
-
 using testing::FileBytes;
-using testing::WriteBytes;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::TempDir;
 using testing::UndoFixture;
+using testing::WriteBytes;
 
 const Options kMove{kMoveDirectly, 0, 0};
 
@@ -262,7 +261,7 @@ TEST(CraftedJournalTest, ANulInAFieldIsNoNameAndReachesNothing) {
   header.folderDevice = chosen.st_dev;
   header.folderInode = chosen.st_ino;
   WriteBytes(path, journal::OpeningLines(header) +
-                    journal::PlanLine("p1", std::string("..\0x", 4), IdentityOf(outside)));
+                       journal::PlanLine("p1", std::string("..\0x", 4), IdentityOf(outside)));
 
   JournalContents contents;
   int error = 0;
