@@ -11,6 +11,9 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 cd "$1" || exit 2
+# A tree unpacked from a source archive has no git to say which files are
+# its own: skipped (77), which CTest reports as such.
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "format: SKIP: not a git work tree" >&2; exit 77; }
 command -v clang-format >/dev/null || { echo "format: FAIL: clang-format is not installed" >&2; exit 1; }
 
 mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
