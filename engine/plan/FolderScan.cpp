@@ -78,8 +78,8 @@ int32_t AppendRowsByReading(const std::string& folderText, const std::vector<Fol
     if (Cancelled(cancel)) return kScanCancelled;
     const FolderEntry& entry = entries[i];
     const int32_t row = list.AppendRow(entry.name);
-    ReadIndex index = (kinds[i] & kKanji) != 0 ? read.TakeNext()
-                                               : ReadingIndexName(entry.name, style, codePage, nullptr);
+    ReadIndex index =
+        (kinds[i] & kKanji) != 0 ? read.TakeNext() : ReadingIndexName(entry.name, style, codePage, nullptr);
     list.SetIndexFolder(row, index.folder);
     if (!index.reading.empty()) list.SetReading(row, index.reading);
     if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
