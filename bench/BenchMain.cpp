@@ -4,7 +4,8 @@
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program,
 // memory, cli (the command line's) or reading (the reading index styles', on
 // Japanese names) measures that group alone (window-scan: the program's scan rows;
-// window-reads: the picker's and the drag's looks at the disk);
+// window-reads: the picker's and the drag's looks at the disk; reading-window:
+// the reading styles' window rows alone, its scan and fill and its memory);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
 #include <cstdio>
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
       AddCopyAbortFigures(table, (quick ? size_t{256} : size_t{1024}) << 20);
     }
     const bool reading = Wanted("reading");
+    const bool readingWindow = reading || Wanted("reading-window");
     if (reading) {
       Progress("reading index styles");
       AddJapaneseNameFigures(table, 10000);
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     }
     const bool windowScan = Wanted("program", "window-scan");
     const bool windowReads = Wanted("program", "window-reads");
-    if (windowScan || windowReads || reading) {
+    if (windowScan || windowReads || readingWindow) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
       if (windowScan) {
@@ -111,14 +113,14 @@ int main(int argc, char** argv) {
         AddDragFigures(table, 1);
         AddDragFigures(table, 200);
       }
-      if (reading) AddReadingWindowFigures(table, full ? kMillion : programSize, full ? 3 : 5);
+      if (readingWindow) AddReadingWindowFigures(table, full ? kMillion : programSize, full ? 3 : 5);
       if (Wanted("program")) {
         AddProgramRunFigures(table, programSize, 7, 1.3);
         if (full) AddProgramRunFigures(table, kMillion, 3, 1.25);
         AddAbortFigures(table, programSize);
       }
     }
-    if (reading) AddReadingMemoryFigure(table, full ? kMillion : programSize);
+    if (readingWindow) AddReadingMemoryFigure(table, full ? kMillion : programSize);
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);
       AddUndoMemoryFigure(table, programSize);

@@ -1,5 +1,6 @@
 #include "FolderScanner.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,14 @@ struct FolderScanner::Job {
     scan.count = zentabi::ScanFolder(folderText, scan, services, codePage, logPath,
                                      zentabi::LookInside::kCheaper, &cancel, &leftOut, style);
     scan.ownFoldersLeftOut = leftOut.count;
+    // A reading style's scan leaves this thread's heap holding the many small
+    // blocks it freed (the names, the readings), to be gathered by some later
+    // free: it may come as the thread ends, and hold the heap's lock while
+    // the UI thread frees what this thread made (the event that posts the
+    // end). Gathered here, before the rows are posted.
+#ifdef __GLIBC__
+    if (zentabi::IsReadingStyle(style)) ::malloc_trim(0);
+#endif
   }
 
   zentabi::ScanCancel cancel;

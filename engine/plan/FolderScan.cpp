@@ -48,40 +48,45 @@ int32_t AppendRowsByReading(const std::string& folderText, const std::vector<Fol
                             PlanList& list, const FileServices& services, const CodePage& codePage,
                             const std::string& logPath, const ScanCancel* cancel, OwnFoldersLeftOut* own,
                             IndexStyle style, std::vector<ScannedRow>& rows) {
-  std::vector<uint32_t> listed;
-  std::vector<uint32_t> kanji;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (Cancelled(cancel)) return kScanCancelled;
-    if (LeftOut(folderText, entries[i], services, logPath, own)) continue;
-    listed.push_back(static_cast<uint32_t>(i));
-    if (NeedsDictionary(entries[i].name, codePage)) kanji.push_back(static_cast<uint32_t>(i));
-  }
-  std::vector<ReadIndex> read;
-  if (!kanji.empty()) {
-    const ReadingDictionary* dictionary = SystemReadingDictionary();
-    if (!ReadKanjiNames(entries, kanji, style, codePage, dictionary, cancel, read)) return kScanCancelled;
+  // By entry: whether it is a row, and whether the dictionary reads it.
+  constexpr uint8_t kListed = 1, kKanji = 2;
+  std::vector<uint8_t> kinds(entries.size(), 0);
+  int32_t listed = 0;
+  KanjiReadings read;
+  {
+    std::vector<uint32_t> kanji;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (Cancelled(cancel)) return kScanCancelled;
+      if (LeftOut(folderText, entries[i], services, logPath, own)) continue;
+      kinds[i] = kListed;
+      ++listed;
+      if (NeedsDictionary(entries[i].name, codePage)) {
+        kinds[i] |= kKanji;
+        kanji.push_back(static_cast<uint32_t>(i));
+      }
+    }
+    if (!kanji.empty()) {
+      const ReadingDictionary* dictionary = SystemReadingDictionary();
+      if (!read.Read(entries, kanji, style, codePage, dictionary, cancel)) return kScanCancelled;
+    }
   }
 
-  list.ExpectRows(static_cast<int32_t>(listed.size()));
+  list.ExpectRows(listed);
   const uid_t user = services.System().EffectiveUser();
-  size_t nextKanji = 0;
-  for (const uint32_t i : listed) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if ((kinds[i] & kListed) == 0) continue;
     if (Cancelled(cancel)) return kScanCancelled;
     const FolderEntry& entry = entries[i];
     const int32_t row = list.AppendRow(entry.name);
-    ReadIndex index;
-    if (nextKanji < kanji.size() && kanji[nextKanji] == i) {
-      index = std::move(read[nextKanji++]);
-    } else {
-      index = ReadingIndexName(entry.name, style, codePage, nullptr);
-    }
+    ReadIndex index =
+        (kinds[i] & kKanji) != 0 ? read.TakeNext() : ReadingIndexName(entry.name, style, codePage, nullptr);
     list.SetIndexFolder(row, index.folder);
     if (!index.reading.empty()) list.SetReading(row, index.reading);
     if (entry.identity.inode != 0) list.SetIdentity(row, IdentityOf(entry.identity));
     if (MayBeFlagged(entries, entry, index.folder, user))
       rows.push_back(ScannedRow{row, &entry, std::move(index.folder)});
   }
-  return static_cast<int32_t>(listed.size());
+  return listed;
 }
 
 }  // namespace
