@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "naming/CodePage.h"
+#include "naming/Utf8CodePoints.h"
 
 namespace zentabi {
 
@@ -23,16 +24,6 @@ struct Character {
 
 bool IsAsciiLetterOrDigit(char b) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
-}
-
-// The code point at pos, advancing pos; an ill-formed byte gives -1 and
-// advances by that one byte.
-UChar32 NextCodePoint(std::string_view text, size_t& pos) {
-  auto i = static_cast<int32_t>(pos);
-  UChar32 c;
-  U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
-  pos = c < 0 ? pos + 1 : static_cast<size_t>(i);
-  return c;
 }
 
 class CodePageUtf8 : public CodePage {

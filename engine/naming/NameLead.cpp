@@ -7,22 +7,13 @@
 #include <unicode/utf8.h>
 
 #include "naming/KanaFolding.h"
+#include "naming/Utf8CodePoints.h"
 
 namespace zentabi {
 
 namespace {
 
 constexpr char32_t kProlongedSoundMark = U'ー';
-
-// The code point at pos, advancing pos; an ill-formed byte gives -1 and
-// advances by that one byte.
-UChar32 NextCodePoint(std::string_view text, size_t& pos) {
-  auto i = static_cast<int32_t>(pos);
-  UChar32 c;
-  U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
-  pos = c < 0 ? pos + 1 : static_cast<size_t>(i);
-  return c;
-}
 
 // What follows a character and belongs to it: combining marks, and the
 // half-width and spacing voiced marks that write ｶﾞ and か゛.

@@ -36,14 +36,7 @@ start_xvfb
 start_zentabi "$zentabi" "$start" "$src/"
 log "Zentabi started from $start with $locale, $src listed"
 
-find_settings() {
-  settings=$(windows_titled 設定 | head -n 1)
-  [ -n "$settings" ]
-}
-settings_closed() { [ -z "$(windows_titled 設定)" ]; }
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-click_at $((X + 15)) $((Y + menu_bar / 2))
-wait_for 10 "the settings window" find_settings
+open_settings
 # From 設定, where the focus starts: ｷｬﾝｾﾙ, then the group's checked button,
 # then the next style down.
 xdotool windowfocus "$settings" 2>/dev/null

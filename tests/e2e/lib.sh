@@ -198,16 +198,22 @@ start_run() {
 # The copy then delete method is chosen in the settings window, anew at every
 # start: its menu item is the menu bar's first, and the radio button lies at
 # 14, 18 (85 by 10) in the window's 240 by 117 dialog units.
-choose_copy_then_delete() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW settings=""
-  find_settings() {
-    settings=$(windows_titled 設定 | head -n 1)
-    [ -n "$settings" ]
-  }
-  settings_closed() { [ -z "$(windows_titled 設定)" ]; }
+# Opens the settings window from the menu bar's first item; settings names it.
+find_settings() {
+  settings=$(windows_titled 設定 | head -n 1)
+  [ -n "$settings" ]
+}
+settings_closed() { [ -z "$(windows_titled 設定)" ]; }
+open_settings() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$main_window")"
   click_at $((X + 15)) $((Y + menu_bar / 2))
   wait_for 10 "the settings window" find_settings
+}
+
+choose_copy_then_delete() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  open_settings
   eval "$(xdotool getwindowgeometry --shell "$settings")"
   click_at $((X + WIDTH * (14 + 10) / 240)) $((Y + HEIGHT * (18 + 5) / 117))
   sleep 0.2

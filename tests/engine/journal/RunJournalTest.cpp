@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "CraftingWriter.h"
 #include "FaultyFileSystem.h"
 #include "FsTestSupport.h"
 #include "TempDir.h"
@@ -26,16 +27,7 @@
 namespace zentabi {
 namespace {
 
-// Takes every call: a journal no one way of writing makes, crafted for a test.
-struct CraftingWriter : JournalWriter {
-  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
-  using JournalWriter::Begin;
-  using JournalWriter::Cancel;
-  using JournalWriter::Finish;
-  using JournalWriter::Record;
-  using JournalWriter::Undone;
-};
-
+using testing::CraftingWriter;
 using testing::FileBytes;
 using testing::TempDir;
 using testing::WriteBytes;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CraftingWriter.h"
 #include "FolderTree.h"
 #include "FsTestSupport.h"
 #include "MemoryViews.h"
@@ -24,16 +25,7 @@
 namespace zentabi {
 namespace {
 
-// Takes every call: a journal no one way of writing makes, crafted for a test.
-struct CraftingWriter : JournalWriter {
-  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
-  using JournalWriter::Begin;
-  using JournalWriter::Cancel;
-  using JournalWriter::Finish;
-  using JournalWriter::Record;
-  using JournalWriter::Undone;
-};
-
+using testing::CraftingWriter;
 using testing::FileBytes;
 using testing::MemoryPlanList;
 using testing::MemoryProgressView;
