@@ -42,7 +42,6 @@ sorted() {
   for i in "${!names[@]}"; do [ -f "$1/${indexes[$i]}/${names[$i]}" ] || return 1; done
 }
 
-only_main_window() { [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -cvx "$main_window")" -eq 0 ]; }
 
 # (a) A run from the command line, undone from the window opened before it.
 src_a=$root/a
@@ -60,13 +59,7 @@ cli "$start" --run --yes "$src_a"
 sorted "$src_a" || fail "--run --yes did not sort $src_a"
 log "sorted from the command line while the window was open"
 undo_from_window
-a_back() {
-  local i
-  if find_new_box; then fail "a message box came during the undo; none was expected"; fi
-  for i in "${!names[@]}"; do [ -f "$src_a/${names[$i]}" ] || return 1; done
-  only_main_window
-}
-wait_for 60 "the window's undo to finish (every file back and the progress window closed)" a_back
+wait_for_names_back "$src_a" "the window's undo"
 close_zentabi
 same_tree "(a) the window's undo of the command line's run" "$root/a.snapshot" "$src_a" inodes
 log "(a) the window took back the command line's run: every file with its bytes and inode"

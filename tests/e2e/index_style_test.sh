@@ -69,13 +69,7 @@ sed -n 2p "$journal" | grep -q '^header .* row #' || fail "the journal's header 
 log "sorted into the rows; undoing"
 
 undo_from_window
-undo_finished() {
-  local i
-  if find_new_box; then fail "a message box came during the undo; none was expected"; fi
-  for i in "${!names[@]}"; do [ -f "$src/${names[$i]}" ] || return 1; done
-  [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -cvx "$main_window")" -eq 0 ]
-}
-wait_for 60 "the undo to finish (every file back and the progress window closed)" undo_finished
+wait_for_names_back "$src" "the undo"
 close_zentabi
 
 tree_after=$(cd "$src" && find . -mindepth 1 | LC_ALL=C sort)

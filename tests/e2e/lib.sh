@@ -265,6 +265,23 @@ undo_from_window() {
   xdotool key alt+y
 }
 
+# Whether the main window is the only visible window left.
+only_main_window() { [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -cvx "$main_window")" -eq 0 ]; }
+
+# wait_for_names_back FOLDER WHAT: waits until every file of the names array
+# is back in FOLDER and only the main window is left, with no message box
+# meanwhile.
+wait_for_names_back() {
+  local folder=$1 what=$2
+  names_back() {
+    local i
+    if find_new_box; then fail "a message box came during the undo; none was expected"; fi
+    for i in "${!names[@]}"; do [ -f "$folder/${names[$i]}" ] || return 1; done
+    only_main_window
+  }
+  wait_for 60 "$what to finish (every file back and the progress window closed)" names_back
+}
+
 # undo_ends RUNS: how many undos have ended in the journals of the runs
 # folder RUNS so far.
 undo_ends() { cat "$1"/*.journal 2>/dev/null | grep -ac '^undo-end '; }

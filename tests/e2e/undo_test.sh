@@ -59,14 +59,7 @@ log "screenshot in $out/undo-menu.png"
 
 undo_from_window
 
-# Over once every file is back and only the main window is left.
-undo_finished() {
-  local i
-  if find_new_box; then fail "a message box came during the undo; none was expected"; fi
-  for i in "${!names[@]}"; do [ -f "$src/${names[$i]}" ] || return 1; done
-  [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -cvx "$main_window")" -eq 0 ]
-}
-wait_for 60 "the undo to finish (every file back and the progress window closed)" undo_finished
+wait_for_names_back "$src" "the undo"
 
 sleep 0.5 # let the main window repaint its Result cells
 import -window root "$out/undo-finished.png" || fail "cannot take the screenshot"
