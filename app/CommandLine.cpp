@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zentabi {
 
@@ -62,10 +63,21 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
   if (option == "--give-up") return mode == Action::kUndo;
   if (option.starts_with("--index=")) return mode == Action::kList || mode == Action::kRun;
+  if (option == "--exclude" || option == "--only") return mode == Action::kList || mode == Action::kRun;
   return false;
 }
 
 constexpr std::string_view kIndexOption = "--index";
+
+// "--exclude" or "--only", bare or with "=PATTERN"; empty for any other.
+std::string_view PatternOption(std::string_view argument) {
+  for (const std::string_view option : {std::string_view("--exclude"), std::string_view("--only")}) {
+    if (argument == option || (argument.starts_with(option) && argument.substr(option.size()).starts_with('='))) {
+      return option;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -74,6 +86,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
   std::string indexGiven;  // the last --index, as "--index=WORD"
+  std::vector<std::pair<std::string_view, std::string>> patterns;  // each --exclude, --only and its pattern
   Action mode = Action::kOpen;
   bool optionsEnded = false;
   for (size_t at = 0; at < arguments.size(); ++at) {
@@ -107,6 +120,15 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
         } else {
           indexGiven = argument;
         }
+      } else if (const std::string_view option = PatternOption(argument); !option.empty()) {
+        // As --index: "--exclude=PATTERN" or "--exclude PATTERN".
+        if (argument == option) {
+          if (at + 1 == arguments.size()) return UsageError(std::string(option) + " needs a pattern", mode);
+          patterns.emplace_back(option, std::string(arguments[++at]));
+        } else {
+          patterns.emplace_back(option, std::string(argument.substr(option.size() + 1)));
+        }
+        modifiers.push_back(option);
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
@@ -135,6 +157,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
     line.yes |= modifier == "--yes";
     line.giveUp |= modifier == "--give-up";
   }
+  for (const auto& [option, pattern] : patterns) {
+    // A name holds no "/": such a pattern would leave nothing out, silently.
+    if (pattern.empty() || pattern.find('/') != std::string::npos) {
+      return UsageError(std::string(option) + " takes a pattern of a file name, not '" + pattern + "'", mode);
+    }
+    (option == "--only" ? line.only : line.excluded).push_back(pattern);
+  }
   if (mode == Action::kUndo) {
     // Undo takes back the newest run, wherever it was.
     if (!folders.empty()) return UsageError("--undo takes no folder", mode);
@@ -159,10 +188,11 @@ std::string HelpText(std::string_view programName) {
          " [FOLDER]\n"
          "  or:  " +
          name +
-         " --list [--copy-then-delete] [--index=STYLE] [-z] FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] FOLDER\n"
+         " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] [--yes]\n"
+         "             FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"
@@ -178,6 +208,10 @@ std::string HelpText(std::string_view programName) {
          "kana (か). In row and kana, Latin letters and digits go by their ASCII\n"
          "capital or digit (Ａｐｐｌｅ.txt into A), and --list adds each name's\n"
          "reading as a fourth field.\n"
+         "--exclude=PATTERN leaves out the files whose names match the shell pattern\n"
+         "(*, ?, [...]; a leading dot is matched as any byte): they are not moved\n"
+         "and --list marks them excluded. With --only=PATTERN only the files whose\n"
+         "names match go. Both can be given more than once; --exclude wins.\n"
          "\n"
          "  --list FOLDER       print the plan, one file a line: name, subfolder, mark\n"
          "  -z                  with --list, raw names, each field ending in NUL\n"
@@ -186,6 +220,8 @@ std::string HelpText(std::string_view programName) {
          "  --give-up           with --undo, give up a run whose folder is away, for good\n"
          "  --copy-then-delete  copy each file, then delete the original\n"
          "  --index=STYLE       with --list or --run, name subfolders by char, row or kana\n"
+         "  --exclude=PATTERN   with --list or --run, leave out the files it matches\n"
+         "  --only=PATTERN      with --list or --run, leave out the files it does not\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
          "  --help              display this help and exit\n"

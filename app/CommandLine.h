@@ -30,6 +30,10 @@ struct CommandLine {
   bool giveUp = false;          // --give-up: kUndo gives up the newest run when its folder is away
   // --index=char|row|kana (or --index WORD): how kList and kRun name the index folders.
   IndexStyle indexStyle = kDefaultIndexStyle;
+  // --exclude PATTERN, --only PATTERN (repeatable): kList and kRun leave out
+  // the files whose names these shell patterns say, in the order given.
+  std::vector<std::string> excluded = {};
+  std::vector<std::string> only = {};
 };
 
 // arguments excludes the program name. workingDirectory makes a relative

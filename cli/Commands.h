@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Console.h"
+#include "NamePatterns.h"
 #include "files/FileServices.h"
 #include "naming/IndexStyle.h"
 
@@ -26,6 +27,8 @@ struct CommandRequest {
   bool giveUp = false;  // --undo: give up the newest run, refused for its folder away
   // --list, --run: how the index folders are named.
   IndexStyle indexStyle = kDefaultIndexStyle;
+  // --list, --run: the files left out.
+  NamePatterns patterns;
   std::FILE* answers = stdin;  // where a question's answer is read
 };
 

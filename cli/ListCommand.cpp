@@ -41,6 +41,9 @@ std::string MarkWords(PlanFlags flags, int32_t method) {
   return words;
 }
 
+// A row --exclude or --only leaves out.
+constexpr std::string_view kExcludedWord = "excluded";
+
 class PlanWriter {
  public:
   explicit PlanWriter(std::FILE* out) : m_out(out) { m_buffer.reserve(kWriteAt * 2); }
@@ -111,6 +114,8 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
       mark = MarkWords(nextFlagged->second, method);
       ++nextFlagged;
     }
+    // What it would have met does not matter: it does not go.
+    if (plan.rows.LeftOut(row)) mark = kExcludedWord;
     const std::string_view reading = plan.rows.Reading(row);
     writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, readings ? &reading : nullptr,
                request.nulSeparated);

@@ -33,6 +33,14 @@ class PlanRows : public PlanList {
   bool ReadIdentity(int32_t row, FileIdentity& out) override;
   void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;
   void SetFailure(int32_t row, const std::string& text, RowFailure failure) override;
+  RowChoice ReadChoice(int32_t row) override;
+
+  // The row will not go: --exclude or --only said so.
+  void LeaveOut(int32_t row);
+  bool LeftOut(int32_t row) const {
+    return static_cast<size_t>(row) < m_leftOut.size() && m_leftOut[static_cast<size_t>(row)];
+  }
+  int32_t LeftOutCount() const { return m_leftOutCount; }
 
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   std::string_view Name(int32_t row) const;
@@ -60,6 +68,8 @@ class PlanRows : public PlanList {
   LargeVector<ScanIdentity> m_identities;  // by row, once one was set
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
+  std::vector<bool> m_leftOut;  // by row; empty while none is left out
+  int32_t m_leftOutCount = 0;
 };
 
 }  // namespace zentabi::cli

@@ -29,15 +29,22 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
                           nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
+  if (!request.patterns.Empty()) {
+    for (int32_t row = 0; row < plan.rows.Count(); ++row) {
+      if (!request.patterns.Goes(std::string(plan.rows.Name(row)))) plan.rows.LeaveOut(row);
+    }
+  }
   return kExitDone;
 }
 
 PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
   PlanOutcomeCounts counts;
   for (const auto& [row, flags] : plan.rows.Flagged()) {
-    (void)row;
+    // A row that does not go ends as nothing its mark says.
+    if (plan.rows.LeftOut(row)) continue;
     counts.Add(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
   }
+  counts.leftOut = plan.rows.LeftOutCount();
   return counts;
 }
 

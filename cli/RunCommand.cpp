@@ -30,7 +30,8 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
   const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
-  if (plan.count == 0) {
+  const int32_t going = plan.count - plan.rows.LeftOutCount();
+  if (going == 0) {
     console.Say(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
@@ -57,14 +58,14 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
 
   SortRunOutcome outcome;
   {
-    ProgressLine view(console, plan.count);
+    ProgressLine view(console, going);
     outcome = RunSort(input, plan.rows, view, services, console.Page());
   }
   // The run said why (another holds the folder, or the journal cannot be
   // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
   const int status = TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
-                                signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
+                                signals.Caught(), outcome.failures == 0 && outcome.moved == going);
   // A script must hear of a run it may not be able to take back, or whose
   // log lacks lines, whatever became of the files.
   if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {

@@ -30,9 +30,10 @@ int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summar
 std::string RunSummary(const SortRunOutcome& outcome, int32_t rowCount, const CodePage& codePage) {
   std::string text =
       Part(texts::kMoved, outcome.moved) + "、" + Part(zentabi::texts::kFailedCountBefore, outcome.failures);
-  if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures; left > 0) {
+  if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures - outcome.leftOut; left > 0) {
     text += "、" + Part(texts::kNotReached, left);
   }
+  if (outcome.leftOut > 0) text += "、" + Part(zentabi::texts::kLeftOutCountBefore, outcome.leftOut);
   const int64_t replaced = outcome.keptInTrash + outcome.keptAside;
   if (replaced > 0) {
     text += "、" + Part(texts::kReplaced, replaced) + "（";

@@ -107,6 +107,7 @@ std::string PlanCountWords(const PlanOutcomeCounts& counts) {
   AppendCount(words, "移動できないファイル", counts.fails);
   AppendCount(words, "置き換えられるファイル", counts.replaces);
   AppendCount(words, "移動されるフォルダ", counts.folders);
+  AppendCount(words, "除外するファイル", counts.leftOut);
   return words;
 }
 

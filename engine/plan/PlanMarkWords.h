@@ -31,14 +31,15 @@ struct PlanOutcomeCounts {
   int64_t replaces = 0;
   int64_t folders = 0;
   int64_t hidden = 0;  // rows named with a leading "." that will go
+  int64_t leftOut = 0;  // rows the user left out: counted apart, never by their marks
 
   void Add(PlanOutcome outcome);
   // The row's outcome under method, and whether it is a hidden file that goes.
   void Add(PlanMark mark, int32_t method);
 };
 
-// E.g. "移動できないファイル：2 件、置き換えられるファイル：1 件"; empty when
-// every count is 0.
+// E.g. "移動できないファイル：2 件、置き換えられるファイル：1 件", then the rows
+// left out ("除外するファイル：3 件"); empty when every count is 0.
 std::string PlanCountWords(const PlanOutcomeCounts& counts);
 // "隠しファイル 3 件も移動されます。", a line of its own under the count line;
 // empty when there is none.

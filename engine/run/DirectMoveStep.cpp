@@ -36,17 +36,20 @@ bool DirectMoveStep::BeginJournal(const struct timespec& started) {
 void DirectMoveStep::WritePlan() {
   if (!m_parts.recorder.IsOn()) return;
   const int32_t count = m_parts.input.fileCount;
-  m_plannedNoFile.assign(static_cast<size_t>(count), false);
+  m_plannedNoFile.assign(static_cast<size_t>(m_parts.going.Count()), false);
   std::string name;
   std::string indexFolder;
+  int32_t planned = 0;
   for (int32_t number = 0; number < count; ++number) {
+    if (m_parts.going.LeftOut(number)) continue;
     FileIdentity identity;
     if (!m_parts.list.ReadPlannedRow(number, name, indexFolder, identity)) {
       struct stat st {};
       identity = m_parts.services.LookAt(m_parts.folder, name, st).Ok() ? IdentityOf(st) : FileIdentity{};
     }
     m_parts.recorder.Plan(name, indexFolder, identity);
-    if (identity.inode == 0) m_plannedNoFile[static_cast<size_t>(number)] = true;
+    if (identity.inode == 0) m_plannedNoFile[static_cast<size_t>(planned)] = true;
+    ++planned;
   }
   m_parts.recorder.Seal();
 }
@@ -88,7 +91,7 @@ void DirectMoveStep::Fail(const RunRow& row, FsStatus status, FailedStep step, b
 // move; else undo looks for it, and the summary counts it.
 void DirectMoveStep::LeftToUndo(const RunRow& row, FsStatus status, bool unmoved) {
   if (unmoved) {
-    m_parts.recorder.Failed(row.number, status.error);
+    m_parts.recorder.Failed(row.planned, status.error);
   } else {
     m_parts.recorder.Moved();
   }
@@ -135,8 +138,8 @@ bool DirectMoveStep::MayHaveMoved(const RunRow& row) {
 }
 
 bool DirectMoveStep::PlannedNoFile(const RunRow& row) const {
-  const auto number = static_cast<size_t>(row.number);
-  return number < m_plannedNoFile.size() && m_plannedNoFile[number];
+  const auto planned = static_cast<size_t>(row.planned);
+  return planned < m_plannedNoFile.size() && m_plannedNoFile[planned];
 }
 
 }  // namespace zentabi

@@ -34,7 +34,7 @@ class DirectMoveStep final : public MoveStep {
   bool PlannedNoFile(const RunRow& row) const;
 
   RunParts m_parts;
-  std::vector<bool> m_plannedNoFile;  // by row: planned with no file to take back
+  std::vector<bool> m_plannedNoFile;  // by planned row: planned with no file to take back
 };
 
 }  // namespace zentabi

@@ -17,6 +17,7 @@
 #include "run/IndexFolders.h"
 #include "run/RowLog.h"
 #include "run/RowTeller.h"
+#include "run/RowsGoing.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
 #include "run/SortRun.h"
@@ -34,6 +35,7 @@ struct RunParts {
   RowTeller& teller;
   RunRecorder& recorder;
   IndexFolders& indexFolders;
+  const RowsGoing& going;  // read before the journal begins
 };
 
 // Writes the journal's header (the recorder throws on a failed write).

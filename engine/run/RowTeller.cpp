@@ -1,6 +1,7 @@
 #include "run/RowTeller.h"
 
 #include "run/Contained.h"
+#include "run/Texts.h"
 
 namespace zentabi {
 
@@ -35,6 +36,10 @@ void RowTeller::MoveFailed(const RunRow& row, FsStatus status, FailedStep step) 
   ++m_failures;
   SetFailure(row, "NG", RowFailure{status.error, step});
   m_log.Write(row.name, row.indexFolder, LOG_MOVE_FAILED);
+}
+
+void RowTeller::LeftOut(int32_t number) {
+  Contained([&] { m_list.SetResult(number, texts::kLeftOut); }, Dropped);
 }
 
 void RowTeller::SetResult(const RunRow& row, const std::string& text) {

@@ -27,6 +27,9 @@ class RowTeller {
   void CopyFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kCopy);
   void DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside = {});
   void MoveFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kMove);
+  // A row the user left out: its Result cell alone; neither counted as moved
+  // or failed, nor logged.
+  void LeftOut(int32_t number);
 
   int32_t Moved() const { return m_moved; }
   int32_t Failures() const { return m_failures; }

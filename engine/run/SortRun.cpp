@@ -15,6 +15,7 @@
 #include "run/MoveStep.h"
 #include "run/RowLog.h"
 #include "run/RowTeller.h"
+#include "run/RowsGoing.h"
 #include "run/RunEnd.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
@@ -64,20 +65,30 @@ class SortRunner {
       refused.refused = true;
       return refused;
     }
+    // Rows the user left out are not in the plan at all.
+    m_going.Read(m_list, m_input.fileCount);
     // Nothing can move out of a folder that did not open, nor in a run of no
     // rows: no journal to keep, and none of the older ones pruned for it.
     // No file moves that its journal could not take back.
-    if (m_folder.IsOpen() && m_input.fileCount > 0 && !m_step->BeginJournal(WallClockNow())) {
+    if (m_folder.IsOpen() && m_going.Count() > 0 && !m_step->BeginJournal(WallClockNow())) {
       return JournalRefused();
     }
     if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
 
     int32_t rowsReached = 0;
+    int32_t planned = -1;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
+      // Told as left out whether or not the run stopped: the user chose it.
+      if (m_going.LeftOut(number)) {
+        m_teller.LeftOut(number);
+        continue;
+      }
+      ++planned;
       if (Stopped()) continue;
-      rowsReached = number + 1;
+      rowsReached = planned + 1;
       RunRow row;
       row.number = number;
+      row.planned = planned;
       Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
     }
     m_step->FinishWaiting();
@@ -92,6 +103,7 @@ class SortRunner {
     SortRunOutcome outcome;
     outcome.failures = m_teller.Failures();
     outcome.moved = m_teller.Moved();
+    outcome.leftOut = m_going.LeftOutCount();
     outcome.logFailed = m_log.Failed();
     outcome.journalFailed = m_recorder.Failed();
     m_step->TellKept(outcome);
@@ -102,7 +114,7 @@ class SortRunner {
 
  private:
   std::unique_ptr<MoveStep> MakeStep() {
-    const RunParts parts{m_input, m_list, m_services, m_folder, m_log, m_teller, m_recorder, m_indexFolders};
+    const RunParts parts{m_input, m_list, m_services, m_folder, m_log, m_teller, m_recorder, m_indexFolders, m_going};
     if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }
@@ -196,6 +208,7 @@ class SortRunner {
   RowTeller m_teller;
   RunRecorder m_recorder;
   IndexFolders m_indexFolders;
+  RowsGoing m_going;
   std::unique_ptr<MoveStep> m_step;  // the move method's own steps
 };
 

@@ -42,6 +42,7 @@ struct SortRunOutcome {
   bool refused = false;
   int32_t failures = 0;
   int32_t moved = 0;
+  int32_t leftOut = 0;  // rows the user left out, told 対象外
   bool logFailed = false;
   bool journalFailed = false;
   // Replaced files no trash could take, kept in the backup folder (absolute,

@@ -419,6 +419,68 @@ TEST_F(CommandsTest, AnAbortedRunCountsWhatItLeftAndUndoTakesBackWhatMoved) {
   EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a1", "a2", "a3"}));
 }
 
+// Rows --exclude and --only leave out: --list marks them excluded (their
+// other marks and the hidden line do not count), --run leaves them where
+// they are, makes no index folder for them, counts them apart, and its undo
+// takes back the rest.
+TEST_F(CommandsTest, ExcludedRowsAreMarkedInTheListLeftWhereTheyAreAndCountedApart) {
+  for (const char* name : {"apple.txt", "berry.jpg", ".hidden", "taken.txt", "new\nline.txt", "-rf"}) {
+    m_folder.WriteFile(name, name);
+  }
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken.txt", "old");
+  CommandRequest request = Request();
+  request.patterns.excluded = {".*", "-*", "taken*"};
+  request.patterns.only = {"*.txt", "-*", ".*"};
+  request.nulSeparated = true;
+
+  EXPECT_EQ(ListFolder(request, m_console, m_services), kExitDone);
+  const std::vector<std::string> fields = SplitAt(m_streams.OutText(), '\0');
+  std::vector<std::string> excluded;
+  for (size_t at = 0; at + 2 < fields.size(); at += 3) {
+    if (fields[at + 2] == "excluded") excluded.push_back(fields[at]);
+    // A row that goes keeps its marks as ever.
+    if (fields[at] == "apple.txt") {
+      EXPECT_EQ(fields[at + 2], "");
+    }
+  }
+  std::sort(excluded.begin(), excluded.end());
+  EXPECT_EQ(excluded, (std::vector<std::string>{"-rf", ".hidden", "berry.jpg", "taken.txt"}));
+  // No "fails" for taken.txt, no hidden line for .hidden: neither goes.
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：6 件\n除外するファイル：4 件\n");
+
+  Streams runStreams;
+  Console runConsole(runStreams.Out(), runStreams.Err(), *m_codePage);
+  request.nulSeparated = false;
+  EXPECT_EQ(RunFolder(request, runConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"-rf", ".hidden", "A", "N", "T", "berry.jpg", "taken.txt"}));
+  EXPECT_EQ(m_folder.ReadFile("T/taken.txt"), "old");
+  EXPECT_TRUE(runStreams.ErrText().ends_with("移動したファイル：2 件、失敗したファイル：0 件、除外したファイル：4 件\n"))
+      << runStreams.ErrText();
+
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"-rf", ".hidden", "T", "apple.txt", "berry.jpg",
+                                                       "new\nline.txt", "taken.txt"}));
+  EXPECT_TRUE(undoStreams.ErrText().ends_with("元に戻したファイル：2 件、元に戻せなかったファイル：0 件\n"))
+      << undoStreams.ErrText();
+}
+
+TEST_F(CommandsTest, ARunWithEveryFileExcludedMovesNothingAndWritesNoJournal) {
+  m_folder.WriteFile("a.txt", "a");
+  m_folder.WriteFile("b.txt", "b");
+  CommandRequest request = Request();
+  request.patterns.excluded = {"*"};
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：2 件\n除外するファイル：2 件\n移動するファイルはありません。\n");
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(undoStreams.ErrText(), "元に戻せる整理はありません。\n");
+}
+
 TEST_F(CommandsTest, ARunWhoseJournalCannotBeBegunMovesNothingAndExitsThree) {
   m_folder.WriteFile("apple", "a");
   // A file stands where the runs folder would go.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ class MemoryPlanList : public PlanList {
     SetResult(row, text);
     keptAside[row] = where;
   }
+  RowChoice ReadChoice(int32_t row) override {
+    RowChoice choice;
+    choice.leftOut = leftOut.contains(row);
+    return choice;
+  }
 
   // Appends a row as the scan would, for runs built by hand.
   void Add(const std::string& name, const std::string& indexFolder) {
@@ -78,6 +84,8 @@ class MemoryPlanList : public PlanList {
   std::map<int32_t, PlanFlags> flags;
   // The scan's identities by row number; rows built by hand have none.
   std::map<int32_t, FileIdentity> identities;
+  // The rows the user left out of the run.
+  std::set<int32_t> leftOut;
   bool startEnabled = false;
   // Sees each cell read by the run before it is read; may throw.
   std::function<void(int32_t row, int column)> onRead;
