@@ -72,7 +72,8 @@ constexpr std::string_view kIndexOption = "--index";
 // "--exclude" or "--only", bare or with "=PATTERN"; empty for any other.
 std::string_view PatternOption(std::string_view argument) {
   for (const std::string_view option : {std::string_view("--exclude"), std::string_view("--only")}) {
-    if (argument == option || (argument.starts_with(option) && argument.substr(option.size()).starts_with('='))) {
+    if (argument == option ||
+        (argument.starts_with(option) && argument.substr(option.size()).starts_with('='))) {
       return option;
     }
   }
@@ -85,7 +86,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              std::string_view workingDirectory) {
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
-  std::string indexGiven;  // the last --index, as "--index=WORD"
+  std::string indexGiven;                                          // the last --index, as "--index=WORD"
   std::vector<std::pair<std::string_view, std::string>> patterns;  // each --exclude, --only and its pattern
   Action mode = Action::kOpen;
   bool optionsEnded = false;
@@ -191,7 +192,8 @@ std::string HelpText(std::string_view programName) {
          " --list [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] [--yes]\n"
+         " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] "
+         "[--yes]\n"
          "             FOLDER\n"
          "  or:  " +
          name +

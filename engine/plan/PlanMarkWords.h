@@ -30,7 +30,7 @@ struct PlanOutcomeCounts {
   int64_t fails = 0;
   int64_t replaces = 0;
   int64_t folders = 0;
-  int64_t hidden = 0;  // rows named with a leading "." that will go
+  int64_t hidden = 0;   // rows named with a leading "." that will go
   int64_t leftOut = 0;  // rows the user left out: counted apart, never by their marks
 
   void Add(PlanOutcome outcome);

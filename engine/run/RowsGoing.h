@@ -15,9 +15,7 @@ class RowsGoing {
  public:
   void Read(PlanList& list, int32_t rowCount);
 
-  bool LeftOut(int32_t row) const {
-    return !m_leftOut.empty() && m_leftOut[static_cast<size_t>(row)];
-  }
+  bool LeftOut(int32_t row) const { return !m_leftOut.empty() && m_leftOut[static_cast<size_t>(row)]; }
   // The rows that go, and those left out.
   int32_t Count() const { return m_going; }
   int32_t LeftOutCount() const { return m_rowCount - m_going; }

@@ -114,7 +114,8 @@ class SortRunner {
 
  private:
   std::unique_ptr<MoveStep> MakeStep() {
-    const RunParts parts{m_input, m_list, m_services, m_folder, m_log, m_teller, m_recorder, m_indexFolders, m_going};
+    const RunParts parts{m_input,  m_list,     m_services,     m_folder, m_log,
+                         m_teller, m_recorder, m_indexFolders, m_going};
     if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }

@@ -453,9 +453,11 @@ TEST_F(CommandsTest, ExcludedRowsAreMarkedInTheListLeftWhereTheyAreAndCountedApa
   Console runConsole(runStreams.Out(), runStreams.Err(), *m_codePage);
   request.nulSeparated = false;
   EXPECT_EQ(RunFolder(request, runConsole, m_services, m_abort), kExitDone);
-  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"-rf", ".hidden", "A", "N", "T", "berry.jpg", "taken.txt"}));
+  EXPECT_EQ(m_folder.List(),
+            (std::vector<std::string>{"-rf", ".hidden", "A", "N", "T", "berry.jpg", "taken.txt"}));
   EXPECT_EQ(m_folder.ReadFile("T/taken.txt"), "old");
-  EXPECT_TRUE(runStreams.ErrText().ends_with("移動したファイル：2 件、失敗したファイル：0 件、除外したファイル：4 件\n"))
+  EXPECT_TRUE(runStreams.ErrText().ends_with(
+      "移動したファイル：2 件、失敗したファイル：0 件、除外したファイル：4 件\n"))
       << runStreams.ErrText();
 
   Streams undoStreams;

@@ -74,16 +74,17 @@ TEST(LeftOutRowsTest, StayUntoldInTheJournalAndTheRowsAroundThemUndoAsTheyWent) 
     for (const int64_t sequence : journal.Remaining()) remaining.push_back(journal.RecordAt(sequence).name);
     std::sort(remaining.begin(), remaining.end());
     // c.txt's failure names its own planned row, not e.txt's.
-    const std::vector<std::string> moved =
-        options.CopyThenDelete() ? std::vector<std::string>{"b.txt", "c.txt", "e.txt"}
-                                 : std::vector<std::string>{"b.txt", "e.txt"};
+    const std::vector<std::string> moved = options.CopyThenDelete()
+                                               ? std::vector<std::string>{"b.txt", "c.txt", "e.txt"}
+                                               : std::vector<std::string>{"b.txt", "e.txt"};
     EXPECT_EQ(remaining, moved);
 
     MemoryPlanList undoList;
     MemoryProgressView view;
     const UndoOutcome undone = fixture.Undo(undoList, view);
     EXPECT_EQ(undone.failures, 0);
-    EXPECT_EQ(fixture.outer.List("in"), (std::vector<std::string>{"C", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+    EXPECT_EQ(fixture.outer.List("in"),
+              (std::vector<std::string>{"C", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
     EXPECT_EQ(fixture.outer.ReadFile("in/C/c.txt"), "old c");
     EXPECT_EQ(fixture.outer.ReadFile("in/c.txt"), "c.txt");
   }
@@ -105,7 +106,8 @@ TEST(LeftOutRowsTest, ARunWithEveryRowLeftOutOrStoppedStillTellsEachLeftOutRow) 
     for (int32_t row = 0; row < list.Count(); ++row) {
       EXPECT_EQ(results[row], list.leftOut.contains(row) ? texts::kLeftOut : "") << row;
     }
-    EXPECT_EQ(fixture.outer.List("in"), (std::vector<std::string>{"C", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+    EXPECT_EQ(fixture.outer.List("in"),
+              (std::vector<std::string>{"C", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
     // Nothing went: no journal stands before the runs before it.
     if (!stopped) {
       EXPECT_TRUE(fixture.Candidate().path.empty());
