@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "KitConstants.h"
 #include "ListRowModel.h"
 #include "ReportListView.h"
 
@@ -133,6 +134,37 @@ void CListCtrl::RefreshRowData() {
 
 std::vector<std::pair<int32_t, uint32_t>> CListCtrl::RowsWithData() const {
   return m_store.RowsWithData();
+}
+
+uint32_t CListCtrl::SetExtendedStyle(uint32_t style) {
+  const uint32_t before = m_extendedStyle;
+  m_extendedStyle = style;
+  m_model->SetCheckBoxes((style & LVS_EX_CHECKBOXES) != 0);
+  return before;
+}
+
+bool CListCtrl::SetCheck(int32_t row, bool check) {
+  if (!(m_extendedStyle & LVS_EX_CHECKBOXES)) return false;
+  if (row == -1) {
+    if (m_store.RowCount() == 0) return true;
+    m_model->SetChecked(0, m_store.RowCount() - 1, check);
+    return true;
+  }
+  if (row < 0 || row >= m_store.RowCount()) return false;
+  m_model->SetChecked(row, row, check);
+  return true;
+}
+
+bool CListCtrl::GetCheck(int32_t row) const {
+  return (m_extendedStyle & LVS_EX_CHECKBOXES) && m_store.IsChecked(row);
+}
+
+int32_t CListCtrl::GetCheckedCount() const {
+  return m_extendedStyle & LVS_EX_CHECKBOXES ? m_store.CheckedCount() : 0;
+}
+
+void CListCtrl::SetCheckListener(std::function<void()> listener) {
+  m_model->SetCheckListener(std::move(listener));
 }
 
 void CListCtrl::OnAttach() {

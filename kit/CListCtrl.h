@@ -75,6 +75,20 @@ class CListCtrl : public CWnd {
   // Any thread: (row, data) for the rows with data, by row.
   std::vector<std::pair<int32_t, uint32_t>> RowsWithData() const;
 
+  // UI thread: LVS_EX_CHECKBOXES gives every row a check box (unlike
+  // Windows', a row comes checked). Returns the style before.
+  uint32_t SetExtendedStyle(uint32_t style);
+  uint32_t GetExtendedStyle() const { return m_extendedStyle; }
+  // UI thread: checks or clears a row's box; row -1 all of them at once (as
+  // ListView_SetCheckState does with -1).
+  bool SetCheck(int32_t row, bool check = true);
+  // Any thread: whether the row's box is checked; false out of range.
+  bool GetCheck(int32_t row) const;
+  // Any thread: the rows checked, at no cost per row.
+  int32_t GetCheckedCount() const;
+  // UI thread: called after the user or SetCheck changed any box.
+  void SetCheckListener(std::function<void()> listener);
+
   // The model a view shows; for tests and for the view this control attaches to.
   kit::ListRowModel& Model() const { return *m_model; }
 
@@ -92,4 +106,5 @@ class CListCtrl : public CWnd {
   kit::ListRowStore m_store;
   std::unique_ptr<kit::ListRowModel> m_model;
   std::vector<int> m_widths;
+  uint32_t m_extendedStyle = 0;
 };

@@ -34,3 +34,6 @@ constexpr unsigned SC_CLOSE = 0xF060;
 
 // The exit code a thread reports while it runs.
 constexpr uint32_t STILL_ACTIVE = 259;
+
+// A report list's extended style: a check box before each row's first cell.
+constexpr uint32_t LVS_EX_CHECKBOXES = 0x4;

@@ -42,8 +42,42 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
     const QIcon icon = m_decorate(data);
     return icon.isNull() ? QVariant() : QVariant(icon);
   }
+  if (role == Qt::CheckStateRole) {
+    if (!m_checkBoxes || index.column() != 0) return {};
+    return m_store.IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+  }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
+}
+
+bool ListRowModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !m_checkBoxes || !index.isValid() || index.column() != 0 ||
+      index.row() >= m_shownRows) {
+    return false;
+  }
+  SetChecked(index.row(), index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+  return true;
+}
+
+void ListRowModel::SetCheckBoxes(bool shown) {
+  if (shown == m_checkBoxes) return;
+  m_checkBoxes = shown;
+  if (m_shownRows > 0 && !m_headings.isEmpty()) emit dataChanged(index(0, 0), index(m_shownRows - 1, 0));
+}
+
+void ListRowModel::SetChecked(int32_t first, int32_t last, bool checked) {
+  if (!m_store.SetChecked(first, last, checked)) return;
+  first = std::max(first, 0);
+  last = std::min(last, m_shownRows - 1);
+  // One signal for the rows shown, however many: the view repaints what it shows.
+  if (first <= last && !m_headings.isEmpty()) {
+    emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+  }
+  if (m_checksChanged) m_checksChanged();
+}
+
+void ListRowModel::SetCheckListener(std::function<void()> listener) {
+  m_checksChanged = std::move(listener);
 }
 
 QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -56,8 +90,9 @@ QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags ListRowModel::flags(const QModelIndex& index) const {
   // A flat list: saying so spares the view a look per row, at every layout,
   // for whether the row was expanded.
-  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                         : Qt::NoItemFlags;
+  if (!index.isValid()) return Qt::NoItemFlags;
+  const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  return m_checkBoxes && index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
 }
 
 void ListRowModel::InsertColumn(int column, const QString& heading) {

@@ -5,7 +5,9 @@
 // changes from any thread are coalesced the same way (RequestFlush, through
 // CoalescedUpdate.h). A row with data (ListRowStore::RowData) is described by
 // the describer the owner gives: its text is each cell's tooltip, below the
-// cell's own text, and the row's accessible description.
+// cell's own text, and the row's accessible description. With check boxes
+// on, column 0 is checkable (Qt::CheckStateRole), each row's box kept in the
+// store; the owner hears of every change the user or a call makes.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -32,6 +34,15 @@ class ListRowModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  // UI thread: a check box in column 0 of every row.
+  void SetCheckBoxes(bool shown);
+  bool HasCheckBoxes() const { return m_checkBoxes; }
+  // UI thread: checks or clears rows first to last, told to the view once.
+  void SetChecked(int32_t first, int32_t last, bool checked);
+  // UI thread: called after any check box changed.
+  void SetCheckListener(std::function<void()> listener);
 
   // UI thread: structure changes that the view must hear of at once.
   void InsertColumn(int column, const QString& heading);
@@ -66,6 +77,8 @@ class ListRowModel : public QAbstractTableModel {
   QStringList m_headings;
   int32_t m_shownRows = 0;
   RowDescriber m_describe;
+  bool m_checkBoxes = false;
+  std::function<void()> m_checksChanged;
   int m_decoratedColumn = -1;
   RowDecorator m_decorate;
   std::unique_ptr<CoalescedUpdate> m_flush;

@@ -71,6 +71,8 @@ void ListRowStore::Clear() {
   std::deque<char>().swap(m_nameBytes);
   for (SharedColumn& column : m_shared) column = SharedColumn();
   std::vector<std::pair<int32_t, uint32_t>>().swap(m_rowData);
+  std::vector<bool>().swap(m_unchecked);
+  m_uncheckedCount = 0;
   m_firstChanged = m_lastChanged = -1;
   m_dataChanged = false;
 }
@@ -84,6 +86,7 @@ int32_t ListRowStore::InsertRow(int32_t row, std::string firstCell) {
   for (auto it = std::lower_bound(m_rowData.begin(), m_rowData.end(), std::pair<int32_t, uint32_t>(row, 0));
        it != m_rowData.end(); ++it)
     ++it->first;
+  if (static_cast<size_t>(row) < m_unchecked.size()) m_unchecked.insert(m_unchecked.begin() + row, false);
   return row;
 }
 
@@ -146,6 +149,43 @@ std::vector<std::pair<int32_t, uint32_t>> ListRowStore::RowsWithData() const {
   return m_rowData;
 }
 
+bool ListRowStore::SetChecked(int32_t first, int32_t last, bool checked) {
+  std::lock_guard lock(m_mutex);
+  const int32_t rows = RowCountLocked();
+  first = std::max(first, 0);
+  last = std::min(last, rows - 1);
+  if (first > last) return false;
+  if (checked && m_uncheckedCount == 0) return true;
+  if (first == 0 && last == rows - 1) {
+    // All at once: no bit left to walk.
+    if (checked) {
+      std::vector<bool>().swap(m_unchecked);
+    } else {
+      m_unchecked.assign(static_cast<size_t>(rows), true);
+    }
+    m_uncheckedCount = checked ? 0 : rows;
+    return true;
+  }
+  if (static_cast<size_t>(rows) > m_unchecked.size()) m_unchecked.resize(static_cast<size_t>(rows), false);
+  const auto begin = m_unchecked.begin() + first;
+  const auto end = m_unchecked.begin() + last + 1;
+  const auto wasUnchecked = static_cast<int32_t>(std::count(begin, end, true));
+  std::fill(begin, end, !checked);
+  m_uncheckedCount += checked ? -wasUnchecked : (last - first + 1) - wasUnchecked;
+  return true;
+}
+
+bool ListRowStore::IsChecked(int32_t row) const {
+  std::lock_guard lock(m_mutex);
+  if (row < 0 || row >= RowCountLocked()) return false;
+  return static_cast<size_t>(row) >= m_unchecked.size() || !m_unchecked[static_cast<size_t>(row)];
+}
+
+int32_t ListRowStore::CheckedCount() const {
+  std::lock_guard lock(m_mutex);
+  return RowCountLocked() - m_uncheckedCount;
+}
+
 ListRowStore::Changes ListRowStore::TakeChanges() {
   std::lock_guard lock(m_mutex);
   Changes changes{RowCountLocked(), m_firstChanged, m_lastChanged, m_dataChanged};
@@ -162,6 +202,8 @@ bool ListRowStore::SwapRows(ListRowStore& other) {
   m_nameBytes.swap(other.m_nameBytes);
   m_shared.swap(other.m_shared);
   m_rowData.swap(other.m_rowData);
+  m_unchecked.swap(other.m_unchecked);
+  std::swap(m_uncheckedCount, other.m_uncheckedCount);
   m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
   m_dataChanged = other.m_dataChanged = false;
   return true;
@@ -176,6 +218,8 @@ void ListRowStore::SwapRowsAndColumns(ListRowStore& other) {
   m_nameBytes.swap(other.m_nameBytes);
   m_shared.swap(other.m_shared);
   m_rowData.swap(other.m_rowData);
+  m_unchecked.swap(other.m_unchecked);
+  std::swap(m_uncheckedCount, other.m_uncheckedCount);
   m_firstChanged = m_lastChanged = other.m_firstChanged = other.m_lastChanged = -1;
   m_dataChanged = other.m_dataChanged = false;
 }

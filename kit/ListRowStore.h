@@ -53,6 +53,13 @@ class ListRowStore {
   // (row, data) for every row that has data, by row.
   std::vector<std::pair<int32_t, uint32_t>> RowsWithData() const;
 
+  // Check boxes (the view shows them where its model says): every row
+  // comes checked; a bit a row is kept once one is not. Any thread reads;
+  // first to last, clamped to the rows; false when none of them is there.
+  bool SetChecked(int32_t first, int32_t last, bool checked);
+  bool IsChecked(int32_t row) const;
+  int32_t CheckedCount() const;
+
   Changes TakeChanges();
 
   // Trades every row (cells and data) with other, which must have as many
@@ -104,6 +111,10 @@ class ListRowStore {
   // (row, data) for the rows that have data, by row: a list of 100,000 rows
   // with a few that do costs a few entries, not one per row.
   std::vector<std::pair<int32_t, uint32_t>> m_rowData;
+  // By row, the rows not checked; rows past its end are checked, so a fill
+  // costs nothing for them.
+  std::vector<bool> m_unchecked;
+  int32_t m_uncheckedCount = 0;
 };
 
 }  // namespace kit

@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "ListRowModel.h"
 
 namespace kit {
 
@@ -165,6 +170,46 @@ QModelIndex ReportListView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
     default:
       return QTableView::moveCursor(cursorAction, modifiers);
   }
+}
+
+void ReportListView::keyPressEvent(QKeyEvent* event) {
+  const bool space = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+  if (space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ToggleSelectedChecks()) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// The selected rows take the current row's box turned over, as the rows of
+// a list with check boxes do; a current row outside the selection turns
+// alone. Each run of rows is told once, so all of a million rows cost one
+// change, not a million.
+bool ReportListView::ToggleSelectedChecks() {
+  auto* rows = qobject_cast<ListRowModel*>(model());
+  if (rows == nullptr || !rows->HasCheckBoxes() || rows->rowCount() == 0) return false;
+  const QModelIndex current = currentIndex();
+  const QItemSelection selection = selectionModel()->selection();
+  std::vector<std::pair<int, int>> runs;
+  if (!current.isValid() || selectionModel()->isRowSelected(current.row(), rootIndex())) {
+    for (const QItemSelectionRange& range : selection) runs.emplace_back(range.top(), range.bottom());
+  }
+  if (runs.empty() && current.isValid()) runs.emplace_back(current.row(), current.row());
+  if (runs.empty()) return true;
+  std::sort(runs.begin(), runs.end());
+  const int pivot = current.isValid() ? current.row() : runs.front().first;
+  const bool checked = rows->index(pivot, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() != Qt::Checked;
+  std::pair<int, int> run = runs.front();
+  for (const auto& [top, bottom] : runs) {
+    if (top > run.second + 1) {
+      rows->SetChecked(run.first, run.second, checked);
+      run = {top, bottom};
+    } else {
+      run.second = std::max(run.second, bottom);
+    }
+  }
+  rows->SetChecked(run.first, run.second, checked);
+  return true;
 }
 
 QRect ReportListView::RowRect(int row) const {

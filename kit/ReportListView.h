@@ -7,7 +7,11 @@
 // row with one is no taller than a row without. The keys move as in a list,
 // not a grid: Home and End go to the first and last row, Left and Right
 // scroll sideways, Tab leaves the list. The accessible cells it hands out
-// follow the rows whether or not a screen reader is listening. UI thread.
+// follow the rows whether or not a screen reader is listening. Over a model
+// with check boxes (ListRowModel::SetCheckBoxes), Space sets every selected
+// row's box to the opposite of the current row's, so Ctrl+A then Space
+// checks or clears them all; a click on a box toggles that row alone. UI
+// thread.
 #pragma once
 
 #include <QTableView>
@@ -26,6 +30,7 @@ class ReportListView : public QTableView {
 
  protected:
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -36,6 +41,7 @@ class ReportListView : public QTableView {
   void ExpectTextRows();
   void FitIconsToText();
   void ForgetAccessibleCells();
+  bool ToggleSelectedChecks();
   QRect RowRect(int row) const;
 
   std::vector<QMetaObject::Connection> m_heardChanges;
