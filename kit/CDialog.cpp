@@ -256,6 +256,18 @@ void CDialog::contextMenuEvent(QContextMenuEvent* event) {
   if (m_systemMenuWidget) m_systemMenuWidget->exec(event->globalPos());
 }
 
+void CDialog::TrackPopupMenu(int menuId, const QPoint& global,
+                             const std::function<void(QMenu& menu)>& prepare) {
+  const kit::MenuTemplate* menu = kit::FindMenuTemplate(menuId);
+  if (menu == nullptr) return;
+  // The command runs once the menu is gone, as a chosen item's WM_COMMAND would.
+  int chosen = 0;
+  const std::unique_ptr<QMenu> popup(kit::BuildPopupMenu(*menu, this, [&chosen](int id) { chosen = id; }));
+  if (prepare) prepare(*popup);
+  popup->exec(global);
+  if (chosen != 0) SendCommand(chosen);
+}
+
 void CDialog::PressDefaultButton() {
   if (m_defaultButtonId == 0) {
     SendCommand(IDOK);

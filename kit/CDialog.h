@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -76,6 +77,10 @@ class CDialog : public QDialog {
   // What command id would do now, as its tooltip, status tip and "what's
   // this" text. (Its enabled state reaches screen readers through Qt.)
   bool SetMenuItemTip(int id, const QString& tip);
+  // Shows menu template menuId as a pop-up at global and waits for it, as
+  // TrackPopupMenu does; the chosen item's command goes to SendCommand.
+  // prepare may enable or disable its items first (QAction data: the id).
+  void TrackPopupMenu(int menuId, const QPoint& global, const std::function<void(QMenu& menu)>& prepare = {});
 
   void SetIcon(const QIcon& icon, bool bigIcon);
   // Starts (or restarts) timer id; OnTimer(id) runs at each expiry.

@@ -155,6 +155,12 @@ bool CListCtrl::SetCheck(int32_t row, bool check) {
   return true;
 }
 
+bool CListCtrl::SetCheck(const std::vector<int32_t>& rows, bool check) {
+  if (!(m_extendedStyle & LVS_EX_CHECKBOXES)) return false;
+  m_model->SetChecked(rows, check);
+  return true;
+}
+
 bool CListCtrl::GetCheck(int32_t row) const {
   return (m_extendedStyle & LVS_EX_CHECKBOXES) && m_store.IsChecked(row);
 }

@@ -82,6 +82,8 @@ class CListCtrl : public CWnd {
   // UI thread: checks or clears a row's box; row -1 all of them at once (as
   // ListView_SetCheckState does with -1).
   bool SetCheck(int32_t row, bool check = true);
+  // UI thread: the same for each of rows, told to the view and the listener once.
+  bool SetCheck(const std::vector<int32_t>& rows, bool check);
   // Any thread: whether the row's box is checked; false out of range.
   bool GetCheck(int32_t row) const;
   // Any thread: the rows checked, at no cost per row.

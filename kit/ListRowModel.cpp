@@ -76,6 +76,22 @@ void ListRowModel::SetChecked(int32_t first, int32_t last, bool checked) {
   if (m_checksChanged) m_checksChanged();
 }
 
+void ListRowModel::SetChecked(const std::vector<int32_t>& rows, bool checked) {
+  int32_t first = m_shownRows;
+  int32_t last = -1;
+  for (const int32_t row : rows) {
+    if (!m_store.SetChecked(row, row, checked)) continue;
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (last < 0) return;
+  last = std::min(last, m_shownRows - 1);
+  if (first <= last && !m_headings.isEmpty()) {
+    emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+  }
+  if (m_checksChanged) m_checksChanged();
+}
+
 void ListRowModel::SetCheckListener(std::function<void()> listener) {
   m_checksChanged = std::move(listener);
 }

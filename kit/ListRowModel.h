@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ListRowStore.h"
 
@@ -41,6 +42,8 @@ class ListRowModel : public QAbstractTableModel {
   bool HasCheckBoxes() const { return m_checkBoxes; }
   // UI thread: checks or clears rows first to last, told to the view once.
   void SetChecked(int32_t first, int32_t last, bool checked);
+  // The same for rows here and there: one change for the span they cover.
+  void SetChecked(const std::vector<int32_t>& rows, bool checked);
   // UI thread: called after any check box changed.
   void SetCheckListener(std::function<void()> listener);
 

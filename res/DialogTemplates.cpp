@@ -23,8 +23,8 @@ constexpr std::array kMainControls{
                     7, 7, 193, 12},
     ControlTemplate{IDC_SELECT, ControlKind::kPushButton, kit::kTabStop, "選択", 200, 7, 40, 13},
     ControlTemplate{IDC_FILE_LIST, ControlKind::kListReport,
-                    kit::kSingleSel | kit::kNoLabelWrap | kit::kNoSortHeader | kit::kBorder | kit::kTabStop,
-                    "", 7, 27, 233, 163},
+                    kit::kNoLabelWrap | kit::kNoSortHeader | kit::kBorder | kit::kTabStop, "", 7, 27, 233,
+                    163},
     ControlTemplate{IDC_STATIC, ControlKind::kStaticText, kit::kNoStyle, "ファイル数　：", 7, 197, 39, 8},
     // Up to the buttons: the count may say which folders it left out; two
     // lines down to the frame, for a hint beside it.

@@ -48,7 +48,7 @@ void CMoveProgressDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CMoveProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_progress.SetRange32(1, g_nFileCount);
+  m_progress.SetRange32(1, g_nFileCount - g_nLeftOutCount);
   SetTimer(kPollTimer, kPollMs);
   g_pProgressDlg = this;
   // A window opened as the session ends runs nothing.

@@ -1,9 +1,13 @@
 #include "CSorterDlg.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include "CAboutDlg.h"
 #include "CDataExchange.h"
@@ -49,6 +53,9 @@ constexpr char kReadingFolderDescription[] = "フォルダを読み込んでい�
 // The count when the scan left the program's own folders out: short beside
 // the number, whole in the tooltip and for screen readers.
 constexpr char kOwnFoldersLeftOut[] = "%1　（対象外 %2 件）";
+// The count when the user left rows out, beside or in place of the above.
+constexpr char kRowsLeftOut[] = "除外 %1 件";
+constexpr char kRowsLeftOutDescription[] = "除外したファイル %1 件は移動しません。";
 // Beside the count while the folder text names a folder but lacks its final
 // "/"; the line breaks where the words do, for the eye only.
 constexpr char kAddSlashHint[] = "末尾に / を付けると\n一覧します";
@@ -87,6 +94,9 @@ CSorterDlg::CSorterDlg(QWidget* parent)
   MapCommand(IDM_SETTINGS, &CSorterDlg::OnSettings);
   MapCommand(IDM_ABOUT, &CSorterDlg::OnAbout);
   MapCommand(IDM_UNDO, &CSorterDlg::OnUndo);
+  MapCommand(IDM_CHECK_ALL, &CSorterDlg::OnCheckAll);
+  MapCommand(IDM_UNCHECK_ALL, &CSorterDlg::OnUncheckAll);
+  MapCommand(IDM_UNCHECK_HIDDEN, &CSorterDlg::OnUncheckHidden);
 }
 
 CSorterDlg::~CSorterDlg() {
@@ -112,7 +122,7 @@ bool CSorterDlg::OnInitDialog() {
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
 
-  GetDlgItem(IDOK)->EnableWindow(false);
+  SetStartReady(false);
   const std::vector<CListCtrl::Column>& columns = ListColumns(false);
   for (int column = 0; column < static_cast<int>(columns.size()); ++column)
     m_fileList.InsertColumn(column, columns[column].heading, columns[column].width);
@@ -129,6 +139,8 @@ bool CSorterDlg::OnInitDialog() {
   m_fileList.SetRowDecorator(zentabi::kColumnIndexFolder, [](uint32_t rowData) {
     return PlanMarkIcon(PlanMarkOf(rowData), g_nMoveMethod);
   });
+  m_fileList.SetExtendedStyle(LVS_EX_CHECKBOXES);
+  m_fileList.SetCheckListener([this] { OnChecksChanged(); });
 
   // The log goes where the process stood when the window opened; an
   // unreadable working directory leaves the text empty.
@@ -145,7 +157,20 @@ bool CSorterDlg::OnInitDialog() {
     box->setAccessibleName(QString::fromUtf8(kFolderBoxName));
     m_unslashed.Attach(*box);
   }
-  if (QWidget* list = ControlWidget(IDC_FILE_LIST)) list->setAccessibleName(QString::fromUtf8(kFileListName));
+  if (auto* list = qobject_cast<QAbstractScrollArea*>(ControlWidget(IDC_FILE_LIST))) {
+    list->setAccessibleName(QString::fromUtf8(kFileListName));
+    // Its own menu, by the mouse, the menu key or Shift+F10, in place of the window menu.
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { ShowFileListMenu(list->viewport()->mapToGlobal(at)); });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list, nullptr, nullptr,
+                                  Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this, list] {
+      auto* view = qobject_cast<QAbstractItemView*>(list);
+      const QRect row = view != nullptr ? view->visualRect(view->currentIndex()) : QRect();
+      ShowFileListMenu(list->viewport()->mapToGlobal(row.isValid() ? row.center() : QPoint(0, 0)));
+    });
+  }
   if (auto* count = qobject_cast<QLabel*>(ControlWidget(IDC_FILE_COUNT))) m_countHint.Attach(*count);
   if (!m_startFolder.empty()) PutFolder(m_startFolder);
   return true;
@@ -153,7 +178,7 @@ bool CSorterDlg::OnInitDialog() {
 
 void CSorterDlg::ScanFolder() {
   // Until the newest scan ends and says whether it listed anything.
-  GetDlgItem(IDOK)->EnableWindow(false);
+  SetStartReady(false);
   if (!m_scanner->IsRunning()) SetTimer(kReadingTimer, kReadingDelayMs, true);
   m_scanner->Start(g_strFolder, zentabi::LogPathFor(g_szStartDir), zentabi::ActiveCodePage(), g_indexStyle);
 }
@@ -191,16 +216,18 @@ void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
 
 void CSorterDlg::OnScanDone(PreparedScan& scan) {
   EndReadingNotice();
+  m_fileList.SetExtendedStyle(LVS_EX_CHECKBOXES);
   ShowRows(scan.rows);
   m_identities.swap(scan.identities);
   m_keptAside.clear();
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
   // The newest scan alone decides: a folder that lists nothing has nothing to start.
-  GetDlgItem(IDOK)->EnableWindow(scan.startEnabled && scan.count > 0);
+  SetStartReady(scan.startEnabled && scan.count > 0);
   ShowCount(g_nFileCount, scan.ownFoldersLeftOut);
 }
 
 void CSorterDlg::ShowCount(int32_t count, int32_t ownFoldersLeftOut) {
+  m_countOwnFolders = ownFoldersLeftOut;
   QString text = QString::number(count);
   QString description;
   if (ownFoldersLeftOut > 0) {
@@ -208,6 +235,15 @@ void CSorterDlg::ShowCount(int32_t count, int32_t ownFoldersLeftOut) {
     description = QString::fromUtf8(zentabi::texts::kOwnFoldersLeftOutBefore) +
                   QString::number(ownFoldersLeftOut) +
                   QString::fromUtf8(zentabi::texts::kOwnFoldersLeftOutAfter);
+  }
+  if (const int32_t leftOut = LeftOutCount(); leftOut > 0) {
+    const QString rows = QString::fromUtf8(kRowsLeftOut).arg(leftOut);
+    // Beside the folders left out, in the same brackets.
+    text = ownFoldersLeftOut > 0
+               ? text.insert(text.indexOf(QStringLiteral("（")) + 1, rows + QStringLiteral("、"))
+               : QString::number(count) + QStringLiteral("　（") + rows + QStringLiteral("）");
+    const QString said = QString::fromUtf8(kRowsLeftOutDescription).arg(leftOut);
+    description = description.isEmpty() ? said : said + QLatin1Char(' ') + description;
   }
   const QString hint =
       ownFoldersLeftOut == 0 && m_unslashed.NamesFolder() ? QString::fromUtf8(kAddSlashHint) : QString();
@@ -270,7 +306,7 @@ void CSorterDlg::OnChangeFolder() {
   }
   CancelScan();
   RemoveAllRows();
-  GetDlgItem(IDOK)->EnableWindow(false);
+  SetStartReady(false);
   ShowCount(g_nFileCount);
 }
 
@@ -305,19 +341,24 @@ void CSorterDlg::OnOK() {
   }
   QString text = QString::fromUtf8(zentabi::texts::kConfirmStart);
   bool asksNo = false;
-  const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
+  const int32_t leftOut = LeftOutCount();
+  const QString counts = PlanCountLine(
+      m_fileList.RowsWithData(), g_nMoveMethod, asksNo,
+      [this, leftOut](int32_t row) { return leftOut > 0 && !m_fileList.GetCheck(row); }, leftOut);
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
   text += OwnHomeLines();
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
                                 MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
   g_bRunRefused = false;
+  g_nLeftOutCount = leftOut;
   RunProgress();
+  g_nLeftOutCount = 0;
   // The session's end may have closed the window under the run.
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // Refused while another run or undo held the folder: the plan still stands.
-  start->EnableWindow(g_bRunRefused);
+  SetStartReady(g_bRunRefused);
   RefreshUndoCommand();
 }
 
@@ -392,18 +433,20 @@ void CSorterDlg::OnUndo() {
   // The list will show the undo as it shows a run's plan; no scan may end over it.
   CancelScan();
   g_nFileCount = static_cast<int32_t>(candidate.remaining);  // the bar's range until the rows are read
-  const bool startEnabled = GetDlgItem(IDOK)->IsWindowEnabled();
+  const bool startReady = m_startReady;
   g_bRunRefused = false;
   RunUndoProgress(candidate);
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // A refused undo left the list as it was.
-  start->EnableWindow(g_bRunRefused && startEnabled);
+  SetStartReady(g_bRunRefused && startReady);
   RefreshUndoCommand();
 }
 
 void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
-  // A journal keeps no readings: the list shows an undo in the design's columns.
+  // A journal keeps no readings: the list shows an undo in the design's columns,
+  // and no boxes: an undo takes back all it can.
+  m_fileList.SetExtendedStyle(0);
   ShowRows(rows.rows);
   m_identities.clear();
   m_keptAside.clear();
@@ -447,7 +490,61 @@ void CSorterDlg::SetReading(int32_t row, const std::string& reading) {
 }
 
 void CSorterDlg::EnableStart() {
-  GetDlgItem(IDOK)->EnableWindow(true);
+  SetStartReady(true);
+}
+
+void CSorterDlg::SetStartReady(bool ready) {
+  m_startReady = ready;
+  if (CWnd* start = GetDlgItem(IDOK)) start->EnableWindow(ready && m_fileList.GetCheckedCount() > 0);
+}
+
+void CSorterDlg::OnChecksChanged() {
+  ShowCount(g_nFileCount, m_countOwnFolders);
+  SetStartReady(m_startReady);
+}
+
+int32_t CSorterDlg::LeftOutCount() const {
+  if (!(m_fileList.GetExtendedStyle() & LVS_EX_CHECKBOXES)) return 0;
+  return m_fileList.GetItemCount() - m_fileList.GetCheckedCount();
+}
+
+std::vector<int32_t> CSorterDlg::HiddenRows() const {
+  std::vector<int32_t> hidden;
+  for (const auto& [row, rowData] : m_fileList.RowsWithData()) {
+    if (PlanMarkOf(rowData).flags & zentabi::kPlanDotName) hidden.push_back(row);
+  }
+  return hidden;
+}
+
+void CSorterDlg::ShowFileListMenu(const QPoint& global) {
+  // Only a plan Start stands ready for has rows to choose.
+  const bool choosing =
+      m_startReady && (m_fileList.GetExtendedStyle() & LVS_EX_CHECKBOXES) && m_fileList.GetItemCount() > 0;
+  const bool hidden = choosing && !HiddenRows().empty();
+  TrackPopupMenu(IDR_FILE_LIST_MENU, global, [&](QMenu& menu) {
+    for (QAction* item : menu.actions()) {
+      if (item->isSeparator()) continue;
+      item->setEnabled(item->data().toInt() == IDM_UNCHECK_HIDDEN ? hidden : choosing);
+    }
+  });
+}
+
+void CSorterDlg::OnCheckAll() {
+  m_fileList.SetCheck(-1, true);
+}
+
+void CSorterDlg::OnUncheckAll() {
+  m_fileList.SetCheck(-1, false);
+}
+
+void CSorterDlg::OnUncheckHidden() {
+  m_fileList.SetCheck(HiddenRows(), false);
+}
+
+zentabi::RowChoice CSorterDlg::ReadChoice(int32_t row) {
+  zentabi::RowChoice choice;
+  choice.leftOut = (m_fileList.GetExtendedStyle() & LVS_EX_CHECKBOXES) && !m_fileList.GetCheck(row);
+  return choice;
 }
 
 std::string CSorterDlg::ReadCell(int32_t row, int column) {

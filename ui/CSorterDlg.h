@@ -14,7 +14,10 @@
 // final "/" gets a hint in the count and a "/" on Enter (UnslashedFolder.h).
 // In a reading index style the list has a fourth column, the reading each
 // row's index folder was named by, shown beside the name; a change of the
-// style lists the folder again.
+// style lists the folder again. Each row has a check box, checked as it is
+// listed: a row left unchecked is left out of the run (ReadChoice), the count
+// says how many are, and Start waits for at least one checked row; the
+// list's context menu checks or clears them all, or clears the hidden files.
 #pragma once
 
 #include <QIcon>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "CDialog.h"
 #include "CListCtrl.h"
@@ -80,6 +84,8 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   bool ReadIdentity(int32_t row, zentabi::FileIdentity& out) override;
   bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
                       zentabi::FileIdentity& identity) override;
+  // Any thread: a row whose box is cleared is left out.
+  zentabi::RowChoice ReadChoice(int32_t row) override;
 
  protected:
   bool OnInitDialog() override;
@@ -105,6 +111,11 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnSettings();
   void OnAbout();
   void OnUndo();
+  void OnCheckAll();
+  void OnUncheckAll();
+  void OnUncheckHidden();
+  // The file list's context menu, at global.
+  void ShowFileListMenu(const QPoint& global);
 
  private:
   void OnScanDone(PreparedScan& scan);
@@ -116,6 +127,14 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // The count line: the rows listed, and how many of the program's own
   // folders the scan left out, in words for the eye and for screen readers.
   void ShowCount(int32_t count, int32_t ownFoldersLeftOut = 0);
+  // Start stands ready for the plan shown (a scan listed rows, no run took
+  // them yet); it is enabled while it does and a row is checked.
+  void SetStartReady(bool ready);
+  void OnChecksChanged();
+  // The rows whose boxes are cleared; none while the list shows no boxes.
+  int32_t LeftOutCount() const;
+  // The listed rows named with a leading ".".
+  std::vector<int32_t> HiddenRows() const;
 
   CListCtrl m_fileList;
   // What the scan saw of each listed file, by row; set on the UI thread only
@@ -134,4 +153,6 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // A late answer shows or takes away the count's hint.
   UnslashedFolder m_unslashed;
   LabelNote m_countHint;
+  bool m_startReady = false;
+  int32_t m_countOwnFolders = 0;  // as the count shows them now
 };

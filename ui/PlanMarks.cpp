@@ -41,13 +41,14 @@ QIcon PlanMarkIcon(PlanMark mark, int32_t method) {
       outcome == PlanOutcome::kFails ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
 }
 
-QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method,
-                      bool& asksNo) {
+QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method, bool& asksNo,
+                      const std::function<bool(int32_t row)>& leftOut, int64_t leftOutCount) {
   zentabi::PlanOutcomeCounts counts;
   for (const auto& [row, data] : rowData) {
-    (void)row;
+    if (leftOut && leftOut(row)) continue;
     counts.Add(PlanMarkOf(data), method);
   }
+  counts.leftOut = leftOutCount;
   asksNo = zentabi::AsksNo(counts);
   QString line = QString::fromStdString(zentabi::PlanCountWords(counts));
   if (const std::string hidden = zentabi::HiddenFilesLine(counts); !hidden.empty()) {

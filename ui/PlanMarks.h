@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -35,4 +36,7 @@ QIcon PlanMarkIcon(PlanMark mark, int32_t method);
 // "移動できないファイル：2 件、置き換えられるファイル：1 件", then the hidden
 // files' own line; empty when nothing is marked. asksNo: a file would be
 // replaced, a folder or a hidden file moved.
-QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method, bool& asksNo);
+// leftOut: whether the user left a row out (its mark then does not count),
+// leftOutCount how many, said after the marks.
+QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method, bool& asksNo,
+                      const std::function<bool(int32_t row)>& leftOut = {}, int64_t leftOutCount = 0);

@@ -3,6 +3,7 @@
 std::string g_strFolder;
 std::string g_szStartDir;
 int32_t g_nFileCount = 0;
+int32_t g_nLeftOutCount = 0;
 int32_t g_nMoveMethod = 0;
 int32_t g_bSaveLog = 0;
 int32_t g_bViewLog = 0;

@@ -16,6 +16,7 @@
 extern std::string g_strFolder;   // folder text as typed or picked, raw bytes
 extern std::string g_szStartDir;  // working directory when the main window opened
 extern int32_t g_nFileCount;      // number of plan rows
+extern int32_t g_nLeftOutCount;   // plan rows the user left out of the run; the bar counts the rest
 extern int32_t g_nMoveMethod;     // options: 1 copy then delete, else move directly
 extern int32_t g_bSaveLog;
 extern int32_t g_bViewLog;

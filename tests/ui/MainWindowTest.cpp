@@ -175,7 +175,8 @@ class MainWindowTest : public QObject {
       QCOMPARE(List()->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
       QCOMPARE(header->sectionSize(column), widths[column]);
     }
-    QCOMPARE(List()->selectionMode(), QAbstractItemView::SingleSelection);
+    // Ctrl+A then Space checks or clears every row.
+    QCOMPARE(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(!header->sectionsClickable());
 
     QAction* about = m_dialog->GetSystemMenu()->FindCommand(IDM_SYS_ABOUT);
