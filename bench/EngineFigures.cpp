@@ -62,11 +62,21 @@ class VectorPlanList : public PlanList {
     out = m_identities[static_cast<size_t>(row)];
     return out.inode != 0;
   }
+  RowChoice ReadChoice(int32_t row) override {
+    RowChoice choice;
+    choice.leftOut = m_leaveOutEvery > 0 && row % m_leaveOutEvery == 0;
+    return choice;
+  }
+  // One row in every n left out from here on (0: none), as a user's boxes.
+  void LeaveOutEvery(int n) { m_leaveOutEvery = n; }
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   size_t FlaggedRows() const { return m_flags.size(); }
-  Moves AsMoves() const {
+  // The rows that go.
+  Moves AsMoves() {
     Moves moves;
-    for (const auto& row : m_rows) moves.emplace_back(row[0], row[1]);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+      if (!ReadChoice(static_cast<int32_t>(row)).leftOut) moves.emplace_back(m_rows[row][0], m_rows[row][1]);
+    }
     return moves;
   }
 
@@ -74,6 +84,7 @@ class VectorPlanList : public PlanList {
   std::vector<std::array<std::string, 4>> m_rows;
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<FileIdentity> m_identities;
+  int m_leaveOutEvery = 0;
 };
 
 class QuietProgressView : public ProgressView {
@@ -212,7 +223,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
                              const std::vector<RunFloorCall>& floors,
                              std::vector<double>* beforeFirstRow = nullptr,
                              FileSystem& fs = PosixFileSystem(), const std::string& root = std::string(),
-                             const std::vector<std::string>* names = nullptr) {
+                             const std::vector<std::string>* names = nullptr, int leaveOutEvery = 0) {
   FileServices services(fs);
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
@@ -234,6 +245,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
         }
         ScanFolder(folder->FolderText(), list, services, codePage, std::string(), LookInside::kCheaper,
                    nullptr, nullptr, options.indexStyle);
+        list.LeaveOutEvery(leaveOutEvery);
         ::sync();
       },
       [&] {
@@ -267,6 +279,16 @@ void AddRunFigures(Table& table, const std::vector<int>& sizes) {
         Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
         Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
   }
+}
+
+void AddLeftOutRunFigures(Table& table, int size) {
+  const std::string label =
+      Label("engine run, a row in ten left out, against the journaled floor of the rest,", size);
+  Progress(label);
+  const std::vector<Pair> pairs =
+      MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0}, {JournaledRunFloor}, nullptr,
+                 PosixFileSystem(), std::string(), nullptr, 10);
+  table.Add(label, pairs[0], 1e3, "ms", 1.1);
 }
 
 void AddReadingRunFigures(Table& table, int size) {
