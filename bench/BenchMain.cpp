@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
         if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
         AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
       }
-      if (leaveOut) AddLeaveOutWindowFigures(table, full ? kMillion : programSize);
+      if (leaveOut) {
+        // The machine's own gaps beside the stalls, where the scan's rows did not give them.
+        if (!windowScan) AddIdleStallFigures(table);
+        AddLeaveOutWindowFigures(table, full ? kMillion : programSize);
+      }
       if (windowReads) {
         AddPickerFigures(table, programSize, 5);
         if (full) AddPickerFigures(table, kMillion, 3);
