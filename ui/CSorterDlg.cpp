@@ -124,10 +124,10 @@ bool CSorterDlg::OnInitDialog() {
       return KeptAsideReason(kept == m_keptAside.end() ? std::string() : kept->second);
     }
     if (failure != 0) return FailureReason(UnpackFailure(failure));
-    return PlanMarkText(PlanMarkOf(rowData), g_nMoveMethod);
+    return PlanMarkText(PlanMarkOf(rowData), zentabi::CurrentMoveMethod());
   });
   m_fileList.SetRowDecorator(zentabi::kColumnIndexFolder, [](uint32_t rowData) {
-    return PlanMarkIcon(PlanMarkOf(rowData), g_nMoveMethod);
+    return PlanMarkIcon(PlanMarkOf(rowData), zentabi::CurrentMoveMethod());
   });
 
   // The log goes where the process stood when the window opened; an
@@ -305,7 +305,7 @@ void CSorterDlg::OnOK() {
   }
   QString text = QString::fromUtf8(zentabi::texts::kConfirmStart);
   bool asksNo = false;
-  const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
+  const QString counts = PlanCountLine(m_fileList.RowsWithData(), zentabi::CurrentMoveMethod(), asksNo);
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
   text += OwnHomeLines();
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),

@@ -14,8 +14,12 @@ std::atomic<bool> g_bSessionEnding{false};
 
 namespace zentabi {
 
+MoveMethod CurrentMoveMethod() {
+  return g_nMoveMethod == 1 ? kCopyThenDelete : kMoveDirectly;
+}
+
 Options CurrentOptions() {
-  return Options{g_nMoveMethod, g_bSaveLog, g_bViewLog, g_indexStyle};
+  return Options{CurrentMoveMethod(), g_bSaveLog == 1, g_bViewLog == 1, g_indexStyle};
 }
 
 }  // namespace zentabi

@@ -30,7 +30,11 @@ extern std::atomic<bool> g_bSessionEnding;  // the session is ending, written by
 
 namespace zentabi {
 
-// The options as the globals hold them now.
+// The move method as g_nMoveMethod holds it now: 1 copies then deletes, any
+// other value moves directly.
+MoveMethod CurrentMoveMethod();
+// The options as the globals hold them now, each on only where it is 1. A
+// run takes them once, as it starts.
 Options CurrentOptions();
 
 }  // namespace zentabi

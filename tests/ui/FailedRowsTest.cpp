@@ -148,7 +148,7 @@ class FailedRowsTest : public QObject {
     QCOMPARE(Cell(0, zentabi::kColumnResult).data().toString(), QString());
     for (int column = 0; column < 3; ++column) {
       QCOMPARE(Description(0, column),
-               PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, g_nMoveMethod));
+               PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, zentabi::CurrentMoveMethod()));
     }
   }
 

@@ -212,7 +212,8 @@ class UndoCommandTest : public QObject {
     PreparedScan rows(zentabi::kColumnResult + 1);
     const int32_t count =
         zentabi::ScanFolder((m_folder + "/").toStdString(), rows, services, zentabi::ActiveCodePage());
-    zentabi::SortRunInput input{(m_folder + "/").toStdString(), count, zentabi::Options{0, 0, 0}, ""};
+    zentabi::SortRunInput input{(m_folder + "/").toStdString(), count,
+                                zentabi::Options{zentabi::kMoveDirectly, false, false}, ""};
     input.journalFolder = zentabi::JournalFolderFromEnvironment();
     QCOMPARE(zentabi::RunSort(input, rows, view, services, zentabi::ActiveCodePage()).moved, count);
     ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
