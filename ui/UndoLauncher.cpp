@@ -26,6 +26,9 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
                            const zentabi::FileServices& services,
                            const std::function<void(int32_t)>& counted) {
   g_bRunRefused = false;
+  // Taken as the undo starts: nothing later in it reads the globals.
+  const zentabi::Options options = zentabi::CurrentOptions();
+  const std::string logPath = zentabi::LogPathFor(g_szStartDir);
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
   // A refused undo leaves the list as it was; else the rows shown so far go,
   // freed here, before the journal is read, once: a run's million rows and
@@ -54,8 +57,8 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
 
   const zentabi::UndoInput input{journalPath,
                                  journal,
-                                 zentabi::CurrentOptions(),
-                                 zentabi::LogPathFor(g_szStartDir),
+                                 options,
+                                 logPath,
                                  &g_bAbort,
                                  &undo.Claims(),
                                  zentabi::FallbackLogPathFromEnvironment()};

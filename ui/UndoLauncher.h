@@ -2,7 +2,8 @@
 // progress window's worker: reads the journal whole there (the question was
 // asked from its summary), shows its rows in the main window in one step,
 // then undoes them with the log options and the log beside the start-up
-// directory from the process-wide state (SharedState.h), the abort flag and
+// directory, both read from the process-wide state (SharedState.h) once, as
+// the call begins, the abort flag and
 // the journals' store from the environment, on the real file system in the
 // active code page. A journal that proves unusable is refused in words and
 // nothing moves. Blocks until the undo has ended; returns how many rows

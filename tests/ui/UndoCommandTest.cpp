@@ -441,6 +441,32 @@ class UndoCommandTest : public QObject {
   // Asked from the journal's two ends; damage in its middle is found by the
   // undo's worker, which takes back every row it can read and says in words
   // how many it could not.
+  // The undo takes the log options and the log's place as it starts: what
+  // the globals come to hold once it has begun does not reach it.
+  void theUndoTakesItsOptionsAsItStarts() {
+    RunFromTheWindow();
+    const QString log = m_root->filePath("Zentabi.log");
+    QVERIFY(!ReadAll(log).contains(kLogPutBack));
+    const zentabi::UndoCandidate candidate =
+        zentabi::JournalStore(zentabi::FileServices(), zentabi::JournalFolderFromEnvironment())
+            .FindUndoable();
+    const std::string startDir = g_szStartDir;
+    QuietView view;
+
+    const int32_t failures =
+        RunUndoFromGlobals(candidate.path, *m_main, view, zentabi::FileServices(), [&](int32_t) {
+          g_bSaveLog = 0;
+          g_szStartDir = m_folder.toStdString();
+        });
+    g_szStartDir = startDir;
+    g_bSaveLog = 1;
+
+    QCOMPARE(failures, 0);
+    for (const Sorted& file : kFiles) QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
+    QCOMPARE(ReadAll(log).count(kLogPutBack), 3);
+    QVERIFY(!QFile::exists(m_folder + "/Zentabi.log"));
+  }
+
   void aJournalDamagedInItsMiddleTakesBackTheRestAndSaysHowManyItCouldNot() {
     RunFromTheWindow();
     const QString journal = JournalPath();
