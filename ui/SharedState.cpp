@@ -9,7 +9,6 @@ int32_t g_bViewLog = 0;
 zentabi::IndexStyle g_indexStyle = zentabi::kDefaultIndexStyle;
 std::atomic<int16_t> g_bAbort{0};
 int32_t g_nFailures = 0;
-bool g_bRunRefused = false;
 std::atomic<bool> g_bSessionEnding{false};
 
 namespace zentabi {

@@ -3,6 +3,9 @@
 // undo), what it asks and with which default, No changing nothing, Yes
 // putting the files back behind the progress window with the list showing
 // each row, rows that stay and say why, and journals it refuses.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QAccessible>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cerrno>
 #include <ctime>
 #include <functional>
@@ -427,7 +431,7 @@ class UndoCommandTest : public QObject {
         zentabi::FsCall::kRenameAt2, [](const std::string& to) { return to == "beta.txt"; }, EACCES);
     QuietView view;
 
-    QCOMPARE(RunUndoFromGlobals(candidate, *m_main, view, zentabi::FileServices(faulty)), 1);
+    QCOMPARE(RunUndoFromGlobals(candidate, *m_main, view, zentabi::FileServices(faulty)).failures, 1);
 
     const int beta = RowOf("beta.txt");
     QCOMPARE(Cell(beta, 2).data().toString(), QStringLiteral("NG"));
@@ -438,9 +442,35 @@ class UndoCommandTest : public QObject {
     QCOMPARE(ReadAll(m_folder + "/alpha.txt"), QByteArray("alpha.txt"));
   }
 
-  // Asked from the journal's two ends; damage in its middle is found by the
-  // undo's worker, which takes back every row it can read and says in words
-  // how many it could not.
+  // Another run holds the folder: the undo says so and does nothing, and
+  // Start stays as the list left it.
+  void anUndoRefusedForAHeldFolderLeavesStartAsItWas() {
+    RunFromTheWindow();
+    Write(m_root->filePath("note.txt"), "note");
+    m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_root->path() + "/");
+    WaitForScan(*m_main);
+    QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
+    // Taken while the question stands: the offer saw the folder free.
+    int held = -1;
+    kit::MessageBoxSeam::SetNextAnswer([&](const kit::ShownMessageBox&) {
+      held = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
+      return IDYES;
+    });
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    Command()->trigger();
+    QVERIFY(held >= 0);
+    ::close(held);
+
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(2));
+    QVERIFY2(shown[1].text.startsWith(QString::fromUtf8(zentabi::texts::kUndoInUse)),
+             qPrintable(shown[1].text));
+    ExpectSorted();
+    QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
+    QVERIFY(Command()->isEnabled());
+  }
+
   // The undo takes the log options and the log's place as it starts: what
   // the globals come to hold once it has begun does not reach it.
   void theUndoTakesItsOptionsAsItStarts() {
@@ -457,7 +487,7 @@ class UndoCommandTest : public QObject {
         RunUndoFromGlobals(candidate.path, *m_main, view, zentabi::FileServices(), [&](int32_t) {
           g_bSaveLog = 0;
           g_szStartDir = m_folder.toStdString();
-        });
+        }).failures;
     g_szStartDir = startDir;
     g_bSaveLog = 1;
 
@@ -467,6 +497,9 @@ class UndoCommandTest : public QObject {
     QVERIFY(!QFile::exists(m_folder + "/Zentabi.log"));
   }
 
+  // Asked from the journal's two ends; damage in its middle is found by the
+  // undo's worker, which takes back every row it can read and says in words
+  // how many it could not.
   void aJournalDamagedInItsMiddleTakesBackTheRestAndSaysHowManyItCouldNot() {
     RunFromTheWindow();
     const QString journal = JournalPath();
