@@ -23,6 +23,7 @@ class CurrentOptionsTest : public QObject {
     QTest::addColumn<bool>("saves");
     QTest::addColumn<bool>("views");
     QTest::addColumn<bool>("opens");
+    // Each global at 0, 1, 2 and -1, the other two at 1.
     QTest::newRow("method 0") << 0 << 1 << 1 << false << true << true << true;
     QTest::newRow("method 1") << 1 << 1 << 1 << true << true << true << true;
     QTest::newRow("method 2") << 2 << 1 << 1 << false << true << true << true;
@@ -30,10 +31,14 @@ class CurrentOptionsTest : public QObject {
     QTest::newRow("save log 0") << 1 << 0 << 1 << true << false << true << false;
     QTest::newRow("save log 2") << 1 << 2 << 1 << true << false << true << false;
     QTest::newRow("save log -1") << 1 << -1 << 1 << true << false << true << false;
-    QTest::newRow("view log 0") << 0 << 1 << 0 << false << true << false << false;
-    QTest::newRow("view log 2") << 0 << 1 << 2 << false << true << false << false;
-    QTest::newRow("view log -1") << 0 << 1 << -1 << false << true << false << false;
+    QTest::newRow("view log 0") << 1 << 1 << 0 << true << true << false << false;
+    QTest::newRow("view log 2") << 1 << 1 << 2 << true << true << false << false;
+    QTest::newRow("view log -1") << 1 << 1 << -1 << true << true << false << false;
+    // Mixed.
     QTest::newRow("all 0, as at process start") << 0 << 0 << 0 << false << false << false << false;
+    QTest::newRow("view log on, save log 0") << 0 << 0 << 1 << false << false << true << false;
+    QTest::newRow("view log on, save log 2") << -1 << 2 << 1 << false << false << true << false;
+    QTest::newRow("view log 0, move directly") << 0 << 1 << 0 << false << true << false << false;
     QTest::newRow("none is 1") << -1 << 2 << -1 << false << false << false << false;
   }
 
