@@ -124,10 +124,10 @@ bool CSorterDlg::OnInitDialog() {
       return KeptAsideReason(kept == m_keptAside.end() ? std::string() : kept->second);
     }
     if (failure != 0) return FailureReason(UnpackFailure(failure));
-    return PlanMarkText(PlanMarkOf(rowData), g_nMoveMethod);
+    return PlanMarkText(PlanMarkOf(rowData), zentabi::CurrentMoveMethod());
   });
   m_fileList.SetRowDecorator(zentabi::kColumnIndexFolder, [](uint32_t rowData) {
-    return PlanMarkIcon(PlanMarkOf(rowData), g_nMoveMethod);
+    return PlanMarkIcon(PlanMarkOf(rowData), zentabi::CurrentMoveMethod());
   });
 
   // The log goes where the process stood when the window opened; an
@@ -305,19 +305,18 @@ void CSorterDlg::OnOK() {
   }
   QString text = QString::fromUtf8(zentabi::texts::kConfirmStart);
   bool asksNo = false;
-  const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
+  const QString counts = PlanCountLine(m_fileList.RowsWithData(), zentabi::CurrentMoveMethod(), asksNo);
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
   text += OwnHomeLines();
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
                                 MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
-  g_bRunRefused = false;
-  RunProgress();
+  const WorkOutcome outcome = RunProgress();
   // The session's end may have closed the window under the run.
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // Refused while another run or undo held the folder: the plan still stands.
-  start->EnableWindow(g_bRunRefused);
+  start->EnableWindow(outcome.refused);
   RefreshUndoCommand();
 }
 
@@ -329,14 +328,16 @@ void CSorterDlg::OnSysCommand(unsigned id) {
   }
 }
 
-void CSorterDlg::RunProgress() {
+WorkOutcome CSorterDlg::RunProgress() {
   CMoveProgressDlg progress(this);
   progress.DoModal();
+  return progress.Outcome();
 }
 
-void CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
+WorkOutcome CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
   CMoveProgressDlg progress(candidate, this);
   progress.DoModal();
+  return progress.Outcome();
 }
 
 void CSorterDlg::RefreshUndoCommand() {
@@ -393,12 +394,11 @@ void CSorterDlg::OnUndo() {
   CancelScan();
   g_nFileCount = static_cast<int32_t>(candidate.remaining);  // the bar's range until the rows are read
   const bool startEnabled = GetDlgItem(IDOK)->IsWindowEnabled();
-  g_bRunRefused = false;
-  RunUndoProgress(candidate);
+  const WorkOutcome outcome = RunUndoProgress(candidate);
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // A refused undo left the list as it was.
-  start->EnableWindow(g_bRunRefused && startEnabled);
+  start->EnableWindow(outcome.refused && startEnabled);
   RefreshUndoCommand();
 }
 

@@ -29,6 +29,7 @@
 #include "FolderScanner.h"
 #include "LabelNote.h"
 #include "UnslashedFolder.h"
+#include "WorkOutcome.h"
 #include "files/FileServices.h"
 #include "naming/IndexStyle.h"
 #include "plan/PlanList.h"
@@ -93,10 +94,10 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // into use, and as the pointer reaches the menu bar.
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Runs the progress window for a confirmed Start.
-  virtual void RunProgress();
-  // Runs the progress window for a confirmed undo of candidate's journal.
-  virtual void RunUndoProgress(const zentabi::UndoCandidate& candidate);
+  // Runs the progress window for a confirmed Start; returns what the run came to.
+  virtual WorkOutcome RunProgress();
+  // Runs the progress window for a confirmed undo of candidate's journal, likewise.
+  virtual WorkOutcome RunUndoProgress(const zentabi::UndoCandidate& candidate);
   // Enables the undo command while a journal can be undone, and says what it would do.
   void RefreshUndoCommand();
 

@@ -30,18 +30,18 @@ uint32_t FailureOf(uint32_t data) {
   return data & ~kMarkMask;
 }
 
-QString PlanMarkText(PlanMark mark, int32_t method) {
+QString PlanMarkText(PlanMark mark, zentabi::MoveMethod method) {
   return QString::fromStdString(zentabi::PlanMarkSentence(mark, method));
 }
 
-QIcon PlanMarkIcon(PlanMark mark, int32_t method) {
+QIcon PlanMarkIcon(PlanMark mark, zentabi::MoveMethod method) {
   const PlanOutcome outcome = OutcomeOf(mark, method);
   if (outcome == PlanOutcome::kNone) return {};
   return QApplication::style()->standardIcon(
       outcome == PlanOutcome::kFails ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation);
 }
 
-QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method,
+QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, zentabi::MoveMethod method,
                       bool& asksNo) {
   zentabi::PlanOutcomeCounts counts;
   for (const auto& [row, data] : rowData) {

@@ -27,12 +27,13 @@ PlanMark PlanMarkOf(uint32_t data);
 uint32_t FailureOf(uint32_t data);
 
 // One sentence, empty for an unmarked row.
-QString PlanMarkText(PlanMark mark, int32_t method);
+QString PlanMarkText(PlanMark mark, zentabi::MoveMethod method);
 // A warning for a row that will fail, information for the rest; null when unmarked.
-QIcon PlanMarkIcon(PlanMark mark, int32_t method);
+QIcon PlanMarkIcon(PlanMark mark, zentabi::MoveMethod method);
 
 // The lines under the start confirmation for the rows' data, e.g.
 // "移動できないファイル：2 件、置き換えられるファイル：1 件", then the hidden
 // files' own line; empty when nothing is marked. asksNo: a file would be
 // replaced, a folder or a hidden file moved.
-QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, int32_t method, bool& asksNo);
+QString PlanCountLine(const std::vector<std::pair<int32_t, uint32_t>>& rowData, zentabi::MoveMethod method,
+                      bool& asksNo);

@@ -1,6 +1,5 @@
 #include "plan/PlanMarkWords.h"
 
-#include "plan/MoveMethod.h"
 #include "plan/PlanList.h"
 
 namespace zentabi {
@@ -25,7 +24,7 @@ void AppendCount(std::string& words, const char* what, int64_t count) {
 
 }  // namespace
 
-PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
+PlanOutcome OutcomeOf(PlanMark mark, MoveMethod method) {
   const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags == 0) return PlanOutcome::kNone;
@@ -42,7 +41,7 @@ PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
   return PlanOutcome::kNone;
 }
 
-std::string PlanMarkSentence(PlanMark mark, int32_t method) {
+std::string PlanMarkSentence(PlanMark mark, MoveMethod method) {
   const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags & kPlanIndexRefused)
@@ -80,7 +79,7 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
   return {};
 }
 
-void PlanOutcomeCounts::Add(PlanMark mark, int32_t method) {
+void PlanOutcomeCounts::Add(PlanMark mark, MoveMethod method) {
   const PlanOutcome outcome = OutcomeOf(mark, method);
   Add(outcome);
   if ((mark.flags & kPlanDotName) && outcome != PlanOutcome::kFails) ++hidden;

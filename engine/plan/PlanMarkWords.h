@@ -1,13 +1,13 @@
 // What the scan saw will not go cleanly for a row, in the words a user reads
 // before Start: the row's sentence, and the count line under the start
-// confirmation. Each says what happens under the move method given
-// (kMoveDirectly or kCopyThenDelete, plan/MoveMethod.h), so a change of
-// method needs no rescan. UTF-8; any thread.
+// confirmation. Each says what happens under the move method given, so a
+// change of method needs no rescan. UTF-8; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "plan/MoveMethod.h"
 #include "plan/PlanList.h"
 
 namespace zentabi {
@@ -22,9 +22,9 @@ struct PlanMark {
   bool entryIsLink = false;
 };
 
-PlanOutcome OutcomeOf(PlanMark mark, int32_t method);
+PlanOutcome OutcomeOf(PlanMark mark, MoveMethod method);
 // One sentence, empty for an unmarked row.
-std::string PlanMarkSentence(PlanMark mark, int32_t method);
+std::string PlanMarkSentence(PlanMark mark, MoveMethod method);
 
 struct PlanOutcomeCounts {
   int64_t fails = 0;
@@ -34,7 +34,7 @@ struct PlanOutcomeCounts {
 
   void Add(PlanOutcome outcome);
   // The row's outcome under method, and whether it is a hidden file that goes.
-  void Add(PlanMark mark, int32_t method);
+  void Add(PlanMark mark, MoveMethod method);
 };
 
 // E.g. "移動できないファイル：2 件、置き換えられるファイル：1 件"; empty when
