@@ -43,6 +43,18 @@ bool CListCtrl::DeleteColumn(int column) {
 void CListCtrl::SetLabelEdit(LabelEdit edit) {
   m_model->SetLabelEdit(kit::ListRowModel::LabelEdit{edit.column, std::move(edit.begin), std::move(edit.end),
                                                      std::move(edit.description)});
+  ApplyEditTriggers();
+}
+
+// A list takes edits once it has cells to edit (LVS_EDITLABELS set), and then
+// no key but F2 (and F4 for a drop-down) starts one: typed letters still go
+// to the row they name.
+void CListCtrl::ApplyEditTriggers() {
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
+  if (view == nullptr) return;
+  const bool edits = m_model->LabelColumn() >= 0 || m_model->HasDropDown();
+  view->setEditTriggers(edits ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              : QAbstractItemView::NoEditTriggers);
 }
 
 bool CListCtrl::EditLabel(int32_t row) {
@@ -61,6 +73,7 @@ void CListCtrl::SetDropDown(DropDown dropDown) {
   modelDropDown.chosen = std::move(dropDown.chosen);
   modelDropDown.description = std::move(dropDown.description);
   m_model->SetDropDown(std::move(modelDropDown));
+  ApplyEditTriggers();
 }
 
 void CListCtrl::SetDropDownColumn(int column) {
@@ -182,6 +195,15 @@ void CListCtrl::SetRowDescriberByRow(std::function<QString(int32_t row, uint32_t
 }
 
 void CListCtrl::SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate) {
+  if (!decorate) {
+    m_model->SetRowDecorator(column, {});
+    return;
+  }
+  m_model->SetRowDecorator(
+      column, [decorate = std::move(decorate)](int32_t, uint32_t data) { return decorate(data); });
+}
+
+void CListCtrl::SetRowDecoratorByRow(int column, std::function<QIcon(int32_t row, uint32_t data)> decorate) {
   m_model->SetRowDecorator(column, std::move(decorate));
 }
 
@@ -198,6 +220,7 @@ void CListCtrl::OnAttach() {
   auto* view = qobject_cast<kit::ReportListView*>(Widget());
   if (view == nullptr) return;
   view->setModel(m_model.get());
+  ApplyEditTriggers();
   ApplyColumnWidths();
   ApplyColumnOrder();
 }

@@ -72,6 +72,8 @@ class CListCtrl : public CWnd {
   void SetRowDescriberByRow(std::function<QString(int32_t row, uint32_t data)> describe);
   // UI thread: the icon a row with data shows in column; a null icon for none.
   void SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate);
+  // The same for icons that depend on the row as well as its data.
+  void SetRowDecoratorByRow(int column, std::function<QIcon(int32_t row, uint32_t data)> decorate);
   // UI thread: the describer's and decorator's words and icons changed for
   // the same data; the view asks again.
   void RefreshRowData();
@@ -130,6 +132,7 @@ class CListCtrl : public CWnd {
 
  private:
   bool OpenEditor(int32_t row, int column);
+  void ApplyEditTriggers();
   void ApplyColumnWidths();
   void ApplyColumnOrder();
 

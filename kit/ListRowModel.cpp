@@ -53,7 +53,7 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
     if (!m_decorate || index.column() != m_decoratedColumn) return {};
     const uint32_t data = m_store.RowData(index.row());
     if (data == 0) return {};
-    const QIcon icon = m_decorate(data);
+    const QIcon icon = m_decorate(index.row(), data);
     return icon.isNull() ? QVariant() : QVariant(icon);
   }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

@@ -54,7 +54,7 @@ class ListRowModel : public QAbstractTableModel {
   using RowDescriber = std::function<QString(int32_t row, uint32_t data)>;
   void SetRowDescriber(RowDescriber describe);
   // UI thread: the icon for a row's data in column; a null icon for none.
-  using RowDecorator = std::function<QIcon(uint32_t data)>;
+  using RowDecorator = std::function<QIcon(int32_t row, uint32_t data)>;
   void SetRowDecorator(int column, RowDecorator decorate);
   // UI thread: what the rows' data stands for changed; tooltips,
   // descriptions and icons are asked for again.
@@ -88,6 +88,8 @@ class ListRowModel : public QAbstractTableModel {
   void SetDropDown(DropDown dropDown);
   void SetDropDownColumn(int column);
   int DropDownColumn() const { return m_dropDown.column; }
+  // Whether a drop-down was given, whether or not its column is there now.
+  bool HasDropDown() const { return static_cast<bool>(m_dropDown.choices); }
 
   // Any thread: the store changed; the view catches up once, soon.
   void RequestFlush();

@@ -140,9 +140,6 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
   setShowGrid(false);
   setTabKeyNavigation(false);
   setCornerButtonEnabled(false);
-  // No key but F2 (and F4 for a drop-down) starts an edit: typed letters
-  // still go to the row they name.
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalHeader()->hide();
   verticalHeader()->setMinimumSectionSize(1);

@@ -56,9 +56,7 @@ struct EditWindow {
     list.SetItemText(1, kChoice, "keep");  // only row 1 has a list
     list.SetLabelEdit({kFolder, [this](int32_t) { return mayEdit; },
                        [this](int32_t row, const std::string& text) {
-                         ended.push_back({row, text,
-                                          view->findChild<QLineEdit*>() == nullptr ||
-                                              !view->findChild<QLineEdit*>()->isVisible()});
+                         ended.push_back({row, text, LineEditor() == nullptr});
                          return accept;
                        },
                        QStringLiteral("type a folder")});
@@ -79,8 +77,15 @@ struct EditWindow {
     view->setCurrentIndex(list.Model().index(0, 0));
   }
 
-  QLineEdit* LineEditor() const { return view->findChild<QLineEdit*>(); }
-  QComboBox* Box() const { return view->findChild<QComboBox*>(); }
+  // The editor open now: a closed one lingers hidden until deleted.
+  template <typename Editor>
+  Editor* Open() const {
+    for (Editor* editor : view->findChildren<Editor*>())
+      if (editor->isVisible()) return editor;
+    return nullptr;
+  }
+  QLineEdit* LineEditor() const { return Open<QLineEdit>(); }
+  QComboBox* Box() const { return Open<QComboBox>(); }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = QApplication::focusWidget();
     QTest::keyClick(target != nullptr ? target : view, key, modifiers);
