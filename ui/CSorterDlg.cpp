@@ -235,6 +235,8 @@ bool CSorterDlg::OnIndexFolderTyped(int32_t row, const std::string& folder) {
     return false;
   }
   const std::string name = m_fileList.GetItemText(row, zentabi::kColumnName);
+  // A choice made for a clash in the folder before is no choice for this one.
+  m_choices.SetClash(row, name, zentabi::ClashChoice::kMethodDefault);
   m_choices.SetFolder(row, name, folder);
   MarkRowAgain(row, name, folder);
   ShowClashes(row);

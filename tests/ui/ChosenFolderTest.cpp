@@ -148,7 +148,9 @@ class ChosenFolderTest : public QObject {
     QVERIFY(m_root->isValid());
     m_folder = m_root->filePath("整理");
     QVERIFY(QDir().mkpath(m_folder + "/plain"));
-    for (const char* name : {"apple.txt", "banana.txt", "zebra.txt", "かめ.txt", "plain/zebra.txt"})
+    QVERIFY(QDir().mkpath(m_folder + "/other"));
+    for (const char* name :
+         {"apple.txt", "banana.txt", "zebra.txt", "かめ.txt", "plain/zebra.txt", "other/zebra.txt"})
       Write(m_folder + "/" + name);
     m_main = std::make_unique<CountingSorterDlg>();
     QVERIFY(m_main->Create());
@@ -314,6 +316,17 @@ class ChosenFolderTest : public QObject {
     QCOMPARE(Text(RowOf(QStringLiteral("zebra.txt")), kColumnIndexFolder), QStringLiteral("Z"));
     QVERIFY(!m_main->ReadChoice(RowOf(QStringLiteral("zebra.txt"))).folderChosen);
     QCOMPARE(Columns(), 3);
+  }
+
+  // A choice was made for the clash in the folder before.
+  void anotherFolderMeetsItsClashAtTheDefault() {
+    const int zebra = RowOf(QStringLiteral("zebra.txt"));
+    Type(zebra, QStringLiteral("plain"));
+    Choose(zebra, 1);
+    QCOMPARE(m_main->ReadChoice(zebra).clash, ClashChoice::kKeepBoth);
+    Type(zebra, QStringLiteral("other"));
+    QCOMPARE(m_main->ReadChoice(zebra).clash, ClashChoice::kMethodDefault);
+    QCOMPARE(Text(zebra, ClashColumn()), QStringLiteral("移動しない"));
   }
 
   void escapeLeavesTheFolderAsItWas() {
