@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -225,8 +226,13 @@ class CellEditTest : public QObject {
     const auto cell = [&](int row, int column) { return table->tableInterface()->cellAt(row, column); };
     // The heading read with a cell says how it is changed.
     const auto heading = [&](int column) {
-      const QList<QAccessibleInterface*> headers = cell(0, column)->tableCellInterface()->columnHeaderCells();
-      return headers.isEmpty() ? QStringLiteral("<none>") : headers[0]->text(QAccessible::Description);
+      const QString name = shown.list.Model().headerData(column, Qt::Horizontal).toString();
+      for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface* child = table->child(i);
+        if (child->role() == QAccessible::ColumnHeader && child->text(QAccessible::Name) == name)
+          return child->text(QAccessible::Description);
+      }
+      return QStringLiteral("<none>");
     };
     QCOMPARE(heading(kFolder), QStringLiteral("type a folder"));
     QCOMPARE(heading(kChoice), QStringLiteral("what a clash does"));
