@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+
+#include <unistd.h>
 
 #include "FaultyFileSystem.h"
 #include "MemoryViews.h"
+#include "OtherUser.h"
+#include "SkipUnlessCi.h"
 #include "TempDir.h"
 #include "plan/FolderScan.h"
 #include "plan/RowLook.h"
@@ -89,6 +94,20 @@ TEST(RowLookTest, AnotherFolderIsMarkedByWhatItHolds) {
     SCOPED_TRACE(std::string(each.name) + " -> " + each.folder);
     EXPECT_EQ(FlagOneRow(dir.FolderText(), each.name, each.folder, services, user), each.flags);
   }
+}
+
+// A folder typed by hand that another user made first, in a shared folder,
+// takes no file: the same mark the scan gives, whatever is inside.
+TEST(RowLookTest, AnotherUsersFolderIsMarkedAsNotOwn) {
+  const std::optional<testing::OtherUser> other = testing::EnsureOtherUser();
+  if (!other) SKIP_UNLESS_CI("no second user to own a folder");
+  TempDir dir;
+  dir.WriteFile("zebra", "");
+  dir.MakeFolder("theirs");
+  dir.WriteFile("theirs/zebra", "");
+  ASSERT_EQ(::chown((dir.FolderText() + "theirs").c_str(), other->uid, other->gid), 0);
+  FileServices services;
+  EXPECT_EQ(FlagOneRow(dir.FolderText(), "zebra", "theirs", services, ::geteuid()), kPlanIndexNotOwn);
 }
 
 // However many names the folders hold, one row costs a few looks.
