@@ -20,6 +20,7 @@
 
 #include "CSettingsDlg.h"
 #include "CSorterDlg.h"
+#include "DisplayCodePage.h"
 #include "ListCellProbe.h"
 #include "MessageBox.h"
 #include "PlanMarks.h"
@@ -27,6 +28,7 @@
 #include "ScanWait.h"
 #include "SharedState.h"
 #include "WidgetTestSupport.h"
+#include "naming/CodePage.h"
 #include "plan/ChosenIndexFolder.h"
 #include "plan/MoveMethod.h"
 
@@ -140,7 +142,10 @@ class ChosenFolderTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { UseActiveCodePageForDisplay(); }
+
   void init() {
+    SelectActiveCodePage("UTF-8");
     RecordKitSeams();
     g_nMoveMethod = kMoveDirectly;
     g_indexStyle = kDefaultIndexStyle;
@@ -160,6 +165,7 @@ class ChosenFolderTest : public QObject {
   }
 
   void cleanup() {
+    SelectActiveCodePage("UTF-8");
     m_main.reset();
     m_root.reset();
     ReleaseKitSeams();
@@ -327,6 +333,22 @@ class ChosenFolderTest : public QObject {
     Type(zebra, QStringLiteral("other"));
     QCOMPARE(m_main->ReadChoice(zebra).clash, ClashChoice::kMethodDefault);
     QCOMPARE(Text(zebra, ClashColumn()), QStringLiteral("移動しない"));
+  }
+
+  // 255 bytes in the names' code page: in Shift-JIS a kana takes two.
+  void aTypedFolderIsMeasuredInTheNamesCodePage() {
+    SelectActiveCodePage("CP932");
+    List();
+    const int apple = RowOf(QStringLiteral("apple.txt"));
+    Type(apple, QString(127, QChar(0x3042)));
+    QVERIFY(kit::MessageBoxSeam::Shown().empty());
+    std::string typed;
+    for (int i = 0; i < 127; ++i) typed += "\x82\xA0";
+    QCOMPARE(m_main->ReadCell(apple, kColumnIndexFolder), typed);
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    Type(apple, QString(128, QChar(0x3042)));
+    QCOMPARE(kit::MessageBoxSeam::Shown().size(), size_t(1));
+    QCOMPARE(m_main->ReadCell(apple, kColumnIndexFolder), typed);
   }
 
   void escapeLeavesTheFolderAsItWas() {
