@@ -26,6 +26,8 @@ std::string_view MarkWord(PlanOutcome outcome) {
       return "replaces";
     case PlanOutcome::kMovesFolder:
       return "folder";
+    case PlanOutcome::kKeepsBoth:
+    case PlanOutcome::kStays:
     case PlanOutcome::kNone:
       break;
   }
