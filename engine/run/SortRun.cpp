@@ -73,7 +73,7 @@ class SortRunner {
     if (m_folder.IsOpen() && m_going.Count() > 0 && !m_step->BeginJournal(WallClockNow())) {
       return JournalRefused();
     }
-    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
+    if (m_input.options.saveLog) m_log.Start(m_input.folder);
 
     int32_t rowsReached = 0;
     int32_t planned = -1;
@@ -116,7 +116,7 @@ class SortRunner {
   std::unique_ptr<MoveStep> MakeStep() {
     const RunParts parts{m_input,  m_list,     m_services,     m_folder, m_log,
                          m_teller, m_recorder, m_indexFolders, m_going};
-    if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
+    if (m_input.options.moveMethod == kCopyThenDelete) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }
 

@@ -33,21 +33,21 @@ void LayDown(UndoFixture& fixture, MemoryPlanList& list) {
 }
 
 TEST(LeftOutRowsTest, StayUntoldInTheJournalAndTheRowsAroundThemUndoAsTheyWent) {
-  for (const Options& options : {Options{kMoveDirectly, 1, 0}, Options{kCopyThenDelete, 1, 0}}) {
-    SCOPED_TRACE(options.CopyThenDelete() ? "copy then delete" : "move directly");
+  for (const Options& options : {Options{kMoveDirectly, true, false}, Options{kCopyThenDelete, true, false}}) {
+    SCOPED_TRACE((options.moveMethod == kCopyThenDelete) ? "copy then delete" : "move directly");
     UndoFixture fixture;
     MemoryPlanList list;
     LayDown(fixture, list);
 
     const SortRunOutcome outcome = fixture.Sort(options, list);
     EXPECT_EQ(outcome.leftOut, 2);
-    EXPECT_EQ(outcome.moved, options.CopyThenDelete() ? 3 : 2);
-    EXPECT_EQ(outcome.failures, options.CopyThenDelete() ? 0 : 1);
+    EXPECT_EQ(outcome.moved, (options.moveMethod == kCopyThenDelete) ? 3 : 2);
+    EXPECT_EQ(outcome.failures, (options.moveMethod == kCopyThenDelete) ? 0 : 1);
     const std::vector<std::string> results = list.Column(kColumnResult);
     EXPECT_EQ(results[0], texts::kLeftOut);
     EXPECT_EQ(results[3], texts::kLeftOut);
     EXPECT_EQ(results[1], "OK");
-    EXPECT_EQ(results[2], options.CopyThenDelete() ? "OK" : "NG");
+    EXPECT_EQ(results[2], (options.moveMethod == kCopyThenDelete) ? "OK" : "NG");
     EXPECT_EQ(results[4], "OK");
     // Neither moved nor given a folder.
     EXPECT_TRUE(fixture.outer.Exists("in/a.txt"));
@@ -66,7 +66,7 @@ TEST(LeftOutRowsTest, StayUntoldInTheJournalAndTheRowsAroundThemUndoAsTheyWent) 
     ASSERT_EQ(candidate.problem, JournalProblem::kNone);
     const JournalContents& journal = candidate.contents;
     EXPECT_EQ(journal.header.rowCount, 3);
-    if (!options.CopyThenDelete()) {
+    if (!(options.moveMethod == kCopyThenDelete)) {
       EXPECT_EQ(journal.planned.Size(), 3u);
       EXPECT_EQ(journal.reached, 3);
     }
@@ -74,7 +74,7 @@ TEST(LeftOutRowsTest, StayUntoldInTheJournalAndTheRowsAroundThemUndoAsTheyWent) 
     for (const int64_t sequence : journal.Remaining()) remaining.push_back(journal.RecordAt(sequence).name);
     std::sort(remaining.begin(), remaining.end());
     // c.txt's failure names its own planned row, not e.txt's.
-    const std::vector<std::string> moved = options.CopyThenDelete()
+    const std::vector<std::string> moved = (options.moveMethod == kCopyThenDelete)
                                                ? std::vector<std::string>{"b.txt", "c.txt", "e.txt"}
                                                : std::vector<std::string>{"b.txt", "e.txt"};
     EXPECT_EQ(remaining, moved);
@@ -98,7 +98,7 @@ TEST(LeftOutRowsTest, ARunWithEveryRowLeftOutOrStoppedStillTellsEachLeftOutRow) 
     LayDown(fixture, list);
     if (!stopped) list.leftOut = {0, 1, 2, 3, 4};
     const std::atomic<int16_t> abort{static_cast<int16_t>(stopped ? 1 : 0)};
-    const SortRunOutcome outcome = fixture.Sort(Options{kMoveDirectly, 1, 0}, list, FileServices(), &abort);
+    const SortRunOutcome outcome = fixture.Sort(Options{kMoveDirectly, true, false}, list, FileServices(), &abort);
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(outcome.moved, 0);
     EXPECT_EQ(outcome.failures, 0);
