@@ -62,7 +62,14 @@ class JournalWriter {
   // flushed.
   FsStatus BeginAhead(int fd, const JournalHeader& header);
   FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  // After the plan's rows, before Seal: a row's own clash choice.
+  FsStatus PlanClash(int64_t row, ClashChoice choice);
   FsStatus Seal(int folderFd);
+  // The name a row's file is about to take in its index folder, its own
+  // being taken there; before the move.
+  FsStatus Placed(int64_t sequence, std::string_view name);
+  // A planned row's move is about to replace a file, kept as kept.
+  FsStatus PlannedKept(int64_t row, const KeptFile& kept);
   // A planned row that moved, counted for the summary (nothing written).
   void Moved() { ++m_left; }
   // A planned row whose move did not happen.
@@ -162,8 +169,12 @@ class JournalPlanWriter : public JournalWriter {
   using JournalWriter::Failed;
   using JournalWriter::Finish;
   using JournalWriter::Made;
+  using JournalWriter::MakeLasting;
   using JournalWriter::Moved;
+  using JournalWriter::Placed;
   using JournalWriter::Plan;
+  using JournalWriter::PlanClash;
+  using JournalWriter::PlannedKept;
   using JournalWriter::Reached;
   using JournalWriter::Seal;
 };
@@ -179,6 +190,7 @@ class JournalRecordWriter : public JournalWriter {
   using JournalWriter::Kept;
   using JournalWriter::Made;
   using JournalWriter::MakeLasting;
+  using JournalWriter::Placed;
   using JournalWriter::Record;
   using JournalWriter::Temporary;
 };

@@ -36,6 +36,8 @@ class CopyCommit {
   // After a Copy that worked: where the file its copy replaced lies from the
   // chosen folder, when no trash could take it; else empty.
   const std::string& KeptAside() const { return m_keptAside; }
+  // After a Copy that worked, keeping both: the name the copy took; else empty.
+  const std::string& PlacedAs() const { return m_placedAs; }
   // The run's backup folder (absolute) and the files it holds.
   std::string BackupFolder() const { return m_keeper ? m_keeper->BackupFolder() : std::string(); }
   int64_t KeptInBackup() const { return m_keeper ? m_keeper->KeptInBackup() : 0; }
@@ -50,6 +52,7 @@ class CopyCommit {
   std::optional<ReplacedFileKeeper> m_keeper;
   FsStatus m_keeperStatus;  // why there is none
   std::string m_keptAside;
+  std::string m_placedAs;
 };
 
 }  // namespace zentabi

@@ -52,6 +52,16 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
   // The journal broke while this row's index folder was readied: like the
   // rows after it, this one is not begun, nor told.
   if (Stopped()) return;
+  // Left where its name is taken, as a direct move leaves it: not copied.
+  if (row.clash == ClashChoice::kLeave) {
+    struct stat st {};
+    if (const FsStatus looked = m_parts.services.LookAt(m_parts.indexFolders.Held(), row.name, st);
+        looked.error != ENOENT) {
+      m_deletes.Finish();
+      m_parts.teller.MoveFailed(row, looked.Ok() ? FsStatus{EEXIST} : looked, FailedStep::kMove);
+      return;
+    }
+  }
   FileIdentity copied;
   FileIdentity placed;
   FsStatus status = m_copies.Copy(row, copied, placed);
@@ -68,7 +78,13 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
     Fail(row, status, FailedStep::kCopy, true);
     return;
   }
-  m_deletes.Add(row, copied, placed, m_copies.KeptAside());
+  if (m_copies.PlacedAs().empty()) {
+    m_deletes.Add(row, copied, placed, m_copies.KeptAside());
+    return;
+  }
+  RunRow beside = row;
+  beside.placedAs = m_copies.PlacedAs();
+  m_deletes.Add(beside, copied, placed, m_copies.KeptAside());
 }
 
 void CopyThenDeleteStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool) {

@@ -5,7 +5,11 @@
 // thread.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "keep/ReplacedFileKeeper.h"
 
 #include "run/MoveStep.h"
 
@@ -23,18 +27,31 @@ class DirectMoveStep final : public MoveStep {
   void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
   void FinishWaiting() override {}  // nothing waits: each move is told as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
-  void TellKept(SortRunOutcome&) const override {}  // a move replaces nothing
+  // The files that rows replacing at the user's word replaced.
+  void TellKept(SortRunOutcome& outcome) const override;
 
  private:
   void WritePlan();
+  // Where the row's name is taken: beside it under the next free number, or
+  // in its place, the file there kept in the trash.
+  void KeepBoth(const RunRow& row, const FileIdentity& seen);
+  void Replace(const RunRow& row, const FileIdentity& seen);
+  FsStatus SwapInto(const RunRow& row, const KeptFile& kept);
+  // Finds where replaced files go, once; null when nowhere (m_keeperStatus).
+  ReplacedFileKeeper* Keeper();
+  void Moved(const RunRow& row, const std::string& keptAside = {});
   void LeftToUndo(const RunRow& row, FsStatus status, bool unmoved);
   FsStatus StillAsPlanned(const RunRow& row, FileIdentity& seen);
-  bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen);
+  bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen, const std::string& target);
   bool MayHaveMoved(const RunRow& row);
   bool PlannedNoFile(const RunRow& row) const;
 
   RunParts m_parts;
   std::vector<bool> m_plannedNoFile;  // by row: planned with no file to take back
+  struct timespec m_started {};
+  std::optional<ReplacedFileKeeper> m_keeper;
+  FsStatus m_keeperStatus;  // why there is none
+  bool m_keeperSought = false;
 };
 
 }  // namespace zentabi

@@ -17,6 +17,7 @@
 #include "journal/JournalWriter.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
+#include "plan/RowChoice.h"
 #include "run/ProgressView.h"
 
 namespace zentabi {
@@ -29,9 +30,18 @@ class RunRecorder {
   // (unset) there is none and every call below does nothing.
   // With ahead, the rows follow through Plan() and Seal(). style: how the
   // plan's index folders were named, said in the header.
+  // choices: some row's clash needs the journal's lines for it.
   void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
-             IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false);
+             IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false,
+             bool choices = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  // After the rows, before Seal: a planned row's own clash choice.
+  void PlanClash(int32_t row, ClashChoice choice);
+  // A row's file is about to take name in its index folder, its own being
+  // taken (a planned row, or a record's sequence).
+  void Placed(int64_t sequence, const std::string& name);
+  // A planned row's move is about to replace a file, kept as kept.
+  void PlannedKept(int32_t row, const KeptFile& kept);
   // The plan is lasting: files may move.
   void Seal();
   // A planned row moved (or may have: undo looks); a planned row did not (error).

@@ -129,6 +129,7 @@ class SortRunner {
     row.name = m_list.ReadCell(row.number, kColumnName);
     m_view.SetCurrentFile(row.name);
     row.indexFolder = m_list.ReadCell(row.number, kColumnIndexFolder);
+    row.clash = ResolvedClash(m_list.ReadChoice(row.number).clash, m_input.options.CopyThenDelete());
 
     if (!m_folder.IsOpen()) {
       RowFailed(row, m_folderStatus, FailedStep::kFolder);

@@ -14,7 +14,10 @@
 // A stage that fails before kRecorded leaves nothing behind (the temporary
 // copy goes with this object); from kRecorded on, failing is kGivenUp: what
 // was kept goes back to being only where it was, and the record is
-// cancelled. The folder's flush is left to WaitingDeletes. Worker thread.
+// cancelled. A row that keeps both, or leaves its file where the name is
+// taken, replaces nothing: recorded, the copy takes its name (or the next
+// free number) only where it stands empty. The folder's flush is left to
+// WaitingDeletes. Worker thread.
 #pragma once
 
 #include <atomic>
@@ -64,12 +67,16 @@ class SwapCommit {
   // After a Run that worked: the file the name held last, where it was kept;
   // none when the name stood free.
   const std::optional<KeptFile>& LastKept() const { return m_lastKept; }
+  // After a Run that worked, keeping both: the name the copy took beside
+  // the one of its own; empty when it took its own.
+  const std::string& PlacedAs() const { return m_placedAs; }
 
  private:
   FsStatus MakeCopy(FileIdentity& copied, FileIdentity& placed);
   FsStatus KeepOld();
   void Record(const FileIdentity& copied, const FileIdentity& placed);
   FsStatus TakeName(const FileIdentity& placed);
+  FsStatus TakeFreeName(const FileIdentity& placed);
   FsStatus SettleSwapped();
   FsStatus NoKeeper() const;
   void GiveUp();
@@ -82,6 +89,7 @@ class SwapCommit {
   std::optional<KeptFile> m_kept;  // that file, where it was kept
   std::optional<KeptFile> m_lastKept;
   int64_t m_sequence = 0;  // the row's record in the journal
+  std::string m_placedAs;
 };
 
 }  // namespace zentabi

@@ -35,6 +35,9 @@ class UndoRow {
   // Whether the old name holds the file as the run found it or as it put it
   // in the index folder.
   bool IsBackAlready(const JournalRecord& record) const;
+  std::string PlacedName(const JournalRecord& record) const;
+  // Whether the kept file's place holds it still.
+  bool KeptStillHolds(const KeptFile& kept) const;
 
   const FileServices& m_services;
   const JournalHeader& m_header;

@@ -75,6 +75,11 @@ class UndoRunner {
             !journal.stayed.contains(record.sequence))
           m_keptLeft.insert(record.sequence);
       }
+      for (int64_t sequence : sequences) {
+        if (const auto clash = journal.plannedClashes.find(sequence);
+            clash != journal.plannedClashes.end() && clash->second.kept)
+          m_keptLeft.insert(sequence);
+      }
     }
     if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
     Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });

@@ -57,6 +57,10 @@ class MemoryPlanList : public PlanList {
     SetResult(row, text);
     keptAside[row] = where;
   }
+  RowChoice ReadChoice(int32_t row) override {
+    const auto found = choices.find(row);
+    return found == choices.end() ? RowChoice{} : found->second;
+  }
 
   // Appends a row as the scan would, for runs built by hand.
   void Add(const std::string& name, const std::string& indexFolder) {
@@ -76,6 +80,8 @@ class MemoryPlanList : public PlanList {
   std::map<int32_t, std::string> keptAside;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
   std::map<int32_t, PlanFlags> flags;
+  // What the user chose for each row, by row number; no entry: every default.
+  std::map<int32_t, RowChoice> choices;
   // The scan's identities by row number; rows built by hand have none.
   std::map<int32_t, FileIdentity> identities;
   bool startEnabled = false;
