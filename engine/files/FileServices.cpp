@@ -119,7 +119,8 @@ FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, c
   const int linked = fs.LinkAt(from, name, to, target, 0);
   // EEXIST says the name belongs to another file; any other error may have
   // come after the link was made, and then the move goes on from there.
-  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, target, st) != 1)) return FsStatus::FromResult(linked);
+  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, target, st) != 1))
+    return FsStatus::FromResult(linked);
 
   const int unlinked = fs.UnlinkAt(from, name, 0);
   if (unlinked == 0) return FsStatus{};
@@ -285,8 +286,8 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
   return MoveNoReplaceAs(from, name, to, name);
 }
 
-FsStatus FileServices::MoveNoReplaceAs(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                       const std::string& target) const {
+FsStatus FileServices::MoveNoReplaceAs(const FolderHandle& from, const std::string& name,
+                                       const FolderHandle& to, const std::string& target) const {
   if (!IsEntryName(name) || !IsEntryName(target)) return FsStatus{EINVAL};
   const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_NOREPLACE);
   // These say a name was missing or taken: nothing was done.
@@ -304,8 +305,8 @@ FsStatus FileServices::MoveNoReplaceAs(const FolderHandle& from, const std::stri
   return MoveByLink(m_fs, from.Fd(), name, to.Fd(), target, st);
 }
 
-FsStatus FileServices::ExchangeNames(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                     const std::string& target) const {
+FsStatus FileServices::ExchangeNames(const FolderHandle& from, const std::string& name,
+                                     const FolderHandle& to, const std::string& target) const {
   if (!IsEntryName(name) || !IsEntryName(target)) return FsStatus{EINVAL};
   return FsStatus::FromResult(m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_EXCHANGE));
 }

@@ -153,15 +153,6 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     m_out.records[found->second].kept = std::move(kept);
     return true;
   }
-  if (kind == "clash") {
-    const auto row = in.Number<int64_t>();
-    const int choice = in.Number<int>();
-    if (!in.Ok() || !in.AtEnd() || !IsPlannedRow(row)) return false;
-    if (choice < static_cast<int>(ClashChoice::kLeave) || choice > static_cast<int>(ClashChoice::kReplace))
-      return false;
-    m_out.plannedClashes[row].clash = static_cast<ClashChoice>(choice);
-    return true;
-  }
   if (kind == "placed") {
     const auto sequence = in.Number<int64_t>();
     std::string name = in.Text();

@@ -84,10 +84,6 @@ std::string CancelLine(int64_t sequence) {
   return Line("cancel").Number(sequence).Sealed();
 }
 
-std::string ClashLine(int64_t row, ClashChoice choice) {
-  return Line("clash").Number(row).Number(static_cast<int>(choice)).Sealed();
-}
-
 std::string PlacedLine(int64_t sequence, std::string_view name) {
   return Line("placed").Number(sequence).Text(name).Sealed();
 }

@@ -56,7 +56,6 @@ JournalRecord JournalContents::RecordAt(int64_t sequence) const {
     record.placed = planned.Identity(row);
     record.source = record.placed;
     if (const auto clash = plannedClashes.find(sequence); clash != plannedClashes.end()) {
-      record.clash = clash->second.clash;
       record.placedAs = clash->second.placedAs;
       record.kept = clash->second.kept;
     }

@@ -90,12 +90,6 @@ FsStatus JournalWriter::Seal(int folderFd) {
   return FsStatus::FromResult(result);
 }
 
-FsStatus JournalWriter::PlanClash(int64_t row, ClashChoice choice) {
-  if (m_fd < 0 || !m_ahead) return FsStatus{};
-  m_pending += journal::ClashLine(row, choice);
-  return FsStatus{};
-}
-
 FsStatus JournalWriter::Placed(int64_t sequence, std::string_view name) {
   return Append(journal::PlacedLine(sequence, name));
 }

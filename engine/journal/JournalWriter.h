@@ -62,8 +62,6 @@ class JournalWriter {
   // flushed.
   FsStatus BeginAhead(int fd, const JournalHeader& header);
   FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  // After the plan's rows, before Seal: a row's own clash choice.
-  FsStatus PlanClash(int64_t row, ClashChoice choice);
   FsStatus Seal(int folderFd);
   // The name a row's file is about to take in its index folder, its own
   // being taken there; before the move.
@@ -173,7 +171,6 @@ class JournalPlanWriter : public JournalWriter {
   using JournalWriter::Moved;
   using JournalWriter::Placed;
   using JournalWriter::Plan;
-  using JournalWriter::PlanClash;
   using JournalWriter::PlannedKept;
   using JournalWriter::Reached;
   using JournalWriter::Seal;

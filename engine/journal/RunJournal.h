@@ -39,7 +39,6 @@
 #include "journal/PlannedRows.h"
 #include "keep/KeptFile.h"
 #include "naming/IndexStyle.h"
-#include "plan/RowChoice.h"
 
 namespace zentabi {
 
@@ -77,7 +76,8 @@ struct JournalHeader {
   // How the plan's index folders were named; the first character's style in
   // journals before version 6. Undo does not need it: each row says its folder.
   IndexStyle indexStyle = kDefaultIndexStyle;
-  // Some row keeps both or replaces where a direct move would leave: version 7.
+  // Some row may keep both, or replace where a direct move would leave:
+  // version 7.
   bool choices = false;
 };
 
@@ -90,17 +90,14 @@ struct JournalRecord {
   FileIdentity placed;              // the file as it lies in the index folder
   FileIdentity source;              // the file as it lay in the chosen folder (the same file when moved)
   std::optional<KeptFile> kept;     // the destination it replaced
-  // Where its name was taken: the choice the run took (a planned row's, from
-  // version 7), and the name the file took in the index folder when it kept
-  // both (empty: its own, or not said).
-  ClashChoice clash = ClashChoice::kMethodDefault;
+  // Where its name was taken and it kept both: the name the file took in
+  // the index folder (empty: its own, or not said).
   std::string placedAs;
 };
 
 // What a planned row did where its name was taken, kept apart from the
 // plan's rows: few rows have any.
 struct PlannedClash {
-  ClashChoice clash = ClashChoice::kMethodDefault;
   std::string placedAs;
   std::optional<KeptFile> kept;
 };
@@ -139,8 +136,8 @@ struct TalliedRecord {
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
-  std::vector<JournalRecord> records;      // records that took effect, in the order written
-  PlannedRows planned;                     // a plan written ahead (then no records); row = sequence
+  std::vector<JournalRecord> records;  // records that took effect, in the order written
+  PlannedRows planned;                 // a plan written ahead (then no records); row = sequence
   std::unordered_map<int64_t, PlannedClash> plannedClashes;  // by planned row
   int64_t reached = -1;                    // planned rows the run came to before it ended; -1: not said
   std::vector<MadeFolder> made;            // index folders the run made

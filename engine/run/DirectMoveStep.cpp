@@ -41,8 +41,6 @@ void DirectMoveStep::WritePlan() {
   m_plannedNoFile.assign(static_cast<size_t>(count), false);
   std::string name;
   std::string indexFolder;
-  // The rows whose clash undo must know of, said after the plan's rows.
-  std::vector<std::pair<int32_t, ClashChoice>> clashes;
   for (int32_t number = 0; number < count; ++number) {
     FileIdentity identity;
     if (!m_parts.list.ReadPlannedRow(number, name, indexFolder, identity)) {
@@ -51,10 +49,7 @@ void DirectMoveStep::WritePlan() {
     }
     m_parts.recorder.Plan(name, indexFolder, identity);
     if (identity.inode == 0) m_plannedNoFile[static_cast<size_t>(number)] = true;
-    const ClashChoice clash = ResolvedClash(m_parts.list.ReadChoice(number).clash, false);
-    if (NeedsJournaling(clash, false)) clashes.emplace_back(number, clash);
   }
-  for (const auto& [number, clash] : clashes) m_parts.recorder.PlanClash(number, clash);
   m_parts.recorder.Seal();
 }
 
@@ -164,7 +159,8 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   m_parts.recorder.PlannedKept(row.number, kept);
   status = m_parts.recorder.MakeLasting();
   // Undo could not bring the kept file back: nothing is replaced.
-  if (status.Ok() && m_parts.recorder.IsOn() && m_parts.recorder.Failed()) status = FsStatus{m_parts.recorder.Error()};
+  if (status.Ok() && m_parts.recorder.IsOn() && m_parts.recorder.Failed())
+    status = FsStatus{m_parts.recorder.Error()};
   if (status.Ok()) status = SwapInto(row, kept);
   if (!status.Ok()) {
     keeper->Release(held, row.name, kept);
@@ -182,7 +178,8 @@ FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept) {
   const FsStatus swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
   if (swapped.error == EINVAL || swapped.error == ENOSYS || swapped.error == EOPNOTSUPP) {
     // No swap on this file system: the rename replaces, the kept name holding the old file.
-    return FsStatus::FromResult(services.System().RenameAt2(m_parts.folder.Fd(), row.name, held.Fd(), row.name, 0));
+    return FsStatus::FromResult(
+        services.System().RenameAt2(m_parts.folder.Fd(), row.name, held.Fd(), row.name, 0));
   }
   if (!swapped.Ok()) return swapped;
   struct stat out {};

@@ -16,7 +16,8 @@ void RowTeller::Succeeded(const RunRow& row, const std::string& keptAside) {
     Contained([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, Dropped);
   }
   Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
-  if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside, 0, row.placedAs});
+  if (m_options.SaveLog())
+    m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside, 0, row.placedAs});
 }
 
 void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {

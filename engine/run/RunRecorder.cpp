@@ -61,10 +61,6 @@ void RunRecorder::Plan(std::string_view name, std::string_view indexFolder, cons
   if (IsOn()) Check(m_plan.Plan(name, indexFolder, identity));
 }
 
-void RunRecorder::PlanClash(int32_t row, ClashChoice choice) {
-  if (IsOn()) Check(m_plan.PlanClash(row, choice));
-}
-
 void RunRecorder::Placed(int64_t sequence, const std::string& name) {
   if (!IsOn() || sequence < 0) return;
   Check(m_plan.IsOpen() ? m_plan.Placed(sequence, name) : m_records.Placed(sequence, name));

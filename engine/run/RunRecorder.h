@@ -35,8 +35,6 @@ class RunRecorder {
              IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false,
              bool choices = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  // After the rows, before Seal: a planned row's own clash choice.
-  void PlanClash(int32_t row, ClashChoice choice);
   // A row's file is about to take name in its index folder, its own being
   // taken (a planned row, or a record's sequence).
   void Placed(int64_t sequence, const std::string& name);

@@ -128,13 +128,13 @@ FsStatus UndoRow::PutBack(const JournalRecord& record) {
 }
 
 // The name the record's file has in its index folder: its own, or the one
-// it took beside another. A direct move's line saying which may be lost
-// with a power cut; the run took the first free number, so the numbers are
-// looked at from the first until one stands free.
+// it took beside another. The line saying which is not flushed, and may be
+// lost with a power cut: in a run that may have kept both, the run took the
+// first free number, so the numbers are looked at from the first until one
+// stands free, for that very file.
 std::string UndoRow::PlacedName(const JournalRecord& record) const {
   if (!record.placedAs.empty()) return record.placedAs;
-  if (record.clash != ClashChoice::kKeepBoth || LookAt(m_services, m_index, record.name).Holds(record.placed))
-    return record.name;
+  if (!m_header.choices || LookAt(m_services, m_index, record.name).Holds(record.placed)) return record.name;
   for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
     std::string candidate = NumberedName(record.name, number);
     if (candidate.empty()) break;

@@ -60,10 +60,10 @@ struct ChoiceCase {
   const char* what;
   int method;
   ClashChoice choice;
-  const char* result;      // the row's Result cell
-  FolderTree after;        // "in" after the run (the trash aside)
-  bool replacedInTrash;    // the file that stood there is in the trash
-  bool failed;             // counted as a failure
+  const char* result;    // the row's Result cell
+  FolderTree after;      // "in" after the run (the trash aside)
+  bool replacedInTrash;  // the file that stood there is in the trash
+  bool failed;           // counted as a failure
 };
 
 class ClashChoiceRunTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -78,12 +78,9 @@ void LayOut(UndoFixture& fixture) {
   fixture.outer.WriteFile("in/b.txt", "b");
 }
 
-const FolderTree kBefore = {{"A", FolderEntryOf()},
-                            {"A/a (2).txt", FileEntry("older a")},
-                            {"A/a.txt", FileEntry("old a")},
-                            {"B", FolderEntryOf()},
-                            {"a.txt", FileEntry("new a")},
-                            {"b.txt", FileEntry("b")}};
+const FolderTree kBefore = {{"A", FolderEntryOf()},          {"A/a (2).txt", FileEntry("older a")},
+                            {"A/a.txt", FileEntry("old a")}, {"B", FolderEntryOf()},
+                            {"a.txt", FileEntry("new a")},   {"b.txt", FileEntry("b")}};
 
 const FolderTree kKeptBoth = {{"A", FolderEntryOf()},
                               {"A/a (2).txt", FileEntry("older a")},
@@ -98,12 +95,9 @@ const FolderTree kReplaced = {{"A", FolderEntryOf()},
                               {"B", FolderEntryOf()},
                               {"B/b.txt", FileEntry("b")}};
 
-const FolderTree kLeft = {{"A", FolderEntryOf()},
-                          {"A/a (2).txt", FileEntry("older a")},
-                          {"A/a.txt", FileEntry("old a")},
-                          {"B", FolderEntryOf()},
-                          {"B/b.txt", FileEntry("b")},
-                          {"a.txt", FileEntry("new a")}};
+const FolderTree kLeft = {{"A", FolderEntryOf()},          {"A/a (2).txt", FileEntry("older a")},
+                          {"A/a.txt", FileEntry("old a")}, {"B", FolderEntryOf()},
+                          {"B/b.txt", FileEntry("b")},     {"a.txt", FileEntry("new a")}};
 
 const ChoiceCase kChoiceCases[] = {
     {"MoveKeepsBoth", kMoveDirectly, ClashChoice::kKeepBoth, "OK", kKeptBoth, false, false},
@@ -150,7 +144,8 @@ TEST_P(ClashChoiceRunTest, TheRowDoesWhatWasChosenAndUndoTakesItBack) {
   }
   // Only a row that keeps both, or a direct move that replaces, needs the newer lines.
   const UndoCandidate candidate = fixture.Candidate();
-  const bool newer = c.choice == ClashChoice::kKeepBoth || (c.method == kMoveDirectly && c.choice == ClashChoice::kReplace);
+  const bool newer =
+      c.choice == ClashChoice::kKeepBoth || (c.method == kMoveDirectly && c.choice == ClashChoice::kReplace);
   EXPECT_EQ(candidate.contents.header.version, newer ? 7 : 5);
   EXPECT_EQ(candidate.contents.RemainingKept(), c.replacedInTrash ? 1 : 0);
 
@@ -183,16 +178,17 @@ TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
     faulty.FailWhere(
         FsCall::kRenameAt2,
         [&](const std::string& path) {
-          if (path == "a (2).txt" && !fixture.outer.Exists("in/A/a (2).txt")) fixture.outer.WriteFile("in/A/a (2).txt", "saved meanwhile");
+          if (path == "a (2).txt" && !fixture.outer.Exists("in/A/a (2).txt"))
+            fixture.outer.WriteFile("in/A/a (2).txt", "saved meanwhile");
           return false;
         },
         EIO);
     const SortRunOutcome outcome = fixture.Sort(Options{method, 0, 0}, list, FileServices(faulty));
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(ReadFolderTree(fixture.In()), (FolderTree{{"A", FolderEntryOf()},
-                                                         {"A/a (2).txt", FileEntry("saved meanwhile")},
-                                                         {"A/a (3).txt", FileEntry("new a")},
-                                                         {"A/a.txt", FileEntry("old a")}}));
+                                                        {"A/a (2).txt", FileEntry("saved meanwhile")},
+                                                        {"A/a (3).txt", FileEntry("new a")},
+                                                        {"A/a.txt", FileEntry("old a")}}));
     // Undo finds it under the name the journal last heard of.
     MemoryPlanList undoList;
     MemoryProgressView view;
@@ -208,14 +204,22 @@ TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
 // first number on), or the swap that replaced left the replaced file under
 // the old name too (that name goes, the trash still holding the file).
 TEST(ClashChoiceRaceTest, UndoFindsWhatALostLineOrACutSwapLeft) {
-  for (const bool keepBoth : {true, false}) {
-    SCOPED_TRACE(keepBoth ? "lost line" : "cut swap");
+  struct Case {
+    const char* what;
+    int method;
+    bool keepBoth;
+  };
+  for (const Case c :
+       {Case{"a move's lost line", kMoveDirectly, true}, Case{"a copy's lost line", kCopyThenDelete, true},
+        Case{"a cut swap", kMoveDirectly, false}}) {
+    SCOPED_TRACE(c.what);
+    const bool keepBoth = c.keepBoth;
     UndoFixture fixture;
     LayOut(fixture);
     MemoryPlanList list;
     ASSERT_EQ(fixture.Scan(list), 2);
     list.choices[0].clash = keepBoth ? ClashChoice::kKeepBoth : ClashChoice::kReplace;
-    ASSERT_EQ(fixture.Sort(Options{kMoveDirectly, 0, 0}, list).failures, 0);
+    ASSERT_EQ(fixture.Sort(Options{c.method, 0, 0}, list).failures, 0);
     const UndoCandidate candidate = fixture.Candidate();
     if (keepBoth) {
       // The journal as a cut left it: without its placed line.
@@ -224,7 +228,9 @@ TEST(ClashChoiceRaceTest, UndoFindsWhatALostLineOrACutSwapLeft) {
       ASSERT_NE(at, std::string::npos);
       journal.erase(at + 1, journal.find('\n', at + 1) - at);
       std::ofstream(candidate.path, std::ios::binary | std::ios::trunc) << journal;
-      ASSERT_TRUE(fixture.Candidate().contents.plannedClashes.at(0).placedAs.empty());
+      const JournalContents cut = fixture.Candidate().contents;
+      ASSERT_TRUE(cut.plannedClashes.empty());
+      ASSERT_TRUE(cut.records.empty() || cut.records[0].placedAs.empty());
     } else {
       ASSERT_EQ(::link((fixture.outer / "Trash/files/a.txt").c_str(), (fixture.In() + "/a.txt").c_str()), 0);
     }
