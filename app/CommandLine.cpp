@@ -61,11 +61,28 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
   if (option == "--give-up") return mode == Action::kUndo;
-  if (option.starts_with("--index=")) return mode == Action::kList || mode == Action::kRun;
+  if (option.starts_with("--index=") || option.starts_with("--on-clash=") || option.starts_with("--plan="))
+    return mode == Action::kList || mode == Action::kRun;
   return false;
 }
 
 constexpr std::string_view kIndexOption = "--index";
+constexpr std::string_view kClashOption = "--on-clash";
+constexpr std::string_view kPlanOption = "--plan";
+
+// The words of --on-clash, as a script writes them.
+bool ClashFromWord(std::string_view word, ClashChoice& choice) {
+  if (word == "skip") {
+    choice = ClashChoice::kLeave;
+  } else if (word == "both") {
+    choice = ClashChoice::kKeepBoth;
+  } else if (word == "replace") {
+    choice = ClashChoice::kReplace;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -74,6 +91,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
   std::string indexGiven;  // the last --index, as "--index=WORD"
+  std::string clashGiven;  // the last --on-clash, as "--on-clash=WORD"
+  std::string planGiven;   // the last --plan, as "--plan=FILE"
   Action mode = Action::kOpen;
   bool optionsEnded = false;
   for (size_t at = 0; at < arguments.size(); ++at) {
@@ -107,6 +126,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
         } else {
           indexGiven = argument;
         }
+      } else if (argument == kClashOption || argument.starts_with("--on-clash=")) {
+        if (argument == kClashOption) {
+          if (at + 1 == arguments.size()) return UsageError("--on-clash needs skip, both or replace", mode);
+          clashGiven = "--on-clash=" + std::string(arguments[++at]);
+        } else {
+          clashGiven = argument;
+        }
+      } else if (argument == kPlanOption || argument.starts_with("--plan=")) {
+        if (argument == kPlanOption) {
+          if (at + 1 == arguments.size()) return UsageError("--plan needs a file", mode);
+          planGiven = "--plan=" + std::string(arguments[++at]);
+        } else {
+          planGiven = argument;
+        }
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
@@ -123,9 +156,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
       return UsageError("--index takes char, row or kana, not '" + std::string(word) + "'", mode);
     }
   }
+  if (!clashGiven.empty()) {
+    modifiers.push_back(clashGiven);
+    const std::string_view word = std::string_view(clashGiven).substr(kClashOption.size() + 1);
+    if (Takes(mode, clashGiven) && !ClashFromWord(word, line.onClash)) {
+      return UsageError("--on-clash takes skip, both or replace, not '" + std::string(word) + "'", mode);
+    }
+  }
+  if (!planGiven.empty()) {
+    modifiers.push_back(planGiven);
+    line.planFile = planGiven.substr(kPlanOption.size() + 1);
+    if (Takes(mode, planGiven) && line.planFile.empty()) return UsageError("--plan needs a file", mode);
+  }
   for (std::string_view modifier : modifiers) {
     if (!Takes(mode, modifier)) {
       if (modifier.starts_with("--index=")) modifier = kIndexOption;
+      if (modifier.starts_with("--on-clash=")) modifier = kClashOption;
+      if (modifier.starts_with("--plan=")) modifier = kPlanOption;
       if (mode == Action::kOpen) return UsageError("unknown option '" + std::string(modifier) + "'");
       return UsageError(std::string(modifier) + " does not go with " + ModeOption(mode), mode);
     }
@@ -159,10 +206,12 @@ std::string HelpText(std::string_view programName) {
          " [FOLDER]\n"
          "  or:  " +
          name +
-         " --list [--copy-then-delete] [--index=STYLE] [-z] FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] FOLDER\n"
+         " --run [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"
@@ -186,6 +235,8 @@ std::string HelpText(std::string_view programName) {
          "  --give-up           with --undo, give up a run whose folder is away, for good\n"
          "  --copy-then-delete  copy each file, then delete the original\n"
          "  --index=STYLE       with --list or --run, name subfolders by char, row or kana\n"
+         "  --on-clash=WHAT     on a taken name: skip, both ('name (2).ext') or replace\n"
+         "  --plan FILE         the rows of FILE, as --list -z writes them\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
          "  --help              display this help and exit\n"

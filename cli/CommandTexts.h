@@ -24,6 +24,8 @@ inline constexpr const char kNothingToMove[] = "移動するファイルはあ�
 // The plan's count: the number goes between the two.
 inline constexpr const char kFilesBefore[] = "ファイル：";
 inline constexpr const char kCountAfter[] = " 件";
+// Beside the plan's marks (--on-clash=both): the count goes after it.
+inline constexpr const char kKeepsBoth[] = "名前に番号を付けて移動するファイル：";
 
 // The summary line's parts, each "words：N 件", joined by "、".
 inline constexpr const char kMoved[] = "移動したファイル：";

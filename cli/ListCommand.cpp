@@ -32,12 +32,20 @@ std::string_view MarkWord(PlanOutcome outcome) {
   return {};
 }
 
-// The outcome's word, then "hidden" for a file named with a leading "." that
-// goes: "replaces,hidden".
-std::string MarkWords(PlanFlags flags, int32_t method) {
-  const PlanOutcome outcome = OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
+void AddWord(std::string& words, std::string_view word) {
+  if (!words.empty()) words += ',';
+  words += word;
+}
+
+// The outcome's word under the clash choice, "keeps-both" for a file that
+// goes in beside one of its name, then "hidden" for a file named with a
+// leading "." that goes: "replaces,hidden".
+std::string MarkWords(PlanFlags flags, int32_t method, ClashChoice clash) {
+  bool keepsBoth = false;
+  const PlanOutcome outcome = OutcomeUnder(flags, method, clash, keepsBoth);
   std::string words(MarkWord(outcome));
-  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) words += words.empty() ? "hidden" : ",hidden";
+  if (keepsBoth) AddWord(words, "keeps-both");
+  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) AddWord(words, "hidden");
   return words;
 }
 
@@ -108,7 +116,7 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
   for (int32_t row = 0; row < plan.rows.Count(); ++row) {
     std::string mark;
     if (nextFlagged != flagged.end() && nextFlagged->first == row) {
-      mark = MarkWords(nextFlagged->second, method);
+      mark = MarkWords(nextFlagged->second, method, plan.rows.Clash());
       ++nextFlagged;
     }
     const std::string_view reading = plan.rows.Reading(row);

@@ -123,6 +123,13 @@ void PlanRows::SetKeptAside(int32_t row, const std::string& text, const std::str
   (void)keptAside;
 }
 
+RowChoice PlanRows::ReadChoice(int32_t row) {
+  (void)row;
+  RowChoice choice;
+  choice.clash = m_clash;
+  return choice;
+}
+
 void PlanRows::SetFailure(int32_t row, const std::string& text, RowFailure failure) {
   (void)text;
   m_failed.emplace_back(row, failure);

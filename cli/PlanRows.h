@@ -33,6 +33,11 @@ class PlanRows : public PlanList {
   bool ReadIdentity(int32_t row, FileIdentity& out) override;
   void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;
   void SetFailure(int32_t row, const std::string& text, RowFailure failure) override;
+  RowChoice ReadChoice(int32_t row) override;
+
+  // What every row does where its name is taken (--on-clash).
+  void ChooseClash(ClashChoice clash) { m_clash = clash; }
+  ClashChoice Clash() const { return m_clash; }
 
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   std::string_view Name(int32_t row) const;
@@ -60,6 +65,7 @@ class PlanRows : public PlanList {
   LargeVector<ScanIdentity> m_identities;  // by row, once one was set
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
+  ClashChoice m_clash = ClashChoice::kMethodDefault;
 };
 
 }  // namespace zentabi::cli

@@ -8,6 +8,7 @@
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "plan/FolderScan.h"
+#include "plan/MoveMethod.h"
 #include "plan/OwnFolders.h"
 #include "run/Texts.h"
 
@@ -29,22 +30,55 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
                           nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
+  plan.rows.ChooseClash(request.onClash);
   return kExitDone;
 }
 
-PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
-  PlanOutcomeCounts counts;
+PlanOutcome OutcomeUnder(PlanFlags flags, int32_t method, ClashChoice clash, bool& keepsBoth) {
+  keepsBoth = false;
+  const bool link = (flags & kPlanEntryIsLink) != 0;
+  const PlanOutcome outcome = OutcomeOf(PlanMark{flags, link}, method);
+  if ((flags & kPlanDestinationTaken) == 0) return outcome;
+  // What the row meets besides the taken name decides first.
+  const auto others = static_cast<PlanFlags>(flags & ~kPlanDestinationTaken);
+  const PlanOutcome otherwise = OutcomeOf(PlanMark{others, link}, method);
+  if (otherwise == PlanOutcome::kFails) return otherwise;
+  switch (ResolvedClash(clash, method == kCopyThenDelete)) {
+    case ClashChoice::kKeepBoth:
+      keepsBoth = true;
+      return otherwise;
+    case ClashChoice::kReplace:
+      return PlanOutcome::kReplaces;
+    case ClashChoice::kLeave:
+    case ClashChoice::kMethodDefault:
+      break;
+  }
+  return PlanOutcome::kFails;
+}
+
+PlanCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
+  PlanCounts counts;
+  const ClashChoice clash = plan.rows.Clash();
   for (const auto& [row, flags] : plan.rows.Flagged()) {
     (void)row;
-    counts.Add(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
+    bool keepsBoth = false;
+    const PlanOutcome outcome = OutcomeUnder(flags, method, clash, keepsBoth);
+    counts.outcomes.Add(outcome);
+    if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) ++counts.outcomes.hidden;
+    if (keepsBoth) ++counts.keepsBoth;
   }
   return counts;
 }
 
-std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts) {
+std::string PlanSummary(const ScannedPlan& plan, const PlanCounts& counts) {
   std::string text = texts::kFilesBefore + std::to_string(plan.count) + texts::kCountAfter;
-  if (const std::string words = PlanCountWords(counts); !words.empty()) text += "\n" + words;
-  if (const std::string hidden = HiddenFilesLine(counts); !hidden.empty()) text += "\n" + hidden;
+  std::string words = PlanCountWords(counts.outcomes);
+  if (counts.keepsBoth > 0) {
+    if (!words.empty()) words += "、";
+    words += texts::kKeepsBoth + std::to_string(counts.keepsBoth) + texts::kCountAfter;
+  }
+  if (!words.empty()) text += "\n" + words;
+  if (const std::string hidden = HiddenFilesLine(counts.outcomes); !hidden.empty()) text += "\n" + hidden;
   if (plan.ownLeftOut > 0) {
     text += "\n" + std::string(zentabi::texts::kOwnFoldersLeftOutBefore) + std::to_string(plan.ownLeftOut) +
             zentabi::texts::kOwnFoldersLeftOutAfter;

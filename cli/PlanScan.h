@@ -21,9 +21,18 @@ struct ScannedPlan {
 int ScanPlan(const CommandRequest& request, Console& console, const FileServices& services,
              ScannedPlan& plan);
 
-// How the marked rows end under the request's method.
-PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method);
+// How a marked row ends under a method and the clash choice every row
+// takes; keepsBoth: it goes in beside the file its name is taken by.
+PlanOutcome OutcomeUnder(PlanFlags flags, int32_t method, ClashChoice clash, bool& keepsBoth);
+
+struct PlanCounts {
+  PlanOutcomeCounts outcomes;
+  int64_t keepsBoth = 0;
+};
+
+// How the marked rows end under the request's method and clash choice.
+PlanCounts CountOutcomes(const ScannedPlan& plan, int32_t method);
 // The plan's count, its marks' summary and the folders left out, as lines.
-std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts);
+std::string PlanSummary(const ScannedPlan& plan, const PlanCounts& counts);
 
 }  // namespace zentabi::cli

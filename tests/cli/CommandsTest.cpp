@@ -540,3 +540,76 @@ TEST_F(CommandsTest, RootWithAnotherUsersHomeMakesNothingThereAndSaysWhereItsOwn
 
 }  // namespace
 }  // namespace zentabi::cli
+
+namespace zentabi::cli {
+namespace {
+
+// --on-clash: each row whose name is taken says in --list what it will do,
+// and --run does it; undo takes each back.
+TEST_F(CommandsTest, OnClashMarksEachTakenNameAndTheRunDoesItThenUndoTakesItBack) {
+  struct Case {
+    const char* what;
+    bool copy;
+    ClashChoice clash;
+    const char* mark;    // taken's mark in --list
+    const char* counts;  // the count line
+    const char* inT;     // what T/taken holds after the run
+    bool beside;         // "T/taken (2)" holds the row's file
+    int status;
+  };
+  const Case cases[] = {
+      {"move, default", false, ClashChoice::kMethodDefault, "fails", "移動できないファイル：1 件", "old", false,
+       kExitSomeStayed},
+      {"move, skip", false, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
+       kExitSomeStayed},
+      {"move, both", false, ClashChoice::kKeepBoth, "keeps-both", "名前に番号を付けて移動するファイル：1 件",
+       "old", true, kExitDone},
+      {"move, replace", false, ClashChoice::kReplace, "replaces", "置き換えられるファイル：1 件", "new", false,
+       kExitDone},
+      {"copy, default", true, ClashChoice::kMethodDefault, "replaces", "置き換えられるファイル：1 件", "new",
+       false, kExitDone},
+      {"copy, skip", true, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
+       kExitSomeStayed},
+      {"copy, both", true, ClashChoice::kKeepBoth, "keeps-both", "名前に番号を付けて移動するファイル：1 件",
+       "old", true, kExitDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    folder.WriteFile("apple", "a");
+    folder.WriteFile("taken", "new");
+    folder.MakeFolder("T");
+    folder.WriteFile("T/taken", "old");
+    CommandRequest request = Request();
+    request.folder = folder.FolderText();
+    request.copyThenDelete = c.copy;
+    request.onClash = c.clash;
+
+    Streams listed;
+    Console listConsole(listed.Out(), listed.Err(), *m_codePage);
+    EXPECT_EQ(ListFolder(request, listConsole, m_services), kExitDone);
+    EXPECT_EQ(listed.OutText(), std::string("apple\tA\ntaken\tT\t") + c.mark + "\n");
+    EXPECT_EQ(listed.ErrText(), std::string("ファイル：2 件\n") + c.counts + "\n");
+
+    Streams ran;
+    Console runConsole(ran.Out(), ran.Err(), *m_codePage);
+    EXPECT_EQ(RunFolder(request, runConsole, m_services, m_abort), c.status) << ran.ErrText();
+    EXPECT_EQ(folder.ReadFile("T/taken"), c.inT);
+    EXPECT_EQ(folder.Exists("T/taken (2)"), c.beside);
+    if (c.beside) {
+      EXPECT_EQ(folder.ReadFile("T/taken (2)"), "new");
+    }
+    EXPECT_EQ(folder.Exists("taken"), c.status != kExitDone);
+
+    Streams undone;
+    Console undoConsole(undone.Out(), undone.Err(), *m_codePage);
+    EXPECT_EQ(UndoNewestRun(request, undoConsole, m_services, m_abort), kExitDone) << undone.ErrText();
+    EXPECT_EQ(folder.ReadFile("taken"), "new");
+    EXPECT_EQ(folder.ReadFile("T/taken"), "old");
+    EXPECT_FALSE(folder.Exists("T/taken (2)"));
+    EXPECT_EQ(folder.ReadFile("apple"), "a");
+  }
+}
+
+}  // namespace
+}  // namespace zentabi::cli
