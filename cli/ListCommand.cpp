@@ -119,6 +119,8 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
       mark = MarkWords(nextFlagged->second, method, plan.rows.Clash());
       ++nextFlagged;
     }
+    // A plan file's row whose file changed since it was written.
+    if (row >= plan.count) mark = "fails";
     const std::string_view reading = plan.rows.Reading(row);
     writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, readings ? &reading : nullptr,
                request.nulSeparated);

@@ -4,6 +4,7 @@
 
 #include "CommandTexts.h"
 #include "ExitStatus.h"
+#include "PlanFile.h"
 #include "files/ErrorWords.h"
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
@@ -31,6 +32,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
                           nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
   plan.rows.ChooseClash(request.onClash);
+  if (!request.planFile.empty()) return TakePlanFile(request, console, services, plan);
   return kExitDone;
 }
 
@@ -67,11 +69,13 @@ PlanCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
     if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) ++counts.outcomes.hidden;
     if (keepsBoth) ++counts.keepsBoth;
   }
+  // Rows a plan file kept that changed since: none of them goes.
+  counts.outcomes.fails += plan.changed;
   return counts;
 }
 
 std::string PlanSummary(const ScannedPlan& plan, const PlanCounts& counts) {
-  std::string text = texts::kFilesBefore + std::to_string(plan.count) + texts::kCountAfter;
+  std::string text = texts::kFilesBefore + std::to_string(plan.count + plan.changed) + texts::kCountAfter;
   std::string words = PlanCountWords(counts.outcomes);
   if (counts.keepsBoth > 0) {
     if (!words.empty()) words += "、";
@@ -79,6 +83,10 @@ std::string PlanSummary(const ScannedPlan& plan, const PlanCounts& counts) {
   }
   if (!words.empty()) text += "\n" + words;
   if (const std::string hidden = HiddenFilesLine(counts.outcomes); !hidden.empty()) text += "\n" + hidden;
+  if (plan.leftOutByPlan > 0) {
+    text += "\n" + std::string(texts::kPlanLeftOutBefore) + std::to_string(plan.leftOutByPlan) +
+            texts::kPlanLeftOutAfter;
+  }
   if (plan.ownLeftOut > 0) {
     text += "\n" + std::string(zentabi::texts::kOwnFoldersLeftOutBefore) + std::to_string(plan.ownLeftOut) +
             zentabi::texts::kOwnFoldersLeftOutAfter;

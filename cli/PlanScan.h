@@ -13,8 +13,12 @@ namespace zentabi::cli {
 
 struct ScannedPlan {
   PlanRows rows;
-  int32_t count = 0;
+  int32_t count = 0;  // the rows to run; with a plan file, those changed since follow them
   int32_t ownLeftOut = 0;
+  // With a plan file: the scan's rows it leaves out, and its rows whose file
+  // changed since it was written.
+  int32_t leftOutByPlan = 0;
+  int32_t changed = 0;
 };
 
 // kExitDone when scanned; else the exit status, the reason said.

@@ -31,6 +31,12 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
   if (plan.count == 0) {
+    if (plan.changed > 0) {
+      console.Say(summary);
+      return TellTheEnd(console, plan.rows, RunSummary(SortRunOutcome{.failures = plan.changed}, plan.changed,
+                                                       console.Page()),
+                        0, false);
+    }
     console.Say(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
@@ -63,8 +69,11 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   // The run said why (another holds the folder, or the journal cannot be
   // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  const int status = TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
-                                signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
+  // A plan file's rows that changed since it was written failed before the run.
+  outcome.failures += plan.changed;
+  const int status =
+      TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count + plan.changed, console.Page()),
+                 signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
   // A script must hear of a run it may not be able to take back, or whose
   // log lacks lines, whatever became of the files.
   if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {
