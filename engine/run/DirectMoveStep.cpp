@@ -161,7 +161,7 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   // Undo could not bring the kept file back: nothing is replaced.
   if (status.Ok() && m_parts.recorder.IsOn() && m_parts.recorder.Failed())
     status = FsStatus{m_parts.recorder.Error()};
-  if (status.Ok()) status = SwapInto(row, kept);
+  if (status.Ok()) status = SwapInto(row, kept, seen);
   if (!status.Ok()) {
     keeper->Release(held, row.name, kept);
     Fail(row, status, FailedStep::kMove, !MayHaveMoved(row));
@@ -170,28 +170,43 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   Moved(row, keeper->InBackup(kept));
 }
 
-FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept) {
+FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen) {
   const FolderHandle& held = m_parts.indexFolders.Held();
   const FileServices& services = m_parts.services;
   // Renamed away to be kept, the name stands empty.
   if (kept.moved) return services.MoveNoReplace(m_parts.folder, row.name, held);
-  const FsStatus swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
+  FsStatus swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
+  // A swap whose reply was lost: the name holds the row's file.
+  if (!swapped.Ok() && MovedInto(seen, row.name)) swapped = FsStatus{};
   if (swapped.error == EINVAL || swapped.error == ENOSYS || swapped.error == EOPNOTSUPP) {
     // No swap on this file system: the rename replaces, the kept name holding the old file.
-    return FsStatus::FromResult(
+    FsStatus replaced = FsStatus::FromResult(
         services.System().RenameAt2(m_parts.folder.Fd(), row.name, held.Fd(), row.name, 0));
+    if (!replaced.Ok() && MovedInto(seen, row.name)) replaced = FsStatus{};
+    return replaced;
   }
   if (!swapped.Ok()) return swapped;
   struct stat out {};
   FsStatus looked = services.LookAt(m_parts.folder, row.name, out);
   if (looked.Ok() && IsSameFile(out, kept.identity)) {
-    // Its second name keeps it. Should this one stay, undo knows it for the kept file.
-    services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
-    return FsStatus{};
+    // Its second name keeps it. One that cannot go is swapped back, the row
+    // failed: the old file would else stand under the row's name.
+    const FsStatus removed = services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
+    if (removed.Ok() || !services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok()) return FsStatus{};
+    return removed;
   }
-  if (services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok()) return FsStatus{EEXIST};
-  // Neither could be swapped back: both files stand, the row's in its index folder.
+  // Saved there after the look: swapped back, the row fails. Where that fails
+  // too, both files stand, the row's in its index folder.
+  if (services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok() || !MovedInto(seen, row.name))
+    return FsStatus{EEXIST};
   return FsStatus{};
+}
+
+// Whether the held index folder's name holds the row's file as looked at.
+bool DirectMoveStep::MovedInto(const FileIdentity& seen, const std::string& target) const {
+  struct stat st {};
+  return seen.inode != 0 && m_parts.services.LookAt(m_parts.indexFolders.Held(), target, st).Ok() &&
+         IsSameFile(st, seen);
 }
 
 ReplacedFileKeeper* DirectMoveStep::Keeper() {

@@ -36,7 +36,8 @@ class DirectMoveStep final : public MoveStep {
   // in its place, the file there kept in the trash.
   void KeepBoth(const RunRow& row, const FileIdentity& seen);
   void Replace(const RunRow& row, const FileIdentity& seen);
-  FsStatus SwapInto(const RunRow& row, const KeptFile& kept);
+  FsStatus SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen);
+  bool MovedInto(const FileIdentity& seen, const std::string& target) const;
   // Finds where replaced files go, once; null when nowhere (m_keeperStatus).
   ReplacedFileKeeper* Keeper();
   void Moved(const RunRow& row, const std::string& keptAside = {});
