@@ -33,9 +33,9 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   if (plan.count == 0) {
     if (plan.changed > 0) {
       console.Say(summary);
-      return TellTheEnd(console, plan.rows, RunSummary(SortRunOutcome{.failures = plan.changed}, plan.changed,
-                                                       console.Page()),
-                        0, false);
+      return TellTheEnd(console, plan.rows,
+                        RunSummary(SortRunOutcome{.failures = plan.changed}, plan.changed, console.Page()), 0,
+                        false);
     }
     console.Say(summary + "\n" + texts::kNothingToMove);
     return kExitDone;

@@ -192,7 +192,8 @@ FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept, const
     // Its second name keeps it. One that cannot go is swapped back, the row
     // failed: the old file would else stand under the row's name.
     const FsStatus removed = services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
-    if (removed.Ok() || !services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok()) return FsStatus{};
+    if (removed.Ok() || !services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok())
+      return FsStatus{};
     return removed;
   }
   // Saved there after the look: swapped back, the row fails. Where that fails

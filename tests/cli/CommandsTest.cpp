@@ -559,14 +559,14 @@ TEST_F(CommandsTest, OnClashMarksEachTakenNameAndTheRunDoesItThenUndoTakesItBack
     int status;
   };
   const Case cases[] = {
-      {"move, default", false, ClashChoice::kMethodDefault, "fails", "移動できないファイル：1 件", "old", false,
-       kExitSomeStayed},
+      {"move, default", false, ClashChoice::kMethodDefault, "fails", "移動できないファイル：1 件", "old",
+       false, kExitSomeStayed},
       {"move, skip", false, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
        kExitSomeStayed},
       {"move, both", false, ClashChoice::kKeepBoth, "keeps-both", "名前に番号を付けて移動するファイル：1 件",
        "old", true, kExitDone},
-      {"move, replace", false, ClashChoice::kReplace, "replaces", "置き換えられるファイル：1 件", "new", false,
-       kExitDone},
+      {"move, replace", false, ClashChoice::kReplace, "replaces", "置き換えられるファイル：1 件", "new",
+       false, kExitDone},
       {"copy, default", true, ClashChoice::kMethodDefault, "replaces", "置き換えられるファイル：1 件", "new",
        false, kExitDone},
       {"copy, skip", true, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
@@ -612,7 +612,6 @@ TEST_F(CommandsTest, OnClashMarksEachTakenNameAndTheRunDoesItThenUndoTakesItBack
   }
 }
 
-
 // --plan FILE: the rows of --list -z, kept or edited, run as given; every
 // wrong row refuses the whole plan in words before anything moves.
 TEST_F(CommandsTest, APlanFileRunsAsGivenAndAWrongOneMovesNothing) {
@@ -628,26 +627,61 @@ TEST_F(CommandsTest, APlanFileRunsAsGivenAndAWrongOneMovesNothing) {
   };
   const Case cases[] = {
       {"as listed", row + space + newline, kExitDone, {"A/apple", "B/b c", "N/new\nline"}, "ファイル：3 件"},
-      {"a row left out", row + newline, kExitDone, {"A/apple", "N/new\nline", "b c"}, "移動したファイル：2 件"},
-      {"a folder of the user's", std::string("apple\0果物\0\0", 14) + space, kExitDone,
-       {"B/b c", "new\nline", "果物/apple"}, "ファイル：2 件"},
+      {"a row left out",
+       row + newline,
+       kExitDone,
+       {"A/apple", "N/new\nline", "b c"},
+       "移動したファイル：2 件"},
+      {"a folder of the user's",
+       std::string("apple\0果物\0\0", 14) + space,
+       kExitDone,
+       {"B/b c", "new\nline", "果物/apple"},
+       "ファイル：2 件"},
       {"nothing kept", "", kExitDone, {"apple", "b c", "new\nline"}, "移動するファイルはありません。"},
-      {"a folder that is a path", std::string("apple\0x/y\0\0", 11) + space, kExitRefused,
-       {"apple", "b c", "new\nline"}, "apple: "},
-      {"a folder that is the parent", std::string("apple\0..\0\0", 10), kExitRefused, {"apple", "b c", "new\nline"},
+      {"a folder that is a path",
+       std::string("apple\0x/y\0\0", 11) + space,
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "apple: "},
+      {"a folder that is the parent",
+       std::string("apple\0..\0\0", 10),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
        "計画ファイルに誤りがあるため、何も移動しませんでした。"},
-      {"an empty folder", std::string("apple\0\0\0", 8), kExitRefused, {"apple", "b c", "new\nline"}, "apple: "},
-      {"a name that is a path", std::string("../apple\0A\0\0", 12) + row, kExitRefused,
-       {"apple", "b c", "new\nline"}, "../apple: 一つのファイルの名前ではありません。"},
-      {"a name that is the parent", std::string("..\0A\0\0", 6), kExitRefused, {"apple", "b c", "new\nline"},
+      {"an empty folder",
+       std::string("apple\0\0\0", 8),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "apple: "},
+      {"a name that is a path",
+       std::string("../apple\0A\0\0", 12) + row,
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "../apple: 一つのファイルの名前ではありません。"},
+      {"a name that is the parent",
+       std::string("..\0A\0\0", 6),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
        "..: 一つのファイルの名前ではありません。"},
-      {"a name twice", row + std::string("apple\0B\0\0", 9), kExitRefused, {"apple", "b c", "new\nline"},
+      {"a name twice",
+       row + std::string("apple\0B\0\0", 9),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
        "apple: 計画ファイルに二度書かれています。"},
-      {"a name not in the folder", row + std::string("ghost\0G\0\0", 9), kExitRefused,
-       {"apple", "b c", "new\nline"}, "ghost: このフォルダにないファイルです。"},
-      {"a field missing", std::string("apple\0A\0", 8), kExitRefused, {"apple", "b c", "new\nline"},
+      {"a name not in the folder",
+       row + std::string("ghost\0G\0\0", 9),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "ghost: このフォルダにないファイルです。"},
+      {"a field missing",
+       std::string("apple\0A\0", 8),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
        "計画ファイルの形式が --list -z の出力"},
-      {"no NUL at the end", std::string("apple\0A\0fails", 13), kExitRefused, {"apple", "b c", "new\nline"},
+      {"no NUL at the end",
+       std::string("apple\0A\0fails", 13),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
        "計画ファイルの形式が --list -z の出力"},
   };
   for (const Case& c : cases) {
@@ -678,10 +712,10 @@ TEST_F(CommandsTest, APlanFilesRowWhoseFileChangedSinceFailsWithItsReason) {
   struct stat written {};
   ASSERT_EQ(::stat((planDir / "plan").c_str(), &written), 0);
   // File times go by the kernel's coarse clock: past it, a change is later.
-  for (struct timespec now {}; ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-                               (now.tv_sec - written.st_mtim.tv_sec) * 1000000000L +
-                                       (now.tv_nsec - written.st_mtim.tv_nsec) <
-                                   50'000'000L;) {
+  for (struct timespec now{};
+       ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+       (now.tv_sec - written.st_mtim.tv_sec) * 1000000000L + (now.tv_nsec - written.st_mtim.tv_nsec) <
+           50'000'000L;) {
     sched_yield();
   }
   m_folder.WriteFile("apple", "a, edited");
@@ -699,7 +733,8 @@ TEST_F(CommandsTest, APlanFilesRowWhoseFileChangedSinceFailsWithItsReason) {
   EXPECT_EQ(m_folder.ReadFile("B/berry"), "b");
   EXPECT_EQ(m_folder.ReadFile("cherry"), "c");
   const std::string said = m_streams.ErrText();
-  EXPECT_NE(said.find("apple: 一覧を作った後にファイルが変更されたため、移動しませんでした。"), std::string::npos)
+  EXPECT_NE(said.find("apple: 一覧を作った後にファイルが変更されたため、移動しませんでした。"),
+            std::string::npos)
       << said;
   EXPECT_TRUE(said.ends_with("移動したファイル：1 件、失敗したファイル：1 件\n")) << said;
 }

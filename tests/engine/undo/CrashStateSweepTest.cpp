@@ -285,7 +285,8 @@ class CopyCrashSweep {
       // Put aside as a flush would: a direct move flushes no folder, and a
       // layout of the folders as before the run brings its names back.
       for (const auto& [name, inode] : beforeListings[folder]) {
-        if (inode != 0) ::link((folder + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
+        if (inode != 0)
+          ::link((folder + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
       }
     }
   }
@@ -375,7 +376,8 @@ class CopyCrashSweep {
       if (ReadJournal(FileServices(), journal, contents, error) == JournalProblem::kNone) {
         for (const JournalRecord& record : contents.records) recorded.insert(record.name);
         // A direct move's plan lasts before anything moves, a replaced file's line before its swap.
-        for (size_t row = 0; row < contents.planned.Size(); ++row) recorded.insert(std::string(contents.planned.Name(row)));
+        for (size_t row = 0; row < contents.planned.Size(); ++row)
+          recorded.insert(std::string(contents.planned.Name(row)));
       }
     }
     const FolderTree after = WithoutEmptyFolders(ReadFolderTree(fixture.In()), before);
@@ -556,8 +558,8 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelet
 // direct move that replaces (the file there kept in the trash, its line
 // flushed, then the names swapped and the one brought out removed).
 TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAKeepBothOrAMoveThatReplaces) {
-  for (const SweptRun run : {SweptRun{kCopyThenDelete, ClashChoice::kKeepBoth},
-                             SweptRun{kMoveDirectly, ClashChoice::kReplace}}) {
+  for (const SweptRun run :
+       {SweptRun{kCopyThenDelete, ClashChoice::kKeepBoth}, SweptRun{kMoveDirectly, ClashChoice::kReplace}}) {
     SCOPED_TRACE(run.method == kCopyThenDelete ? "copy, keep both" : "move, replace");
     const auto [states, moments] = SweepCuts(run);
     std::printf("crash states checked: %ld, over %ld moments\n", states, moments);
