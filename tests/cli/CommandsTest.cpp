@@ -701,6 +701,26 @@ TEST_F(CommandsTest, APlanFileRunsAsGivenAndAWrongOneMovesNothing) {
   }
 }
 
+// In a reading index style a row has four fields, the reading last; the
+// plan file is read with the style it was listed in.
+TEST_F(CommandsTest, APlanFileInAReadingStyleHasFourFieldsARow) {
+  m_folder.WriteFile("apple", "a");
+  m_folder.WriteFile("berry", "b");
+  TempDir planDir;
+  planDir.WriteFile("plan", std::string("apple\0A\0\0\0", 10));
+  CommandRequest request = Request();
+  request.indexStyle = IndexStyle::kSyllabaryRow;
+  request.planFile = planDir / "plan";
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitDone) << m_streams.ErrText();
+  EXPECT_EQ(m_folder.ReadFile("A/apple"), "a");
+  EXPECT_EQ(m_folder.ReadFile("berry"), "b");
+  // Three fields a row are not this style's.
+  request.indexStyle = IndexStyle::kSyllabaryRow;
+  planDir.WriteFile("plan", std::string("berry\0B\0\0", 8));
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitRefused);
+  EXPECT_EQ(m_folder.ReadFile("berry"), "b");
+}
+
 // A file changed after the plan file was written is not the one the plan
 // kept: it stays, its row failed with the reason, the others go.
 TEST_F(CommandsTest, APlanFilesRowWhoseFileChangedSinceFailsWithItsReason) {
