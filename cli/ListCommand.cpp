@@ -26,6 +26,8 @@ std::string_view MarkWord(PlanOutcome outcome) {
       return "replaces";
     case PlanOutcome::kMovesFolder:
       return "folder";
+    case PlanOutcome::kKeepsBoth:
+    case PlanOutcome::kStays:
     case PlanOutcome::kNone:
       break;
   }
@@ -40,7 +42,7 @@ void AddWord(std::string& words, std::string_view word) {
 // The outcome's word under the clash choice, "keeps-both" for a file that
 // goes in beside one of its name, then "hidden" for a file named with a
 // leading "." that goes: "replaces,hidden".
-std::string MarkWords(PlanFlags flags, int32_t method, ClashChoice clash) {
+std::string MarkWords(PlanFlags flags, MoveMethod method, ClashChoice clash) {
   bool keepsBoth = false;
   const PlanOutcome outcome = OutcomeUnder(flags, method, clash, keepsBoth);
   std::string words(MarkWord(outcome));
@@ -107,7 +109,7 @@ class PlanWriter {
 int ListFolder(const CommandRequest& request, Console& console, const FileServices& services) {
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
-  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const MoveMethod method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
 
   const bool readings = IsReadingStyle(request.indexStyle);
   PlanWriter writer(console.Out());

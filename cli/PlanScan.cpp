@@ -36,7 +36,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   return kExitDone;
 }
 
-PlanOutcome OutcomeUnder(PlanFlags flags, int32_t method, ClashChoice clash, bool& keepsBoth) {
+PlanOutcome OutcomeUnder(PlanFlags flags, MoveMethod method, ClashChoice clash, bool& keepsBoth) {
   keepsBoth = false;
   const bool link = (flags & kPlanEntryIsLink) != 0;
   const PlanOutcome outcome = OutcomeOf(PlanMark{flags, link}, method);
@@ -58,7 +58,7 @@ PlanOutcome OutcomeUnder(PlanFlags flags, int32_t method, ClashChoice clash, boo
   return PlanOutcome::kFails;
 }
 
-PlanCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
+PlanCounts CountOutcomes(const ScannedPlan& plan, MoveMethod method) {
   PlanCounts counts;
   const ClashChoice clash = plan.rows.Clash();
   for (const auto& [row, flags] : plan.rows.Flagged()) {

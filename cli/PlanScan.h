@@ -27,7 +27,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
 
 // How a marked row ends under a method and the clash choice every row
 // takes; keepsBoth: it goes in beside the file its name is taken by.
-PlanOutcome OutcomeUnder(PlanFlags flags, int32_t method, ClashChoice clash, bool& keepsBoth);
+PlanOutcome OutcomeUnder(PlanFlags flags, MoveMethod method, ClashChoice clash, bool& keepsBoth);
 
 struct PlanCounts {
   PlanOutcomeCounts outcomes;
@@ -35,7 +35,7 @@ struct PlanCounts {
 };
 
 // How the marked rows end under the request's method and clash choice.
-PlanCounts CountOutcomes(const ScannedPlan& plan, int32_t method);
+PlanCounts CountOutcomes(const ScannedPlan& plan, MoveMethod method);
 // The plan's count, its marks' summary and the folders left out, as lines.
 std::string PlanSummary(const ScannedPlan& plan, const PlanCounts& counts);
 

@@ -16,7 +16,7 @@ void RowTeller::Succeeded(const RunRow& row, const std::string& keptAside) {
     Contained([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, Dropped);
   }
   Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
-  if (m_options.SaveLog())
+  if (m_options.saveLog)
     m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside, 0, row.placedAs});
 }
 

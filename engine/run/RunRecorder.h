@@ -17,6 +17,7 @@
 #include "journal/JournalWriter.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
+#include "plan/MoveMethod.h"
 #include "plan/RowChoice.h"
 #include "run/ProgressView.h"
 
@@ -31,7 +32,7 @@ class RunRecorder {
   // With ahead, the rows follow through Plan() and Seal(). style: how the
   // plan's index folders were named, said in the header.
   // choices: some row's clash needs the journal's lines for it.
-  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
+  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, MoveMethod method,
              IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false,
              bool choices = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);

@@ -70,7 +70,7 @@ class SortRunner {
     if (m_folder.IsOpen() && m_input.fileCount > 0 && !m_step->BeginJournal(WallClockNow())) {
       return JournalRefused();
     }
-    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
+    if (m_input.options.saveLog) m_log.Start(m_input.folder);
 
     int32_t rowsReached = 0;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
@@ -103,7 +103,7 @@ class SortRunner {
  private:
   std::unique_ptr<MoveStep> MakeStep() {
     const RunParts parts{m_input, m_list, m_services, m_folder, m_log, m_teller, m_recorder, m_indexFolders};
-    if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
+    if (m_input.options.moveMethod == kCopyThenDelete) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }
 
@@ -129,7 +129,7 @@ class SortRunner {
     row.name = m_list.ReadCell(row.number, kColumnName);
     m_view.SetCurrentFile(row.name);
     row.indexFolder = m_list.ReadCell(row.number, kColumnIndexFolder);
-    row.clash = ResolvedClash(m_list.ReadChoice(row.number).clash, m_input.options.CopyThenDelete());
+    row.clash = ResolvedClash(m_list.ReadChoice(row.number).clash, m_input.options.moveMethod == kCopyThenDelete);
 
     if (!m_folder.IsOpen()) {
       RowFailed(row, m_folderStatus, FailedStep::kFolder);

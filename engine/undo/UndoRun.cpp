@@ -81,7 +81,7 @@ class UndoRunner {
           m_keptLeft.insert(sequence);
       }
     }
-    if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
+    if (m_input.options.saveLog) m_log.Continue(m_header.folder + "/");
     Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
 
     bool aborted = false;
@@ -216,7 +216,7 @@ class UndoRunner {
   }
 
   void WriteLogLine(const Row& row, LogOutcome code, const LogNote& note = {}) {
-    if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code, note);
+    if (m_input.options.saveLog) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
   // A journal that cannot be written never stops the undo; the user hears of

@@ -58,7 +58,7 @@ TEST(NumberedNameTest, TheNumberGoesBeforeTheLastExtensionAndALeadingDotIsNone) 
 
 struct ChoiceCase {
   const char* what;
-  int method;
+  MoveMethod method;
   ClashChoice choice;
   const char* result;    // the row's Result cell
   FolderTree after;      // "in" after the run (the trash aside)
@@ -122,7 +122,7 @@ TEST_P(ClashChoiceRunTest, TheRowDoesWhatWasChosenAndUndoTakesItBack) {
   ASSERT_EQ(list.rows[0][0], "a.txt");
   list.choices[0].clash = c.choice;
 
-  const SortRunOutcome outcome = fixture.Sort(Options{c.method, 1, 0}, list);
+  const SortRunOutcome outcome = fixture.Sort(Options{c.method, true, false}, list);
 
   EXPECT_EQ(outcome.failures, c.failed ? 1 : 0);
   EXPECT_THAT(list.Column(2), ElementsAre(c.result, "OK"));
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, ClashChoiceRunTest, ::testing::ValuesIn(kChoic
 // Another program takes "a (2).txt" after the run looked at it and before
 // its rename: the rename refuses, and the file goes to the next number.
 TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
-  for (const int method : {kMoveDirectly, kCopyThenDelete}) {
+  for (const MoveMethod method : {kMoveDirectly, kCopyThenDelete}) {
     SCOPED_TRACE(method);
     UndoFixture fixture;
     fixture.outer.MakeFolder("in/A");
@@ -183,7 +183,7 @@ TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
           return false;
         },
         EIO);
-    const SortRunOutcome outcome = fixture.Sort(Options{method, 0, 0}, list, FileServices(faulty));
+    const SortRunOutcome outcome = fixture.Sort(Options{method, false, false}, list, FileServices(faulty));
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(ReadFolderTree(fixture.In()), (FolderTree{{"A", FolderEntryOf()},
                                                         {"A/a (2).txt", FileEntry("saved meanwhile")},
@@ -206,7 +206,7 @@ TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
 TEST(ClashChoiceRaceTest, UndoFindsWhatALostLineOrACutSwapLeft) {
   struct Case {
     const char* what;
-    int method;
+    MoveMethod method;
     bool keepBoth;
   };
   for (const Case c :
@@ -219,7 +219,7 @@ TEST(ClashChoiceRaceTest, UndoFindsWhatALostLineOrACutSwapLeft) {
     MemoryPlanList list;
     ASSERT_EQ(fixture.Scan(list), 2);
     list.choices[0].clash = keepBoth ? ClashChoice::kKeepBoth : ClashChoice::kReplace;
-    ASSERT_EQ(fixture.Sort(Options{c.method, 0, 0}, list).failures, 0);
+    ASSERT_EQ(fixture.Sort(Options{c.method, false, false}, list).failures, 0);
     const UndoCandidate candidate = fixture.Candidate();
     if (keepBoth) {
       // The journal as a cut left it: without its placed line.
@@ -244,7 +244,7 @@ TEST(ClashChoiceRaceTest, UndoFindsWhatALostLineOrACutSwapLeft) {
 
 // No number fits a name's 255 bytes: the row fails and says why.
 TEST(ClashChoiceRaceTest, ANameWithNoRoomForItsNumberFailsAsTooLong) {
-  for (const int method : {kMoveDirectly, kCopyThenDelete}) {
+  for (const MoveMethod method : {kMoveDirectly, kCopyThenDelete}) {
     SCOPED_TRACE(method);
     UndoFixture fixture;
     const std::string name = std::string(253, 'x') + ".t";
@@ -254,7 +254,7 @@ TEST(ClashChoiceRaceTest, ANameWithNoRoomForItsNumberFailsAsTooLong) {
     MemoryPlanList list;
     ASSERT_EQ(fixture.Scan(list), 1);
     list.choices[0].clash = ClashChoice::kKeepBoth;
-    const SortRunOutcome outcome = fixture.Sort(Options{method, 0, 0}, list);
+    const SortRunOutcome outcome = fixture.Sort(Options{method, false, false}, list);
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(list.failures.at(0).error, ENAMETOOLONG);
     EXPECT_EQ(fixture.outer.ReadFile("in/" + name), "new");

@@ -135,7 +135,7 @@ void SweepAMove(ClashChoice a2Clash) {
       renameBefore = true;
     }
   };
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, list, FileServices(recording));
+  fixture.Sort(Options{kMoveDirectly, false, false}, list, FileServices(recording));
   recording.onCall = nullptr;
   dropFailedRename();
   const std::string journalPath = NewestJournal(fixture.RunsFolder());
@@ -192,7 +192,7 @@ void SweepAMove(ClashChoice a2Clash) {
           MemoryPlanList undoList;
           MemoryProgressView view;
           ListUndoRows(candidate.contents, undoList);
-          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "",
+          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
                                 nullptr};
           RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
                   fixture.Utf8());
@@ -266,7 +266,7 @@ bool ChangesTheDisk(const std::string& line) {
 
 // How a swept run goes: its method, and what a1 does where its name is taken.
 struct SweptRun {
-  int method = kCopyThenDelete;
+  MoveMethod method = kCopyThenDelete;
   ClashChoice a1Clash = ClashChoice::kMethodDefault;
 };
 
@@ -417,7 +417,8 @@ class CopyCrashSweep {
     MemoryPlanList undoList;
     MemoryProgressView view;
     ListUndoRows(candidate.contents, undoList);
-    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
+                          nullptr};
     RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
             fixture.Utf8());
   }
@@ -479,7 +480,7 @@ class CopyCrashSweep {
         if (inode != 0) ::link((path + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
       }
     };
-    fixture.Sort(Options{m_run.method, 0, 0}, list, FileServices(recording));
+    fixture.Sort(Options{m_run.method, false, false}, list, FileServices(recording));
     tell(kRanThrough);
     std::abort();  // tell never returns
   }

@@ -98,7 +98,7 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     fixture.Scan(runList);
     for (int32_t row = 0; row < runList.Count(); ++row) runList.choices[row].clash = GetParam().clash;
     const bool leaves =
-        !GetParam().runOptions.CopyThenDelete() && GetParam().clash == ClashChoice::kMethodDefault;
+        !(GetParam().runOptions.moveMethod == kCopyThenDelete) && GetParam().clash == ClashChoice::kMethodDefault;
     EXPECT_EQ(fixture.Sort(GetParam().runOptions, runList).failures, leaves ? 1 : 0) << what;
 
     FaultyFileSystem faulty;
@@ -106,7 +106,8 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     MemoryPlanList list;
     MemoryProgressView view;
     const size_t descriptors = OpenDescriptorCount();
-    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, 1, 0});
+    const UndoOutcome outcome =
+        fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, true, false});
     const long calls = faulty.TotalCalls();
 
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
@@ -221,11 +222,11 @@ TEST_P(UndoFaultSweepTest, NothingIsLostWhicheverCallOfTheUndoFails) {
 }
 
 const Variant kVariants[] = {
-    {"Move", Options{kMoveDirectly, 0, 0}},
-    {"Copy", Options{kCopyThenDelete, 0, 0}},
-    {"MoveKeepingBoth", Options{kMoveDirectly, 0, 0}, ClashChoice::kKeepBoth},
-    {"MoveReplacing", Options{kMoveDirectly, 0, 0}, ClashChoice::kReplace},
-    {"CopyKeepingBoth", Options{kCopyThenDelete, 0, 0}, ClashChoice::kKeepBoth},
+    {"Move", Options{kMoveDirectly, false, false}},
+    {"Copy", Options{kCopyThenDelete, false, false}},
+    {"MoveKeepingBoth", Options{kMoveDirectly, false, false}, ClashChoice::kKeepBoth},
+    {"MoveReplacing", Options{kMoveDirectly, false, false}, ClashChoice::kReplace},
+    {"CopyKeepingBoth", Options{kCopyThenDelete, false, false}, ClashChoice::kKeepBoth},
 };
 
 INSTANTIATE_TEST_SUITE_P(Undos, UndoFaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
