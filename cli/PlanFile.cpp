@@ -88,13 +88,13 @@ int TakePlanFile(const CommandRequest& request, Console& console, const FileServ
                  ScannedPlan& plan) {
   PlanFileText text;
   if (const FsStatus read = ReadPlanFile(services, request.planFile, text); !read.Ok()) {
-    console.Say(std::string(texts::kPlanUnreadable) + console.Page().ToUtf8(request.planFile) + "\n" +
-                ErrorWords(read.error));
+    console.PrintLines(std::string(texts::kPlanUnreadable) + console.Page().ToUtf8(request.planFile) + "\n" +
+                       ErrorWords(read.error));
     return kExitRefused;
   }
   std::vector<PlanFileRow> fileRows;
   if (!SplitRows(text.bytes, IsReadingStyle(request.indexStyle) ? 4 : 3, fileRows)) {
-    console.Say(texts::kPlanMalformed);
+    console.PrintLines(texts::kPlanMalformed);
     return kExitRefused;
   }
 
@@ -123,14 +123,14 @@ int TakePlanFile(const CommandRequest& request, Console& console, const FileServ
           CheckChosenIndexFolder(request.folder, std::string(fileRow.indexFolder), own));
     }
     if (fault != nullptr || !folderFault.empty()) {
-      console.SayOfName(fileRow.name, fault != nullptr ? std::string(fault) : folderFault);
+      console.PrintNameLine(fileRow.name, fault != nullptr ? std::string(fault) : folderFault);
       refused = true;
       continue;
     }
     taken[static_cast<size_t>(found->second)] = &fileRow;
   }
   if (refused) {
-    console.Say(texts::kPlanRefused);
+    console.PrintLines(texts::kPlanRefused);
     return kExitRefused;
   }
 

@@ -19,8 +19,8 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
              ScannedPlan& plan) {
   FolderHandle folder;
   if (const FsStatus opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
-    console.Say(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
-                ErrorWords(opened.error));
+    console.PrintLines(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
+                       ErrorWords(opened.error));
     return kExitRefused;
   }
   const std::string logPath =
@@ -28,8 +28,8 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   // The same folders left out as in the window.
   const OwnFolders own(services, OwnPlacesFromEnvironment(), ::geteuid());
   OwnFoldersLeftOut leftOut{own};
-  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
-                          nullptr, &leftOut, request.indexStyle);
+  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath,
+                          IndexLookup::kChooseByCost, nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
   plan.rows.ChooseClash(request.onClash);
   if (!request.planFile.empty()) return TakePlanFile(request, console, services, plan);

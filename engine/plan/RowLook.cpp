@@ -48,7 +48,7 @@ PlanFlags FlagOneRow(const std::string& folderText, const std::string& name, con
 
   OneRowFlags flags;
   FlagRows(folderText, entries, {ScannedRow{0, &*row, indexFolder}}, flags, services, user,
-           LookInside::kLookEach);
+           IndexLookup::kLookPerRow);
   return flags.flags;
 }
 

@@ -5,7 +5,7 @@
 
 #include "files/NumberedName.h"
 #include "plan/PlanFlags.h"
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -20,15 +20,15 @@ bool DirectMoveStep::BeginJournal(const struct timespec& started) {
   // A plan written ahead has no record per row to name the index folder as
   // it stood: undo looks only at the folders this run made.
   m_parts.indexFolders.RecordFolders(false);
-  Contained(
+  RunWithoutThrow(
       [&] {
         StartRunJournal(m_parts, started, true);
         WritePlan();
       },
       // A plan cut short holds only some of the rows: the run does not start.
-      [&](int error) { m_parts.recorder.Broke(error); });
+      [&](int error) { m_parts.recorder.NoteWriteError(error); });
   if (m_parts.recorder.Failed()) return false;
-  m_parts.recorder.TellFailuresAs(texts::kJournalWriteFailed);
+  m_parts.recorder.ShowFailuresAs(texts::kJournalWriteFailed);
   return true;
 }
 
@@ -55,7 +55,7 @@ void DirectMoveStep::WritePlan() {
 
 // A file another user owns cannot be moved out of a sticky folder (as /tmp
 // is): refused before its index folder is made for nothing.
-FsStatus DirectMoveStep::MayGo(const struct stat& st) const {
+FsStatus DirectMoveStep::CheckMovable(const struct stat& st) const {
   const struct stat* chosen = m_parts.indexFolders.ChosenFolder();
   if (chosen != nullptr && StickyKeeps(*chosen, st.st_uid, m_parts.indexFolders.User())) {
     return FsStatus{EPERM};
@@ -63,7 +63,7 @@ FsStatus DirectMoveStep::MayGo(const struct stat& st) const {
   return FsStatus{};
 }
 
-void DirectMoveStep::Carry(const RunRow& row) {
+void DirectMoveStep::MoveRow(const RunRow& row) {
   FileIdentity seen;
   if (const FsStatus looked = StillAsPlanned(row, seen); !looked.Ok()) {
     Fail(row, looked, looked.error == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
@@ -90,7 +90,7 @@ void DirectMoveStep::Carry(const RunRow& row) {
 
 void DirectMoveStep::Moved(const RunRow& row, const std::string& keptAside) {
   m_parts.recorder.Moved();
-  m_parts.teller.Succeeded(row, keptAside);
+  m_parts.reporter.Succeeded(row, keptAside);
 }
 
 // Each number is looked at first, so that the journal hears only of the
@@ -213,7 +213,7 @@ bool DirectMoveStep::MovedInto(const FileIdentity& seen, const std::string& targ
 ReplacedFileKeeper* DirectMoveStep::Keeper() {
   if (!m_keeperSought) {
     m_keeperSought = true;
-    Contained(
+    RunWithoutThrow(
         [&] {
           std::string folder = m_parts.recorder.Folder();
           if (folder.empty()) m_keeperStatus = m_parts.services.PathOf(m_parts.folder, folder);
@@ -227,7 +227,7 @@ ReplacedFileKeeper* DirectMoveStep::Keeper() {
   return m_keeper ? &*m_keeper : nullptr;
 }
 
-void DirectMoveStep::TellKept(SortRunOutcome& outcome) const {
+void DirectMoveStep::ReportKept(SortRunOutcome& outcome) const {
   if (!m_keeper) return;
   outcome.keptAside = m_keeper->KeptInBackup();
   outcome.keptInTrash = m_keeper->KeptInTrash();
@@ -236,7 +236,7 @@ void DirectMoveStep::TellKept(SortRunOutcome& outcome) const {
 
 void DirectMoveStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) {
   LeftToUndo(row, status, untouched);
-  m_parts.teller.MoveFailed(row, status, step);
+  m_parts.reporter.MoveFailed(row, status, step);
 }
 
 // A row that failed: the journal says so when its file surely did not

@@ -14,7 +14,7 @@ namespace zentabi {
 namespace {
 
 // What a name in an open folder holds, as undo compares it with the journal.
-struct Seen {
+struct EntryAtName {
   int error = 0;  // 0: st holds the entry; ENOENT: no such name
   struct stat st {};
 
@@ -22,10 +22,10 @@ struct Seen {
   bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
 };
 
-Seen LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
-  Seen seen;
-  seen.error = services.LookAt(folder, name, seen.st).error;
-  return seen;
+EntryAtName LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
+  EntryAtName entry;
+  entry.error = services.LookAt(folder, name, entry.st).error;
+  return entry;
 }
 
 FailedStep StepOfIndexFolder(FsStatus status) {
@@ -44,7 +44,7 @@ FsStatus Changed(FsStatus status) {
 UndoRow::UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder)
     : m_services(services), m_header(header), m_folder(folder) {}
 
-UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
+UndoRow::Outcome UndoRow::BringBack(const JournalRecord& record) {
   if (!IsEntryName(record.name) || !IsEntryName(record.indexFolder)) return {FsStatus{EINVAL}};
   const FsStatus opened = OpenIndexFolder(record);
   if (!opened.Ok()) {
@@ -66,7 +66,7 @@ UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
   return {};
 }
 
-void UndoRow::LetGo() {
+void UndoRow::CloseIndexFolder() {
   m_index.Reset();
   m_indexName.clear();
 }
@@ -75,7 +75,7 @@ FsStatus UndoRow::OpenIndexFolder(const JournalRecord& record) {
   if (m_index.IsOpen() && m_indexName == record.indexFolder && m_indexInode == record.indexFolderInode) {
     return FsStatus{};
   }
-  LetGo();
+  CloseIndexFolder();
   FolderHandle index;
   FsStatus opened = m_services.OpenSubfolder(m_folder, record.indexFolder, index);
   // A link or a file now stands at its name: not the folder the run used.
@@ -97,10 +97,10 @@ FsStatus UndoRow::OpenIndexFolder(const JournalRecord& record) {
 // file found back already (a run killed before its move, a reply lost) is done.
 FsStatus UndoRow::PutBack(const JournalRecord& record) {
   const std::string placedAs = PlacedName(record);
-  const Seen atIndex = LookAt(m_services, m_index, placedAs);
+  const EntryAtName atIndex = LookAt(m_services, m_index, placedAs);
   const bool copied = m_header.method == kCopyThenDelete;
   if (atIndex.Holds(record.placed)) {
-    const Seen atFolder = LookAt(m_services, m_folder, record.name);
+    const EntryAtName atFolder = LookAt(m_services, m_folder, record.name);
     if (copied && atFolder.Holds(record.source)) {
       // The source was never deleted: the copy is all there is to take back.
       return Changed(m_services.DeleteIfUnchanged(m_index, placedAs, record.placed));
@@ -138,9 +138,9 @@ std::string UndoRow::PlacedName(const JournalRecord& record) const {
   for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
     std::string candidate = NumberedName(record.name, number);
     if (candidate.empty()) break;
-    const Seen seen = LookAt(m_services, m_index, candidate);
-    if (seen.Holds(record.placed)) return candidate;
-    if (seen.error != 0) break;
+    const EntryAtName entry = LookAt(m_services, m_index, candidate);
+    if (entry.Holds(record.placed)) return candidate;
+    if (entry.error != 0) break;
   }
   return record.name;
 }
@@ -155,7 +155,7 @@ bool UndoRow::KeptStillHolds(const KeptFile& kept) const {
 // A copy's source was never deleted, or the file came back before its mark
 // reached the journal.
 bool UndoRow::IsBackAlready(const JournalRecord& record) const {
-  const Seen atFolder = LookAt(m_services, m_folder, record.name);
+  const EntryAtName atFolder = LookAt(m_services, m_folder, record.name);
   return atFolder.Holds(record.placed) ||
          (m_header.method == kCopyThenDelete && atFolder.Holds(record.source));
 }
