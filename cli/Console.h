@@ -23,9 +23,9 @@ class Console {
   bool ErrorIsTerminal() const { return m_errorIsTerminal; }
 
   // Lines of UTF-8 text, each ending in a newline.
-  void Say(std::string_view utf8);
+  void PrintLines(std::string_view utf8);
   // A name as one line shows it (bytes in the code page), ": ", then words.
-  void SayOfName(std::string_view name, std::string_view utf8);
+  void PrintNameLine(std::string_view name, std::string_view utf8);
   // Text left open for an answer on the same line.
   void Ask(std::string_view utf8);
   // The progress line, drawn over the last one; nothing where standard

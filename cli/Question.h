@@ -13,7 +13,8 @@ namespace zentabi::cli {
 // details: lines said before the question (UTF-8, may be empty). yes: --yes
 // was given, and nothing is asked or said. kExitDone when the work may go
 // ahead; else the exit status, and why nothing was done said.
-int AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question, bool yes);
+int AskConfirmation(Console& console, std::FILE* in, std::string_view details, std::string_view question,
+                    bool yes);
 
 // Whether an answer line means yes: "y" or "yes", in any case, blanks around it.
 bool IsYes(std::string_view line);

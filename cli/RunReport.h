@@ -15,8 +15,8 @@ namespace zentabi::cli {
 // Each failed row, then the summary, then that a signal stopped the work
 // (signal, or 0); returns the exit status. everyRowDone: no row failed or
 // was left.
-int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summary, int signal,
-               bool everyRowDone);
+int PrintEndReport(Console& console, const PlanRows& rows, const std::string& summary, int signal,
+                   bool everyRowDone);
 
 // "移動したファイル：N 件、失敗したファイル：M 件" and, as they apply, the rows
 // an abort left, and the replaced files with where they went (UTF-8).

@@ -15,7 +15,7 @@ QMargins FrameMargins(const QWidget& window) {
 
 // The top left corner that keeps as much of frame on screen as fits, the
 // top left first.
-QPoint KeptOn(const QRect& screen, QRect frame) {
+QPoint OnScreenTopLeft(const QRect& screen, QRect frame) {
   frame.moveRight(std::min(frame.right(), screen.right()));
   frame.moveBottom(std::min(frame.bottom(), screen.bottom()));
   frame.moveLeft(std::max(frame.left(), screen.left()));
@@ -41,7 +41,7 @@ void PlaceOverOwner(QWidget& window) {
   QRect frame(QPoint(), window.size().grownBy(margins));
   frame.moveCenter(owner->frameGeometry().center());
   QScreen* screen = owner->screen();
-  window.move(screen != nullptr ? KeptOn(screen->availableGeometry(), frame) : frame.topLeft());
+  window.move(screen != nullptr ? OnScreenTopLeft(screen->availableGeometry(), frame) : frame.topLeft());
   // Placed for the owner, not by anyone: the next showing places it again.
   window.setAttribute(Qt::WA_Moved, false);
 }

@@ -9,7 +9,7 @@ namespace zentabi::kernel {
 // A call interrupted by a signal before it did anything is simply made again.
 // close is the exception: Linux has released the descriptor even then.
 template <typename Call>
-auto Retried(Call call) -> decltype(call()) {
+auto RetryOnInterrupt(Call call) -> decltype(call()) {
   for (;;) {
     auto result = call();
     if (result >= 0) return result;
@@ -17,7 +17,7 @@ auto Retried(Call call) -> decltype(call()) {
   }
 }
 
-inline int Checked(int result) {
+inline int ResultOrErrno(int result) {
   return result < 0 ? -errno : result;
 }
 

@@ -24,7 +24,7 @@ class JournalParser {
   // Whether the opening lines are read: what follows cannot refuse the journal.
   bool Opened() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
-  void Take(std::string_view chunk);
+  void ReadChunk(std::string_view chunk);
 
   // A last line without its LF is a write cut short; so is an opening line
   // that never got its end (a run killed as it began).

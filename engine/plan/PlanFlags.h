@@ -21,7 +21,7 @@ namespace zentabi {
 
 // How the names inside an existing index folder are looked up: whichever
 // costs less, one listing of the folder, or one look per row.
-enum class LookInside { kCheaper, kList, kLookEach };
+enum class IndexLookup { kChooseByCost, kListFolder, kLookPerRow };
 
 struct ScannedRow {
   int32_t row = 0;
@@ -41,7 +41,7 @@ bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& en
 // unflagged. user: whom the run will act as.
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
               const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services, uid_t user,
-              LookInside look = LookInside::kCheaper);
+              IndexLookup look = IndexLookup::kChooseByCost);
 
 // Whether an index folder owned by folderOwner may take the files of user,
 // who sorts a folder owned by chosenOwner: the user's own; for root, root's

@@ -17,13 +17,13 @@ class DirectMoveStep final : public MoveStep {
 
   bool BeginJournal(const struct timespec& started) override;
   bool Stopped() const override { return false; }
-  FsStatus MayGo(const struct stat& st) const override;
+  FsStatus CheckMovable(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kMove; }
-  void Carry(const RunRow& row) override;
+  void MoveRow(const RunRow& row) override;
   void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
   void FinishWaiting() override {}  // nothing waits: each move is told as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
-  void TellKept(SortRunOutcome&) const override {}  // a move replaces nothing
+  void ReportKept(SortRunOutcome&) const override {}  // a move replaces nothing
 
  private:
   void WritePlan();

@@ -16,7 +16,7 @@
 #include "plan/PlanList.h"
 #include "run/IndexFolders.h"
 #include "run/RowLog.h"
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
 #include "run/SortRun.h"
@@ -31,7 +31,7 @@ struct RunParts {
   const FileServices& services;
   const FolderHandle& folder;  // the chosen folder, open before the first row
   RowLog& log;
-  RowTeller& teller;
+  RowOutcomeReporter& reporter;
   RunRecorder& recorder;
   IndexFolders& indexFolders;
 };
@@ -53,13 +53,13 @@ class MoveStep {
   virtual bool Stopped() const = 0;
   // What this method cannot do with the row's file as it lies now (st, its
   // lstat); looked at before its index folder is made.
-  virtual FsStatus MayGo(const struct stat& st) const = 0;
+  virtual FsStatus CheckMovable(const struct stat& st) const = 0;
   // Where a row fails when this method itself fails it.
   virtual FailedStep OwnFailure() const = 0;
   // Takes the row's file into the held index folder, then tells the row its
   // outcome (counted, its Result cell, the bar and its log line, through
-  // RowTeller), or leaves it waiting to be told at the batch's end.
-  virtual void Carry(const RunRow& row) = 0;
+  // RowOutcomeReporter), or leaves it waiting to be told at the batch's end.
+  virtual void MoveRow(const RunRow& row) = 0;
   // Tells a row that failed at step. untouched: surely before its file was
   // touched; else undo may have to look for it.
   virtual void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) = 0;
@@ -73,7 +73,7 @@ class MoveStep {
   // the rows begun), or -1 for none.
   virtual int32_t RowsToRecord(int32_t rowsReached) const = 0;
   // The files that copies replaced, and where they were kept.
-  virtual void TellKept(SortRunOutcome& outcome) const = 0;
+  virtual void ReportKept(SortRunOutcome& outcome) const = 0;
 };
 
 }  // namespace zentabi

@@ -1,48 +1,49 @@
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
-RowTeller::RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options)
+RowOutcomeReporter::RowOutcomeReporter(PlanList& list, ProgressView& view, RowLog& log,
+                                       const Options& options)
     : m_list(list), m_view(view), m_log(log), m_options(options) {}
 
-void RowTeller::Succeeded(const RunRow& row, const std::string& keptAside) {
+void RowOutcomeReporter::Succeeded(const RunRow& row, const std::string& keptAside) {
   // The bar shows the files moved before this one, as designed.
   const int32_t movedBefore = m_moved++;
   if (keptAside.empty()) {
     SetResult(row, "OK");
   } else {
-    Contained([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, Dropped);
+    RunWithoutThrow([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, IgnoreError);
   }
-  Contained([&] { m_view.SetBarPosition(movedBefore); }, Dropped);
+  RunWithoutThrow([&] { m_view.SetBarPosition(movedBefore); }, IgnoreError);
   if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside});
 }
 
-void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {
+void RowOutcomeReporter::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {
   ++m_failures;
   SetFailure(row, std::to_string(status.error), RowFailure{status.error, step});
   m_log.Write(row.name, row.indexFolder, LOG_COPY_FAILED);
 }
 
-void RowTeller::DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside) {
+void RowOutcomeReporter::DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside) {
   ++m_failures;
   m_log.Write(row.name, row.indexFolder, LOG_DELETE_FAILED, LogNote{keptAside});
   SetFailure(row, std::to_string(status.error), RowFailure{status.error, FailedStep::kDelete});
 }
 
-void RowTeller::MoveFailed(const RunRow& row, FsStatus status, FailedStep step) {
+void RowOutcomeReporter::MoveFailed(const RunRow& row, FsStatus status, FailedStep step) {
   ++m_failures;
   SetFailure(row, "NG", RowFailure{status.error, step});
   m_log.Write(row.name, row.indexFolder, LOG_MOVE_FAILED);
 }
 
-void RowTeller::SetResult(const RunRow& row, const std::string& text) {
-  Contained([&] { m_list.SetResult(row.number, text); }, Dropped);
+void RowOutcomeReporter::SetResult(const RunRow& row, const std::string& text) {
+  RunWithoutThrow([&] { m_list.SetResult(row.number, text); }, IgnoreError);
 }
 
-void RowTeller::SetFailure(const RunRow& row, const std::string& text, RowFailure failure) {
-  Contained([&] { m_list.SetFailure(row.number, text, failure); }, Dropped);
+void RowOutcomeReporter::SetFailure(const RunRow& row, const std::string& text, RowFailure failure) {
+  RunWithoutThrow([&] { m_list.SetFailure(row.number, text, failure); }, IgnoreError);
 }
 
 }  // namespace zentabi

@@ -16,9 +16,9 @@
 
 namespace zentabi {
 
-class RowTeller {
+class RowOutcomeReporter {
  public:
-  RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options);
+  RowOutcomeReporter(PlanList& list, ProgressView& view, RowLog& log, const Options& options);
 
   // keptAside: where the file a copy replaced went, from the chosen folder,
   // when no trash took it (CopyCommit::KeptAside); the row and its log line

@@ -7,35 +7,35 @@
 #include <cstdint>
 #include <string>
 
-#include "run/Contained.h"
 #include "run/Options.h"
 #include "run/ProgressView.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
 
-inline void TellTheEnd(ProgressView& view, const char* failedNotice, int32_t failures, const Options& options,
-                       const std::string& logPath, int64_t keptAside = 0,
-                       const std::string& keptFolder = {}) {
+inline void ShowEndNotices(ProgressView& view, const char* failedNotice, int32_t failures,
+                           const Options& options, const std::string& logPath, int64_t keptAside = 0,
+                           const std::string& keptFolder = {}) {
   if (failures != 0) {
-    Contained(
+    RunWithoutThrow(
         [&] {
           view.ShowNotice(failedNotice,
                           texts::kFailedCountBefore + std::to_string(failures) + texts::kFailedCountAfter);
         },
-        Dropped);
+        IgnoreError);
   }
   if (keptAside != 0) {
-    Contained(
+    RunWithoutThrow(
         [&] {
           view.ShowNotice(texts::kKeptAside, keptFolder + "\n" + texts::kKeptAsideCountBefore +
                                                  std::to_string(keptAside) + texts::kKeptAsideCountAfter);
         },
-        Dropped);
+        IgnoreError);
   }
   // A log without a place was never written: there is nothing to open.
   if (options.OpenLogAtEnd() && !logPath.empty()) {
-    Contained([&] { view.OpenWithShell(logPath); }, Dropped);
+    RunWithoutThrow([&] { view.OpenWithShell(logPath); }, IgnoreError);
   }
 }
 

@@ -56,15 +56,15 @@ class RunRecorder {
   // Every record so far lasting, before a source they alone bring back is
   // deleted; success when the run keeps no journal.
   FsStatus MakeLasting();
-  // rowsCome: how many rows the run came to (a plan's rest never moved).
-  void Finish(JournalEnd end, int32_t rowsCome = -1);
+  // rowsReached: how many rows the run came to (a plan's rest never moved).
+  void Finish(JournalEnd end, int32_t rowsReached = -1);
 
   // Writing the journal stopped with error somewhere no status reached.
-  void Broke(int error) { Check(FsStatus{error}); }
+  void NoteWriteError(int error) { Check(FsStatus{error}); }
 
   // From now on a failure is told once with text (UTF-8), beside the
   // journal's path and the error; until then failures are only kept.
-  void TellFailuresAs(const char* text) { m_tellAs = text; }
+  void ShowFailuresAs(const char* text) { m_failureText = text; }
   // A journal begun but not to be used: closed and deleted, nothing moved.
   void Withdraw();
 
@@ -87,7 +87,7 @@ class RunRecorder {
   bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
   int m_error = 0;
-  const char* m_tellAs = nullptr;
+  const char* m_failureText = nullptr;
 };
 
 }  // namespace zentabi

@@ -31,7 +31,7 @@ inline int ThrownError() {
 // and whatever failed throws in turn is dropped. A thread's cancellation
 // still unwinds through.
 template <typename Step, typename Failed>
-void Contained(Step&& step, Failed&& failed) {
+void RunWithoutThrow(Step&& step, Failed&& failed) {
   int error = 0;
   try {
     step();
@@ -49,6 +49,6 @@ void Contained(Step&& step, Failed&& failed) {
   }
 }
 
-inline void Dropped(int) {}
+inline void IgnoreError(int) {}
 
 }  // namespace zentabi

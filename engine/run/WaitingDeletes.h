@@ -11,7 +11,7 @@
 
 #include "files/FileServices.h"
 #include "run/IndexFolders.h"
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
 
@@ -21,7 +21,7 @@ class WaitingDeletes {
  public:
   // folder: the chosen folder, where the sources lie.
   WaitingDeletes(const FileServices& services, const FolderHandle& folder, IndexFolders& indexFolders,
-                 RunRecorder& recorder, RowTeller& teller);
+                 RunRecorder& recorder, RowOutcomeReporter& reporter);
 
   // A copy (placed) renamed into the held index folder; its source (as
   // copied) waits. keptAside: where the file the copy replaced was kept
@@ -38,21 +38,21 @@ class WaitingDeletes {
   void Finish();
 
  private:
-  struct Waiting {
+  struct PendingDelete {
     RunRow row;
     FileIdentity copied;
     FileIdentity placed;
     std::string keptAside;
   };
 
-  FsStatus Delete(const Waiting& copy) const;
+  FsStatus Delete(const PendingDelete& copy) const;
 
   const FileServices& m_services;
   const FolderHandle& m_folder;
   IndexFolders& m_indexFolders;
   RunRecorder& m_recorder;
-  RowTeller& m_teller;
-  std::vector<Waiting> m_waiting;
+  RowOutcomeReporter& m_reporter;
+  std::vector<PendingDelete> m_waiting;
 };
 
 }  // namespace zentabi

@@ -12,8 +12,8 @@
 
 namespace zentabi {
 
-int64_t KeptStillThere(const FileServices& services, const JournalContents& journal);
-// The same for the journal at path, read whole; orElse when it cannot be read.
-int64_t KeptStillThere(const FileServices& services, const std::string& path, int64_t orElse);
+int64_t CountRestorableKept(const FileServices& services, const JournalContents& journal);
+// The same for the journal at path, read whole; ifUnreadable when it cannot be read.
+int64_t CountRestorableKept(const FileServices& services, const std::string& path, int64_t ifUnreadable);
 
 }  // namespace zentabi

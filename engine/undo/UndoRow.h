@@ -25,9 +25,9 @@ class UndoRow {
     FsStatus status;  // Ok: the row is done
     FailedStep step = FailedStep::kPutBack;
   };
-  Outcome Take(const JournalRecord& record);
-  // Lets go of the index folder held.
-  void LetGo();
+  Outcome BringBack(const JournalRecord& record);
+  // Closes the index folder held open.
+  void CloseIndexFolder();
 
  private:
   FsStatus OpenIndexFolder(const JournalRecord& record);

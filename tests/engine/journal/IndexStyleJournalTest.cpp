@@ -116,7 +116,7 @@ const Named kNamed[] = {
 // Lists "in" in the row style, as the window would with it chosen.
 void ListInRowStyle(const UndoFixture& fixture, MemoryPlanList& list) {
   ASSERT_EQ(ScanFolder(fixture.In() + "/", list, FileServices(), fixture.Utf8(), fixture.LogPath(),
-                       LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow),
+                       IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow),
             static_cast<int32_t>(std::size(kNamed)));
   for (const auto& row : list.rows) {
     for (const Named& named : kNamed) {
