@@ -1,7 +1,8 @@
 // The sorting run: carries the plan out, row by row, on the worker thread.
 // It reaches the windows only through PlanList and ProgressView, and the file
 // system only through FileServices, relative to the chosen folder opened once.
-// A step that throws fails its own row; RunSort returns once every row is told.
+// A step that throws fails its own row; RunSort returns once every row's
+// outcome is reported.
 // One run or undo at a time holds a chosen folder, across processes: a run
 // that finds it held says so and does nothing else.
 #pragma once
