@@ -5,10 +5,11 @@
 // and never over a file that took its old name meanwhile; a file the copy
 // replaced comes back from the trash once its name is free; an index folder
 // the run made goes once it is empty. Every row that cannot come back stays
-// where it is and says why. The journal is told of every record that came
-// back, and of every record that stays: a record undo tried once and told
-// the user why it can never come back (CannotComeBack) is done with, so that
-// a run never holds undo from the runs before it. The undo itself can not be undone.
+// where it is and says why. The journal records every record that came
+// back, and every record that stays: a record undo tried once, after showing
+// the user why it can never come back (CannotComeBack), is done with, so
+// that one run never keeps undo from the runs before it. The undo itself
+// cannot be undone.
 #pragma once
 
 #include <atomic>
