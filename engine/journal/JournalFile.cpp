@@ -166,7 +166,7 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
   JournalParser parser(counted, static_cast<uint64_t>(st.st_size));
   std::vector<char> buffer(4096);
   JournalProblem problem = JournalProblem::kNone;
-  while (!parser.Opened()) {
+  while (!parser.OpeningLinesRead()) {
     const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       error = static_cast<int>(-got);

@@ -22,7 +22,7 @@ class JournalParser {
       : m_out(out), m_entries(out, size, rows) {}
 
   // Whether the opening lines are read: what follows cannot refuse the journal.
-  bool Opened() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
+  bool OpeningLinesRead() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
   // The journal's next bytes; a chunk may end anywhere, even inside a line.
   void ReadChunk(std::string_view chunk);

@@ -62,7 +62,7 @@ class SwapCommit {
   // Goes through every stage. copied: the source as it was read; placed: the
   // copy. Returns the error of the first stage that failed.
   FsStatus Run(FileIdentity& copied, FileIdentity& placed);
-  Stage At() const { return m_stage; }
+  Stage CurrentStage() const { return m_stage; }
   // After a Run that worked: the file the name held last, where it was kept;
   // none when the name stood free.
   const std::optional<KeptFile>& LastKept() const { return m_lastKept; }
