@@ -74,9 +74,9 @@ class IndexFolders {
   ino_t m_heldInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_created;
-  // Of those, the ones the journal was told of.
+  // Of those, the ones recorded in the journal.
   std::unordered_set<std::string> m_told;
-  // Index folders whose failed creation the user has been told of.
+  // Index folders whose failed creation the user has been shown.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;
