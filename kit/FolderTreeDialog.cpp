@@ -86,8 +86,9 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
     : QDialog(owner),
       m_decode(decode),
       m_tree(new QTreeWidget(this)),
-      m_reader(std::move(decode),
-               [this](const std::string& path, std::vector<Subfolder>& folders) { Listed(path, folders); }) {
+      m_reader(std::move(decode), [this](const std::string& path, std::vector<Subfolder>& folders) {
+        QueueListedFolders(path, folders);
+      }) {
   setWindowFlags(kDialogFrame);
   setWindowTitle(title);
   setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -214,7 +215,7 @@ bool FolderTreeDialog::IsReading(const QTreeWidgetItem* item) const {
                      [item](const PendingChildren& pending) { return pending.item == item; });
 }
 
-void FolderTreeDialog::Listed(const std::string& path, std::vector<Subfolder>& folders) {
+void FolderTreeDialog::QueueListedFolders(const std::string& path, std::vector<Subfolder>& folders) {
   const auto reading = m_reading.find(path);
   if (reading == m_reading.end()) return;
   m_pendingChildren.push_back({reading->second, std::move(folders), 0, 0, {}});

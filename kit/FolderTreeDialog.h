@@ -71,7 +71,7 @@ class FolderTreeDialog : public QDialog {
   void Open(QTreeWidgetItem* item);
   void Reveal(QTreeWidgetItem* item);
   void Fill(QTreeWidgetItem* item);
-  void Listed(const std::string& path, std::vector<Subfolder>& folders);
+  void QueueListedFolders(const std::string& path, std::vector<Subfolder>& folders);
   void AddSlice();
   void AddFolders(PendingChildren& pending, size_t count);
   QTreeWidgetItem* ChildFor(QTreeWidgetItem* parent, const std::string& name);

@@ -34,7 +34,7 @@ class UnslashedFolder : public QObject {
   // goes on as before. Once the box exists.
   void Attach(QLineEdit& box);
   // Looks at folderText anew: nothing to look at when it is empty or ends in "/".
-  void Follow(const std::string& folderText);
+  void LookUpFolderText(const std::string& folderText);
   // Whether the text followed names a folder, waiting at most wait for the disk.
   bool NamesFolder(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const;
   // Whether the answer for the text followed is still to come.
