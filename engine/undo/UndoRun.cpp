@@ -28,9 +28,9 @@ struct Row {
   const JournalRecord* record = nullptr;
 };
 
-// Walks the records newest first; one object per undo, on the worker thread.
-// Every row is told (counted, its Result cell set, logged) exactly once, even
-// when a step throws.
+// The loop over the records, newest first; one object per undo, on the
+// worker thread. Every row is reported (counted, its Result cell set, logged)
+// exactly once, even when a step throws.
 class UndoRunner {
  public:
   UndoRunner(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
@@ -219,8 +219,8 @@ class UndoRunner {
     if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
-  // A journal that cannot be written never stops the undo; the user hears of
-  // it once. Its rows then stay undoable, found back next time.
+  // A journal that cannot be written never stops the undo; the user is shown
+  // it once. Its rows then stay undoable, and the next undo finds them back.
   void CheckJournal(FsStatus status) {
     if (status.Ok() || m_outcome.journalFailed) return;
     m_outcome.journalFailed = true;
