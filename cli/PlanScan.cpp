@@ -32,7 +32,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   return kExitDone;
 }
 
-PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
+PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, MoveMethod method) {
   PlanOutcomeCounts counts;
   for (const auto& [row, flags] : plan.rows.Flagged()) {
     (void)row;

@@ -28,7 +28,7 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.PrintLines(notice);
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
-  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const MoveMethod method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
   if (plan.count == 0) {
     console.PrintLines(summary + "\n" + texts::kNothingToMove);
@@ -44,11 +44,11 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   SortRunInput input;
   input.folder = request.folder;
   input.fileCount = plan.count;
-  input.options.nMoveMethod = method;
+  input.options.moveMethod = method;
   input.options.indexStyle = request.indexStyle;
-  input.options.bSaveLog = request.noLog ? 0 : 1;
+  input.options.saveLog = !request.noLog;
   // Nothing is opened from a terminal: the log's place is in the man page.
-  input.options.bViewLog = 0;
+  input.options.viewLog = false;
   input.logPath = request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
   input.logFallback = FallbackLogPathFromEnvironment();
   input.abort = &abort;

@@ -89,8 +89,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
 
   const StopSignals signals(abort);
   Options options;
-  options.bSaveLog = request.noLog ? 0 : 1;
-  options.bViewLog = 0;
+  options.saveLog = !request.noLog;
+  options.viewLog = false;
   const UndoInput input{
       candidate.path,
       journal,

@@ -58,4 +58,21 @@ bool OwnFolders::Holds(const std::string& folderText, const FolderEntry& entry) 
                    std::make_pair(entry.identity.device, entry.identity.inode)) != m_folders.end();
 }
 
+bool OwnFolders::HoldsName(const std::string& folderText, const std::string& name) const {
+  if (m_services == nullptr) return false;
+  if (name == ".Trash" || name == m_trashName || std::string_view(name).starts_with(kBackupPrefix) ||
+      IsOnPathOf(folderText, name))
+    return true;
+  std::string_view folder = folderText;
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  struct stat st {};
+  if (m_services->System().FstatAt(AT_FDCWD, std::string(folder) + "/" + name, st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  FolderEntry entry;
+  entry.name = name;
+  entry.identity = ScanIdentityOf(IdentityOf(st));
+  entry.attributes = S_ISLNK(st.st_mode) ? kAttrLink : S_ISDIR(st.st_mode) ? kAttrDirectory : 0;
+  return Holds(folderText, entry);
+}
+
 }  // namespace zentabi

@@ -29,6 +29,9 @@ class OwnFolders {
   // Whether the entry of the scanned folder folderText is one of them, or
   // holds one.
   bool Holds(const std::string& folderText, const FolderEntry& entry) const;
+  // The same for a name the user typed, whether or not it is there yet: the
+  // names of a trash or a backup folder count even before one is made.
+  bool HoldsName(const std::string& folderText, const std::string& name) const;
 
  private:
   bool IsOnPathOf(const std::string& folderText, const std::string& name) const;

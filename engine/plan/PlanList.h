@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/FileServices.h"
+#include "plan/RowChoice.h"
 
 namespace zentabi {
 
@@ -114,6 +115,12 @@ class PlanList {
   virtual void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) {
     (void)keptAside;
     SetResult(row, text);
+  }
+  // What the user chose for the row in the list. A list that takes no
+  // choices leaves every row at its defaults.
+  virtual RowChoice ReadChoice(int32_t row) {
+    (void)row;
+    return RowChoice{};
   }
   // A failed row: its Result cell and why. A list that keeps no reasons
   // shows the text alone.

@@ -14,7 +14,7 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
     : m_services(services), m_view(view), m_codePage(codePage), m_plan(services), m_records(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
-                        int32_t method, IndexStyle style, int32_t rowCount, const struct timespec& started,
+                        MoveMethod method, IndexStyle style, int32_t rowCount, const struct timespec& started,
                         bool ahead) {
   if (!runsFolder) return;
   m_path = *runsFolder;

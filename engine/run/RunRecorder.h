@@ -18,6 +18,7 @@
 #include "journal/JournalWriter.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
+#include "plan/MoveMethod.h"
 #include "run/ProgressView.h"
 
 namespace zentabi {
@@ -30,7 +31,7 @@ class RunRecorder {
   // (unset) the run keeps no journal and every call below does nothing.
   // ahead: a direct move, whose rows follow through Plan() and Seal(). style:
   // how the plan's index folders were named, written in the header.
-  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
+  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, MoveMethod method,
              IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
   // Flushes the plan to disk; after this, files may move.

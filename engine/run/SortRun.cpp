@@ -70,7 +70,7 @@ class SortRunner {
     if (m_folder.IsOpen() && m_input.fileCount > 0 && !m_step->BeginJournal(WallClockNow())) {
       return JournalRefused();
     }
-    if (m_input.options.SaveLog()) m_log.Start(m_input.folder);
+    if (m_input.options.saveLog) m_log.Start(m_input.folder);
 
     int32_t rowsReached = 0;
     for (int32_t number = 0; number < m_input.fileCount; ++number) {
@@ -104,7 +104,7 @@ class SortRunner {
   std::unique_ptr<MoveStep> MakeStep() {
     const RunParts parts{m_input, m_list,     m_services, m_folder,
                          m_log,   m_reporter, m_recorder, m_indexFolders};
-    if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
+    if (m_input.options.moveMethod == kCopyThenDelete) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }
 

@@ -76,7 +76,7 @@ class UndoRunner {
           m_keptLeft.insert(record.sequence);
       }
     }
-    if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
+    if (m_input.options.saveLog) m_log.Continue(m_header.folder + "/");
     RunWithoutThrow([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
 
     bool aborted = false;
@@ -216,7 +216,7 @@ class UndoRunner {
   }
 
   void WriteLogLine(const Row& row, LogOutcome code, const LogNote& note = {}) {
-    if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code, note);
+    if (m_input.options.saveLog) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
   // A journal that cannot be written never stops the undo; the user is shown

@@ -236,7 +236,8 @@ class IndexStyleWindowTest : public QObject {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
     QVERIFY(list != nullptr && list->tableInterface() != nullptr);
     QAccessibleTableInterface* table = list->tableInterface();
-    QCOMPARE(table->columnCount(), 4);
+    // The reading's, and the clash's of the marked row.
+    QCOMPARE(table->columnCount(), 5);
     QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(View()->horizontalHeader());
     bool heard = false;
     for (int i = 0; heading != nullptr && i < heading->childCount(); ++i)

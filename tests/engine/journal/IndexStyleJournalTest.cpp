@@ -134,11 +134,13 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
     IndexStyle undoIn;
   };
   const Case cases[] = {
-      {"MoveInRowsUndoneInRows", {kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow}, IndexStyle::kSyllabaryRow},
+      {"MoveInRowsUndoneInRows",
+       {kMoveDirectly, false, false, IndexStyle::kSyllabaryRow},
+       IndexStyle::kSyllabaryRow},
       {"CopyInRowsUndoneInChar",
-       {kCopyThenDelete, 0, 0, IndexStyle::kSyllabaryRow},
+       {kCopyThenDelete, false, false, IndexStyle::kSyllabaryRow},
        IndexStyle::kFirstCharacter},
-      {"MoveInRowsUndoneInKana", {kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow}, IndexStyle::kKana},
+      {"MoveInRowsUndoneInKana", {kMoveDirectly, false, false, IndexStyle::kSyllabaryRow}, IndexStyle::kKana},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.label);
@@ -159,7 +161,7 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
     MemoryPlanList list;
     MemoryProgressView view;
     const UndoOutcome outcome =
-        fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0, test.undoIn});
+        fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false, test.undoIn});
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(outcome.back, static_cast<int32_t>(std::size(kNamed)));
     // Every file back, and the folders the run made (か行, た行, あ行, さ行, A) gone.
@@ -175,7 +177,7 @@ TEST(IndexStyleJournalTest, ARunInTheFirstCharactersStyleWritesVersion5AndIsUndo
   const FolderTree before = ReadFolderTree(fixture.In());
   MemoryPlanList runList;
   ASSERT_EQ(fixture.Scan(runList), 3);
-  ASSERT_EQ(fixture.Sort(Options{kMoveDirectly, 0, 0}, runList).failures, 0);
+  ASSERT_EQ(fixture.Sort(Options{kMoveDirectly, false, false}, runList).failures, 0);
   ASSERT_NE(ReadFolderTree(fixture.In()), before);
   const UndoCandidate candidate = fixture.Candidate();
   EXPECT_EQ(FileBytes(candidate.path).substr(0, 18), "zentabi-journal 5 ");
@@ -184,8 +186,8 @@ TEST(IndexStyleJournalTest, ARunInTheFirstCharactersStyleWritesVersion5AndIsUndo
   // The option changed since the run.
   MemoryPlanList list;
   MemoryProgressView view;
-  const UndoOutcome outcome =
-      fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow});
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(),
+                                           Options{kMoveDirectly, false, false, IndexStyle::kSyllabaryRow});
   EXPECT_EQ(outcome.failures, 0);
   EXPECT_EQ(outcome.back, 3);
   EXPECT_EQ(ReadFolderTree(fixture.In()), before);
