@@ -168,13 +168,13 @@ void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, doub
                             std::to_string(heldCount) + " files";
   struct {
     const char* how;
-    LookInside look;
+    IndexLookup look;
     double target;
   } ways[] = {
-      {"", LookInside::kCheaper, target},
+      {"", IndexLookup::kChooseByCost, target},
       // The two ways of looking inside, forced, show what the choice saves.
-      {" (listing each folder)", LookInside::kList, 0},
-      {" (a look per file)", LookInside::kLookEach, 0},
+      {" (listing each folder)", IndexLookup::kListFolder, 0},
+      {" (a look per file)", IndexLookup::kLookPerRow, 0},
   };
   for (const auto& way : ways) {
     Pair pair = MeasurePair(
@@ -232,7 +232,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
         } else {
           folder->Fill(count, fileSize);
         }
-        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), LookInside::kCheaper,
+        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), IndexLookup::kChooseByCost,
                    nullptr, nullptr, options.indexStyle);
         ::sync();
       },
@@ -256,7 +256,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
 void AddRunFigures(Table& table, const std::vector<int>& sizes) {
   for (int size : sizes) {
     std::vector<double> planShares;
-    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0},
+    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, true, false},
                                                {RunFloor, JournaledRunFloor}, &planShares);
     // Against the bare loop, judged at the largest size only, where the fixed
     // costs of a run (the journal's header and flushes) weigh least.
@@ -281,14 +281,14 @@ void AddReadingRunFigures(Table& table, int size) {
         std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(names.size(), 500)));
     VectorPlanList list;
     ScanFolder(probe.FolderText(), list, FileServices(), ActiveCodePage(), std::string(),
-               LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow);
+               IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow);
     const std::string row = ActiveCodePage().FromUtf8("か行");
     bool byReading = false;
     for (int32_t i = 0; i < list.Count() && !byReading; ++i)
       byReading = list.ReadCell(i, kColumnIndexFolder) == row;
     if (!byReading) throw std::runtime_error("the scan in row style names no folder by reading");
   }
-  Options options{kMoveDirectly, 1, 0};
+  Options options{kMoveDirectly, true, false};
   options.indexStyle = IndexStyle::kSyllabaryRow;
   const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, options, {JournaledRunFloor}, nullptr,
                                              PosixFileSystem(), std::string(), &names);
@@ -313,7 +313,7 @@ void AddUndoFigures(Table& table, int count) {
         ScanFolder(folder->FolderText(), list, services, codePage);
         moves = list.AsMoves();
         QuietProgressView view;
-        const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, 0, 0});
+        const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, false, false});
         if (RunSort(input, list, view, services, codePage).moved != count)
           throw std::runtime_error("undo setup");
         // What the menu reads at start-up and after every run.
@@ -333,7 +333,7 @@ void AddUndoFigures(Table& table, int count) {
         if (CheckJournal(services, candidate.path, error) != JournalProblem::kNone ||
             ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)
           throw std::runtime_error("undo journal");
-        UndoInput input{candidate.path, journal, Options{kMoveDirectly, 0, 0}, "", nullptr};
+        UndoInput input{candidate.path, journal, Options{kMoveDirectly, false, false}, "", nullptr};
         VectorPlanList rows;
         ListUndoRows(journal, rows);
         const UndoOutcome outcome = RunUndo(input, JournalStore(services, logFolder->Path() + "/runs"), rows,
@@ -351,7 +351,7 @@ void AddUndoFigures(Table& table, int count) {
 }
 
 void AddCopyFigures(Table& table, int count, size_t fileSize) {
-  const Pair pair = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0},
+  const Pair pair = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false},
                                {[](const std::string& folder, const Moves& moves, const std::string&) {
                                  CopyFloor(folder, moves);
                                }})
@@ -375,8 +375,8 @@ void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
     ReadWriteCopyFloor(folder, moves);
   };
   // Sharing is a matter of the file system: ours must beat any copy of the bytes.
-  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr,
-                                  PosixFileSystem(), xfs.Path())
+  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false}, {floor},
+                                  nullptr, PosixFileSystem(), xfs.Path())
                            .front();
   table.Add(shared, sharing, 1e3, "ms", 0.5);
   // With FICLONE and the kernel's copy (which shares too, here) turned off,
@@ -385,9 +385,9 @@ void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
   const auto always = [](const std::string&) { return true; };
   noSharing.FailWhere(FsCall::kCloneFile, always, EOPNOTSUPP);
   noSharing.FailWhere(FsCall::kCopyFileRange, always, EXDEV);
-  const Pair copying =
-      MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr, noSharing, xfs.Path())
-          .front();
+  const Pair copying = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false}, {floor},
+                                  nullptr, noSharing, xfs.Path())
+                           .front();
   table.Add(unshared, copying, 1e3, "ms", 1.3);
 }
 
@@ -415,7 +415,7 @@ void AddCopyAbortFigures(Table& table, size_t fileSize) {
     ScanFolder(folder.FolderText(), list, services, codePage);
     ::sync();
     std::atomic<int16_t> abort{0};
-    SortRunInput input = RunInput(folder, logFolder, list, Options{kCopyThenDelete, 1, 0});
+    SortRunInput input = RunInput(folder, logFolder, list, Options{kCopyThenDelete, true, false});
     input.abort = &abort;
     using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> abortAt{0};

@@ -26,6 +26,8 @@ std::string_view MarkWord(PlanOutcome outcome) {
       return "replaces";
     case PlanOutcome::kMovesFolder:
       return "folder";
+    case PlanOutcome::kKeepsBoth:
+    case PlanOutcome::kStays:
     case PlanOutcome::kNone:
       break;
   }
@@ -34,7 +36,7 @@ std::string_view MarkWord(PlanOutcome outcome) {
 
 // The outcome's word, then "hidden" for a file named with a leading "." that
 // goes: "replaces,hidden".
-std::string MarkWords(PlanFlags flags, int32_t method) {
+std::string MarkWords(PlanFlags flags, MoveMethod method) {
   const PlanOutcome outcome = OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
   std::string words(MarkWord(outcome));
   if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) words += words.empty() ? "hidden" : ",hidden";
@@ -99,7 +101,7 @@ class PlanWriter {
 int ListFolder(const CommandRequest& request, Console& console, const FileServices& services) {
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
-  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const MoveMethod method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
 
   const bool readings = IsReadingStyle(request.indexStyle);
   PlanWriter writer(console.Out());
@@ -116,7 +118,7 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
                request.nulSeparated);
   }
   const bool written = writer.Finish();
-  console.Say(PlanSummary(plan, CountOutcomes(plan, method)));
+  console.PrintLines(PlanSummary(plan, CountOutcomes(plan, method)));
   return written ? kExitDone : kExitSomeStayed;
 }
 

@@ -17,8 +17,8 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
              ScannedPlan& plan) {
   FolderHandle folder;
   if (const FsStatus opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
-    console.Say(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
-                ErrorWords(opened.error));
+    console.PrintLines(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
+                       ErrorWords(opened.error));
     return kExitRefused;
   }
   const std::string logPath =
@@ -26,13 +26,13 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   // The same folders left out as in the window.
   const OwnFolders own(services, OwnPlacesFromEnvironment(), ::geteuid());
   OwnFoldersLeftOut leftOut{own};
-  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
-                          nullptr, &leftOut, request.indexStyle);
+  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath,
+                          IndexLookup::kChooseByCost, nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
   return kExitDone;
 }
 
-PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method) {
+PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, MoveMethod method) {
   PlanOutcomeCounts counts;
   for (const auto& [row, flags] : plan.rows.Flagged()) {
     (void)row;

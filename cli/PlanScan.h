@@ -22,7 +22,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
              ScannedPlan& plan);
 
 // How the marked rows end under the request's method.
-PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, int32_t method);
+PlanOutcomeCounts CountOutcomes(const ScannedPlan& plan, MoveMethod method);
 // The plan's count, its marks' summary and the folders left out, as lines.
 std::string PlanSummary(const ScannedPlan& plan, const PlanOutcomeCounts& counts);
 

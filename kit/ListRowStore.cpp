@@ -139,6 +139,15 @@ void ListRowStore::InsertColumn(int column) {
   ++m_columns;
 }
 
+bool ListRowStore::RemoveColumn(int column) {
+  std::lock_guard lock(m_mutex);
+  if (column <= 0 || column >= m_columns || column >= m_declaredColumns) return false;
+  m_shared.erase(m_shared.begin() + (column - 1));
+  --m_columns;
+  --m_declaredColumns;
+  return true;
+}
+
 int32_t ListRowStore::RowCount() const {
   std::lock_guard lock(m_mutex);
   return RowCountLocked();

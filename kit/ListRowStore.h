@@ -36,6 +36,9 @@ class ListRowStore {
   int ColumnCount() const;
   // Adds an empty column at column, moving later cells right.
   void InsertColumn(int column);
+  // Drops a column after the first, with its cells; later cells move left.
+  // False when there is no such column.
+  bool RemoveColumn(int column);
 
   int32_t RowCount() const;
   void Clear();

@@ -24,8 +24,11 @@
 #include "journal/JournalStore.h"
 #include "log/RunLog.h"
 #include "naming/CodePage.h"
+#include "naming/NameOrder.h"
+#include "plan/ChosenIndexFolder.h"
 #include "plan/FolderScan.h"
 #include "plan/RootFolder.h"
+#include "plan/RowLook.h"
 #include "run/OwnHomeNotice.h"
 #include "run/Texts.h"
 #include "undo/UndoOffer.h"
@@ -68,8 +71,11 @@ const std::vector<CListCtrl::Column>& ListColumns(bool withReading) {
   }();
   return withReading ? reading : design;
 }
-const std::vector<int> kReadingColumnOrder{zentabi::kColumnName, zentabi::kColumnReading,
-                                           zentabi::kColumnIndexFolder, zentabi::kColumnResult};
+// The clash column is added last and shown beside the index folder.
+constexpr int kClashColumnWidth = 90;
+// What the index folder's heading and its editor say to screen readers.
+constexpr char kIndexFolderEditDescription[] =
+    "F2 キーで変更できます。Enter キーで確定し、Esc キーで取り消します。";
 constexpr int kReadingTimer = 1;
 // A scan that ends sooner looks as if it had run on the spot.
 constexpr int kReadingDelayMs = 200;
@@ -124,11 +130,28 @@ bool CSorterDlg::OnInitDialog() {
       return KeptAsideReason(kept == m_keptAside.end() ? std::string() : kept->second);
     }
     if (failure != 0) return FailureReason(UnpackFailure(failure));
-    return PlanMarkText(PlanMarkOf(rowData), g_nMoveMethod);
+    const QString mark =
+        PlanMarkText(PlanMarkOf(rowData), zentabi::CurrentMoveMethod(), m_choices.ClashOf(row));
+    if (!FolderChosenOf(rowData)) return mark;
+    return mark.isEmpty() ? FolderChosenText() : mark + QLatin1Char('\n') + FolderChosenText();
   });
-  m_fileList.SetRowDecorator(zentabi::kColumnIndexFolder, [](uint32_t rowData) {
-    return PlanMarkIcon(PlanMarkOf(rowData), g_nMoveMethod);
+  m_fileList.SetRowDecoratorByRow(zentabi::kColumnIndexFolder, [this](int32_t row, uint32_t rowData) {
+    return PlanMarkIcon(PlanMarkOf(rowData), zentabi::CurrentMoveMethod(), m_choices.ClashOf(row));
   });
+  m_fileList.SetLabelEdit(
+      {zentabi::kColumnIndexFolder, [this](int32_t) { return MayChangePlan(); },
+       [this](int32_t row, const std::string& folder) { return OnIndexFolderTyped(row, folder); },
+       QString::fromUtf8(kIndexFolderEditDescription)});
+  m_fileList.SetDropDown(
+      {-1,
+       [this](int32_t row) {
+         CListCtrl::CellChoices choices;
+         if (!MayChangePlan() || !zentabi::IsClash(PlanMarkOf(m_fileList.GetItemData(row)))) return choices;
+         choices.items = ClashChoiceItems();
+         choices.current = ClashItemOf(m_choices.ClashOf(row), zentabi::CurrentMoveMethod());
+         return choices;
+       },
+       [this](int32_t row, int item) { OnClashChosen(row, item); }, ClashColumnDescription()});
 
   // The log goes where the process stood when the window opened; an
   // unreadable working directory leaves the text empty.
@@ -175,9 +198,124 @@ void CSorterDlg::ChangeIndexStyle(zentabi::IndexStyle style) {
 
 void CSorterDlg::ShowRows(kit::ListRowStore& rows) {
   const bool withReading = rows.ColumnCount() > zentabi::kColumnReading;
-  const bool hadReading = m_fileList.GetColumnCount() > zentabi::kColumnReading;
+  // New rows come in their own columns: no clash is shown for them yet.
+  m_fileList.SetDropDownColumn(-1);
+  m_clashColumn = -1;
+  m_readingShown = withReading;
   m_fileList.ReplaceAllItems(rows, ListColumns(withReading));
-  if (withReading && !hadReading) m_fileList.SetColumnOrderArray(kReadingColumnOrder);
+  ApplyColumnOrder();
+}
+
+void CSorterDlg::ApplyColumnOrder() {
+  std::vector<int> order{zentabi::kColumnName};
+  if (m_readingShown) order.push_back(zentabi::kColumnReading);
+  order.push_back(zentabi::kColumnIndexFolder);
+  if (m_clashColumn >= 0) order.push_back(m_clashColumn);
+  order.push_back(zentabi::kColumnResult);
+  m_fileList.SetColumnOrderArray(order);
+}
+
+zentabi::FileSystem& CSorterDlg::LookFileSystem() const {
+  return m_lookFs != nullptr ? *m_lookFs : m_services.System();
+}
+
+bool CSorterDlg::MayChangePlan() const {
+  return m_planEditable && !IsScanning();
+}
+
+bool CSorterDlg::OnIndexFolderTyped(int32_t row, const std::string& folder) {
+  if (!MayChangePlan() || folder == m_fileList.GetItemText(row, zentabi::kColumnIndexFolder)) return false;
+  const zentabi::FileServices services(LookFileSystem());
+  const zentabi::OwnFolders own(services, zentabi::OwnPlacesFromEnvironment(),
+                                services.System().EffectiveUser());
+  const zentabi::IndexFolderNameFault fault = zentabi::CheckChosenIndexFolder(g_strFolder, folder, own);
+  if (fault != zentabi::IndexFolderNameFault::kNone) {
+    // The cell keeps its folder; the user may press F2 again.
+    MessageBox(QString::fromStdString(zentabi::IndexFolderNameFaultWords(fault)),
+               QString::fromUtf8(kConfirmCaption), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  const std::string name = m_fileList.GetItemText(row, zentabi::kColumnName);
+  // A choice made for a clash in the folder before is no choice for this one.
+  m_choices.SetClash(row, name, zentabi::ClashChoice::kMethodDefault);
+  m_choices.SetFolder(row, name, folder);
+  MarkRowAgain(row, name, folder);
+  ShowClashes(row);
+  return true;
+}
+
+void CSorterDlg::MarkRowAgain(int32_t row, const std::string& name, const std::string& folder) {
+  const zentabi::FileServices services(LookFileSystem());
+  const zentabi::PlanFlags flags =
+      zentabi::FlagOneRow(g_strFolder, name, folder, services, services.System().EffectiveUser());
+  const uint32_t marked = WithScanFlags(m_fileList.GetItemData(row), flags);
+  m_fileList.SetItemData(row, WithFolderChosen(marked, m_choices.Of(row).folderChosen));
+}
+
+void CSorterDlg::OnClashChosen(int32_t row, int item) {
+  if (!MayChangePlan() || m_clashColumn < 0) return;
+  // The choice the row meets already is left as it is: a default follows the method.
+  if (item == ClashItemOf(m_choices.ClashOf(row), zentabi::CurrentMoveMethod())) return;
+  m_choices.SetClash(row, m_fileList.GetItemText(row, zentabi::kColumnName), ClashChoiceOfItem(item));
+  m_fileList.SetItemText(row, m_clashColumn, ClashCellText(row));
+  // The mark's icon and words follow the choice.
+  m_fileList.RefreshRowData();
+}
+
+std::string CSorterDlg::ClashCellText(int32_t row) const {
+  return kit::BytesOfText(
+      ClashChoiceItems().at(ClashItemOf(m_choices.ClashOf(row), zentabi::CurrentMoveMethod())));
+}
+
+void CSorterDlg::ShowClashes(int32_t changedRow) {
+  const std::vector<std::pair<int32_t, uint32_t>> rows = m_fileList.RowsWithData();
+  const bool any = std::any_of(rows.begin(), rows.end(),
+                               [](const auto& row) { return zentabi::IsClash(PlanMarkOf(row.second)); });
+  if (!any) {
+    if (m_clashColumn < 0) return;
+    m_fileList.DeleteColumn(m_clashColumn);
+    m_clashColumn = -1;
+    m_fileList.SetDropDownColumn(-1);
+    ApplyColumnOrder();
+    return;
+  }
+  if (m_clashColumn < 0) {
+    m_clashColumn = m_fileList.GetColumnCount();
+    m_fileList.InsertColumn(m_clashColumn, ClashColumnHeading(), kClashColumnWidth);
+    m_fileList.SetDropDownColumn(m_clashColumn);
+    ApplyColumnOrder();
+  } else if (changedRow >= 0) {
+    m_fileList.SetItemText(changedRow, m_clashColumn, std::string());
+  }
+  for (const auto& [row, rowData] : rows)
+    if (zentabi::IsClash(PlanMarkOf(rowData))) m_fileList.SetItemText(row, m_clashColumn, ClashCellText(row));
+}
+
+void CSorterDlg::PutBackChosenFolders() {
+  for (const RowChoices::Kept& kept : m_choices.KeptFolders()) {
+    const int32_t row = RowOfName(kept.name);
+    if (row < 0) continue;  // gone since
+    m_fileList.SetItemText(row, zentabi::kColumnIndexFolder, kept.folder);
+    m_choices.SetFolder(row, kept.name, kept.folder);
+    m_choices.SetClash(row, kept.name, kept.clash);
+    MarkRowAgain(row, kept.name, kept.folder);
+  }
+}
+
+// The scan lists rows in name order.
+int32_t CSorterDlg::RowOfName(const std::string& name) const {
+  int32_t low = 0;
+  int32_t high = m_fileList.GetItemCount();
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (zentabi::NameLess(m_fileList.GetItemText(middle, zentabi::kColumnName), name)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < m_fileList.GetItemCount() && m_fileList.GetItemText(low, zentabi::kColumnName) == name ? low
+                                                                                                      : -1;
 }
 
 bool CSorterDlg::IsScanning() const {
@@ -186,6 +324,7 @@ bool CSorterDlg::IsScanning() const {
 
 void CSorterDlg::SetScanFileSystem(zentabi::FileSystem& fs) {
   m_scanner->SetFileSystem(fs);
+  m_lookFs = &fs;
   m_unslashed.SetFileSystem(fs);
 }
 
@@ -195,6 +334,10 @@ void CSorterDlg::OnScanDone(PreparedScan& scan) {
   m_identities.swap(scan.identities);
   m_keptAside.clear();
   g_nFileCount = scan.count < 0 ? 0 : scan.count;
+  m_choices.ForgetRows();
+  m_planEditable = scan.count > 0;
+  PutBackChosenFolders();
+  ShowClashes();
   // The newest scan alone decides: a folder that lists nothing has nothing to start.
   GetDlgItem(IDOK)->EnableWindow(scan.startEnabled && scan.count > 0);
   ShowCount(g_nFileCount, scan.ownFoldersLeftOut);
@@ -248,7 +391,7 @@ void CSorterDlg::OnTimer(int id) {
 void CSorterDlg::OnDestroy() {
   // The window's controls are gone: no scan or look may end into them.
   CancelScan();
-  m_unslashed.Follow({});
+  m_unslashed.LookUpFolderText({});
   CDialog::OnDestroy();
 }
 
@@ -260,7 +403,9 @@ void CSorterDlg::OnChangeFolder() {
   m_folderBytes = g_strFolder;
   m_folderShown = text;
   g_nFileCount = 0;
-  m_unslashed.Follow(g_strFolder);
+  // Another listing: what was chosen for the last one goes with it.
+  m_choices.ForgetAll();
+  m_unslashed.LookUpFolderText(g_strFolder);
   if (!g_strFolder.empty() && g_strFolder.back() == '/') {
     // The hint goes at once (it stood beside a count of 0); the count follows
     // when the scan ends.
@@ -305,19 +450,20 @@ void CSorterDlg::OnOK() {
   }
   QString text = QString::fromUtf8(zentabi::texts::kConfirmStart);
   bool asksNo = false;
-  const QString counts = PlanCountLine(m_fileList.RowsWithData(), g_nMoveMethod, asksNo);
+  const QString counts = PlanCountLine(m_fileList.RowsWithData(), zentabi::CurrentMoveMethod(), asksNo,
+                                       [this](int32_t row) { return m_choices.ClashOf(row); });
   if (!counts.isEmpty()) text += QLatin1Char('\n') + counts;
   text += OwnHomeLines();
   const int answer = MessageBox(text, QString::fromUtf8(kConfirmCaption),
                                 MB_YESNO | (asksNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1));
   if (answer != IDYES) return;
-  g_bRunRefused = false;
-  RunProgress();
+  const WorkOutcome outcome = RunProgress();
   // The session's end may have closed the window under the run.
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // Refused while another run or undo held the folder: the plan still stands.
-  start->EnableWindow(g_bRunRefused);
+  start->EnableWindow(outcome.refused);
+  m_planEditable = outcome.refused;
   RefreshUndoCommand();
 }
 
@@ -329,14 +475,16 @@ void CSorterDlg::OnSysCommand(unsigned id) {
   }
 }
 
-void CSorterDlg::RunProgress() {
+WorkOutcome CSorterDlg::RunProgress() {
   CMoveProgressDlg progress(this);
   progress.DoModal();
+  return progress.Outcome();
 }
 
-void CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
+WorkOutcome CSorterDlg::RunUndoProgress(const zentabi::UndoCandidate& candidate) {
   CMoveProgressDlg progress(candidate, this);
   progress.DoModal();
+  return progress.Outcome();
 }
 
 void CSorterDlg::RefreshUndoCommand() {
@@ -393,12 +541,11 @@ void CSorterDlg::OnUndo() {
   CancelScan();
   g_nFileCount = static_cast<int32_t>(candidate.remaining);  // the bar's range until the rows are read
   const bool startEnabled = GetDlgItem(IDOK)->IsWindowEnabled();
-  g_bRunRefused = false;
-  RunUndoProgress(candidate);
+  const WorkOutcome outcome = RunUndoProgress(candidate);
   CWnd* start = GetDlgItem(IDOK);
   if (start == nullptr || g_bSessionEnding) return;
   // A refused undo left the list as it was.
-  start->EnableWindow(g_bRunRefused && startEnabled);
+  start->EnableWindow(outcome.refused && startEnabled);
   RefreshUndoCommand();
 }
 
@@ -407,6 +554,8 @@ void CSorterDlg::ShowUndoRows(PreparedScan& rows, int32_t count) {
   ShowRows(rows.rows);
   m_identities.clear();
   m_keptAside.clear();
+  m_choices.ForgetAll();
+  m_planEditable = false;
   g_nFileCount = count;
   ShowCount(count);
 }
@@ -418,6 +567,7 @@ void CSorterDlg::OnSettings() {
   // The marks speak of the method: they follow it without a rescan. The
   // style names the folders: another one lists the folder again.
   m_fileList.RefreshRowData();
+  ShowClashes();
   const zentabi::IndexStyle chosen = g_indexStyle;
   g_indexStyle = style;
   ChangeIndexStyle(chosen);
@@ -432,6 +582,10 @@ void CSorterDlg::RemoveAllRows() {
   m_fileList.DeleteAllItems();
   m_identities.clear();
   m_keptAside.clear();
+  m_choices.ForgetRows();
+  m_planEditable = false;
+  // No row clashes: the design's columns.
+  ShowClashes();
 }
 
 int32_t CSorterDlg::AppendRow(const std::string& fileName) {
@@ -467,6 +621,10 @@ bool CSorterDlg::ReadPlannedRow(int32_t row, std::string& name, std::string& ind
   name = m_fileList.GetItemText(row, zentabi::kColumnName);
   indexFolder = m_fileList.GetItemText(row, zentabi::kColumnIndexFolder);
   return CSorterDlg::ReadIdentity(row, identity);
+}
+
+zentabi::RowChoice CSorterDlg::ReadChoice(int32_t row) {
+  return m_choices.Of(row);
 }
 
 void CSorterDlg::SetResult(int32_t row, const std::string& text) {

@@ -228,6 +228,17 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
   return FsStatus::FromResult(listed);
 }
 
+FsStatus FileServices::LookAtEntry(const FolderHandle& folder, const std::string& name,
+                                   FolderEntry& out) const {
+  if (!IsEntryName(name)) return FsStatus{EINVAL};
+  struct stat st;
+  const int looked = m_fs.FstatAt(folder.Fd(), name, st, AT_SYMLINK_NOFOLLOW);
+  if (looked < 0) return FsStatus::FromResult(looked);
+  out = FolderEntry{name, ScanIdentityOf(IdentityOf(st)), ModeAttributes(st.st_mode),
+                    static_cast<uint32_t>(st.st_uid)};
+  return FsStatus{};
+}
+
 FsStatus FileServices::CurrentDirectory(std::string& out) const {
   return FsStatus::FromResult(m_fs.GetCwd(out));
 }

@@ -158,6 +158,11 @@ class FileServices {
   FsStatus LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
                   bool followLink = false) const;
 
+  // One entry of an open folder as SearchFolder gives it (links not
+  // followed), but for the file system's hidden bit, which only a plain
+  // folder's listing needs.
+  FsStatus LookAtEntry(const FolderHandle& folder, const std::string& name, FolderEntry& out) const;
+
   // What an open folder itself is (its size hints at how many names it holds).
   FsStatus LookAtFolder(const FolderHandle& folder, struct stat& st) const;
 

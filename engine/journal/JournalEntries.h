@@ -29,7 +29,9 @@ class EntryReader {
  public:
   EntryReader(JournalContents& out, uint64_t size, RowsKept rows);
 
-  void Take(const std::vector<std::string>& fields, size_t bytes);
+  // One whole line after the header, split into its fields; bytes long (its
+  // LF not counted).
+  void ReadLine(const std::vector<std::string>& fields, size_t bytes);
   // A line that cannot be read, bytes long (its LF not counted).
   void Damaged(size_t bytes);
   // Drops the cancelled records, keeping the order of the rest, and counts

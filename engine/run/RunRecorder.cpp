@@ -14,7 +14,7 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
     : m_services(services), m_view(view), m_codePage(codePage), m_plan(services), m_records(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
-                        int32_t method, IndexStyle style, int32_t rowCount, const struct timespec& started,
+                        MoveMethod method, IndexStyle style, int32_t rowCount, const struct timespec& started,
                         bool ahead) {
   if (!runsFolder) return;
   m_path = *runsFolder;
@@ -103,9 +103,9 @@ FsStatus RunRecorder::MakeLasting() {
   return status;
 }
 
-void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
+void RunRecorder::Finish(JournalEnd end, int32_t rowsReached) {
   if (!IsOn()) return;
-  if (rowsCome >= 0) Check(m_plan.Reached(rowsCome));
+  if (rowsReached >= 0) Check(m_plan.Reached(rowsReached));
   Check(m_plan.IsOpen() ? m_plan.Finish(end) : m_records.Finish(end));
 }
 
@@ -118,12 +118,14 @@ void RunRecorder::Withdraw() {
   m_created = false;
 }
 
-// The user hears once; whether the run goes on is the run's to say.
+// Shows the user the first failure only; whether the run goes on is for the
+// run to decide.
 void RunRecorder::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
   m_error = status.error;
-  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.error);
+  if (m_failureText != nullptr)
+    m_view.ShowFileFailure(m_failureText, m_codePage.ToUtf8(m_path), status.error);
 }
 
 }  // namespace zentabi

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
@@ -21,7 +21,7 @@ FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
   Record(copied, placed);
   FsStatus committed = TakeName(placed);
   if (committed.Ok() && m_stage == Stage::kSwapped) {
-    Contained([&] { committed = SettleSwapped(); }, [&](int error) { committed = FsStatus{error}; });
+    RunWithoutThrow([&] { committed = SettleSwapped(); }, [&](int error) { committed = FsStatus{error}; });
   }
   if (!committed.Ok()) {
     GiveUp();
@@ -36,7 +36,7 @@ FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
   // Without a record of the index folder as it stood, undo could not tell
   // the temporary copy it should remove from someone else's file.
   if (m_parts.recorder.IsOn() && folders.HeldInode() != 0) {
-    m_copy.TellTemporaryNames([this, &folders](const std::string& name) {
+    m_copy.SetTemporaryNameCallback([this, &folders](const std::string& name) {
       m_parts.recorder.Temporary(
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
@@ -81,7 +81,8 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
 FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
   const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
-  // What the name held last is what undo brings back, and what the row tells of.
+  // What the name held last is what undo brings back, and what the row's
+  // Result cell and log line name.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
   return committed;

@@ -60,9 +60,9 @@ class TestSorterDlg : public CSorterDlg {
   bool realRuns = false;
 
  protected:
-  void RunProgress() override {
+  WorkOutcome RunProgress() override {
     ++progressRuns;
-    if (realRuns) CSorterDlg::RunProgress();
+    return realRuns ? CSorterDlg::RunProgress() : WorkOutcome{};
   }
 };
 

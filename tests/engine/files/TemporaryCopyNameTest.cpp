@@ -88,8 +88,8 @@ TEST(TemporaryCopyNameTest, ALeftoverOfAKilledCopyIsNeverSortedLater) {
   TempDir logDir;
   const auto utf8 = MakeCodePageUtf8();
   ASSERT_EQ(ScanFolder(dir / "A/", list, services, *utf8), 2);
-  SortRunInput input{dir / "A/", list.Count(), Options{kMoveDirectly, 0, 0}, LogPathFor(logDir.Path()),
-                     nullptr};
+  SortRunInput input{dir / "A/", list.Count(), Options{kMoveDirectly, false, false},
+                     LogPathFor(logDir.Path()), nullptr};
   RunSort(input, list, view, services, *utf8);
 
   EXPECT_THAT(list.Column(0), ElementsAre("a.txt", "apple"));

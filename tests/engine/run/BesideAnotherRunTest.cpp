@@ -28,8 +28,8 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::UndoFixture;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
-constexpr Options kCopy{kCopyThenDelete, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
+constexpr Options kCopy{kCopyThenDelete, false, false};
 
 // Every file's bytes under the chosen folder, wherever it lies, counted.
 std::map<std::string, int> ContentsCounted(const std::string& folder) {

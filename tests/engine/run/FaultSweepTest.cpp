@@ -282,7 +282,8 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       MemoryPlanList undoList;
       MemoryProgressView undoView;
       ListUndoRows(candidate.contents, undoList);
-      const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+      const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
+                            nullptr};
       RunUndo(input, store, undoList, undoView, kernel, *utf8);
     }
     if (topdir) {
@@ -308,7 +309,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
 
   void ExpectNothingLost(const TempDir& outer, const MemoryPlanList& list, const MemoryProgressView& view,
                          const SortRunOutcome& outcome, const std::string& what) {
-    const bool copying = GetParam().options.CopyThenDelete();
+    const bool copying = GetParam().options.moveMethod == kCopyThenDelete;
     FolderTree left = ReadFolderTree(outer.Path());
     ASSERT_EQ(left["in"], FolderEntryOf()) << what;
     left.erase("in");
@@ -441,7 +442,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     RunLog format(kernel, "", *utf8);
     std::vector<std::string> expected;
     // A run the journal refused writes no log.
-    if (options.SaveLog() && !outcome.refused) expected.push_back(folderText + "\r\n");
+    if (options.saveLog && !outcome.refused) expected.push_back(folderText + "\r\n");
     for (int32_t number = 0; number < list.Count(); ++number) {
       const auto& row = list.rows[static_cast<size_t>(number)];
       const std::string& name = row[0];
@@ -452,12 +453,12 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       const auto keptAside = list.keptAside.find(number);
       const std::string inBackup = ".replaced/" + indexFolder + "/" + name;
       if (row[2] == "OK") {
-        if (options.SaveLog()) {
+        if (options.saveLog) {
           expected.push_back(
               format.FormatLine(name, indexFolder, LOG_MOVED,
                                 LogNote{keptAside == list.keptAside.end() ? "" : keptAside->second}));
         }
-      } else if (!options.CopyThenDelete()) {
+      } else if (options.moveMethod != kCopyThenDelete) {
         expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVE_FAILED));
       } else {
         const auto source = tree.find("in/" + name);
@@ -550,7 +551,7 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
   // and says ENOENT: the file moved all the same. So does a source's
   // delete after its copy.
   const std::vector<FsCall> kinds =
-      GetParam().options.CopyThenDelete()
+      GetParam().options.moveMethod == kCopyThenDelete
           ? std::vector<FsCall>{FsCall::kUnlinkAt}
           : std::vector<FsCall>{FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt};
   for (FsCall kind : kinds) {
@@ -563,12 +564,12 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
 }
 
 const Variant kVariants[] = {
-    {"MoveWithLog", Options{kMoveDirectly, 1, 1}, Ground::kKernel},
-    {"MoveWithoutLog", Options{kMoveDirectly, 0, 0}, Ground::kKernel},
-    {"MoveWhereRenameCannotRefuseToReplace", Options{kMoveDirectly, 1, 0}, Ground::kNoRenameFlag},
-    {"CopyWithLog", Options{kCopyThenDelete, 1, 1}, Ground::kKernel},
-    {"CopyWithoutLog", Options{kCopyThenDelete, 0, 0}, Ground::kKernel},
-    {"CopyWithoutKernelCopy", Options{kCopyThenDelete, 1, 0}, Ground::kNoKernelCopy},
+    {"MoveWithLog", Options{kMoveDirectly, true, true}, Ground::kKernel},
+    {"MoveWithoutLog", Options{kMoveDirectly, false, false}, Ground::kKernel},
+    {"MoveWhereRenameCannotRefuseToReplace", Options{kMoveDirectly, true, false}, Ground::kNoRenameFlag},
+    {"CopyWithLog", Options{kCopyThenDelete, true, true}, Ground::kKernel},
+    {"CopyWithoutLog", Options{kCopyThenDelete, false, false}, Ground::kKernel},
+    {"CopyWithoutKernelCopy", Options{kCopyThenDelete, true, false}, Ground::kNoKernelCopy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
@@ -591,7 +592,7 @@ TEST(CopyInPlaceTest, AFlushThatFailsAfterTheRenameKeepsTheSourceAndLogsTheCopyA
   // its trash name, the fourth the index folder.
   faulty.FailNth(FsCall::kFsync, 4, EIO);
   const std::string logPath = LogPathFor(logDir.Path());
-  SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, 0, 0}, logPath, nullptr};
+  SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, false, false}, logPath, nullptr};
   input.keepPlaces = KeepPlaces{dir / "trash", ::geteuid(), ".replaced"};
 
   const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);

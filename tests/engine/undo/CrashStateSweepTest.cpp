@@ -130,7 +130,7 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
       renameBefore = true;
     }
   };
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, list, FileServices(recording));
+  fixture.Sort(Options{kMoveDirectly, false, false}, list, FileServices(recording));
   recording.onCall = nullptr;
   dropFailedRename();
   const std::string journalPath = NewestJournal(fixture.RunsFolder());
@@ -186,7 +186,7 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
           MemoryPlanList undoList;
           MemoryProgressView view;
           ListUndoRows(candidate.contents, undoList);
-          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "",
+          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
                                 nullptr};
           RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
                   fixture.Utf8());
@@ -378,7 +378,8 @@ class CopyCrashSweep {
     MemoryPlanList undoList;
     MemoryProgressView view;
     ListUndoRows(candidate.contents, undoList);
-    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
+                          nullptr};
     RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
             fixture.Utf8());
   }
@@ -438,7 +439,7 @@ class CopyCrashSweep {
         if (inode != 0) ::link((path + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
       }
     };
-    fixture.Sort(Options{kCopyThenDelete, 0, 0}, list, FileServices(recording));
+    fixture.Sort(Options{kCopyThenDelete, false, false}, list, FileServices(recording));
     tell(kRanThrough);
     std::abort();  // tell never returns
   }

@@ -33,7 +33,7 @@ using testing::TempDir;
 using testing::UndoFixture;
 using testing::WriteBytes;
 
-const Options kMove{kMoveDirectly, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
 
 // A direct move's journal of rows plan lines, its header saying rowCount.
 std::string PlanJournal(const TempDir& dir, int32_t rowCount, int rows) {

@@ -25,8 +25,8 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::UndoFixture;
 
-const Options kMove{kMoveDirectly, 0, 0};
-const Options kCopy{kCopyThenDelete, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
+const Options kCopy{kCopyThenDelete, false, false};
 
 std::string NewestJournal(const UndoFixture& fixture) {
   std::vector<std::string> paths;
@@ -119,7 +119,7 @@ TEST(JournalSummaryTest, AnUndoStoppedHalfwayLeavesTheRestToOffer) {
   view.onLabel = [&](const std::string&) {
     if (++labels == 2) abort = 1;
   };
-  EXPECT_EQ(fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort).back, 2);
+  EXPECT_EQ(fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false}, &abort).back, 2);
   const UndoCandidate summary = JournalStore(FileServices(), fixture.RunsFolder()).FindUndoableSummary();
   EXPECT_EQ(summary.remaining, 2);
   EXPECT_EQ(summary.contents.runEnd, JournalEnd::kFinished);

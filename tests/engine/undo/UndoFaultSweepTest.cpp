@@ -86,7 +86,7 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     LayDown(fixture);
     const FolderTree before = ReadFolderTree(fixture.In());
     EXPECT_EQ(fixture.ScanAndSort(GetParam().runOptions).failures,
-              GetParam().runOptions.CopyThenDelete() ? 0 : 1)
+              GetParam().runOptions.moveMethod == kCopyThenDelete ? 0 : 1)
         << what;
 
     FaultyFileSystem faulty;
@@ -94,7 +94,8 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     MemoryPlanList list;
     MemoryProgressView view;
     const size_t descriptors = OpenDescriptorCount();
-    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, 1, 0});
+    const UndoOutcome outcome =
+        fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, true, false});
     const long calls = faulty.TotalCalls();
 
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
@@ -209,8 +210,8 @@ TEST_P(UndoFaultSweepTest, NothingIsLostWhicheverCallOfTheUndoFails) {
 }
 
 const Variant kVariants[] = {
-    {"Move", Options{kMoveDirectly, 0, 0}},
-    {"Copy", Options{kCopyThenDelete, 0, 0}},
+    {"Move", Options{kMoveDirectly, false, false}},
+    {"Copy", Options{kCopyThenDelete, false, false}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Undos, UndoFaultSweepTest, ::testing::ValuesIn(kVariants), Describe);

@@ -26,7 +26,7 @@ using testing::MemoryProgressView;
 using testing::UndoFixture;
 using testing::WriteBytes;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
 
 // What a case may hold while the offer is made: another undo's claims.
 struct Others {
@@ -172,7 +172,7 @@ TEST(UndoOfferTest, TheOfferCountsOnlyTheReplacedFilesStillThere) {
     outer.WriteFile(std::string("in/") + name, std::string("new ") + name);
     outer.WriteFile(std::string("in/A/") + name, std::string("old ") + name);
   }
-  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 0, 0}).failures, 0);
+  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, false, false}).failures, 0);
   ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
   const FileServices kernel;
 

@@ -27,7 +27,7 @@
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 
 namespace zentabi {
 namespace {
@@ -186,7 +186,7 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   }
   EXPECT_EQ(now, before);
   EXPECT_TRUE(fixture.TrashEmpty());
-  if (!GetParam().options.CopyThenDelete()) {
+  if (GetParam().options.moveMethod != kCopyThenDelete) {
     EXPECT_EQ(fixture.Inodes(), inodes);
   }
 
@@ -201,8 +201,8 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   EXPECT_TRUE(after.path.empty()) << after.path;
 }
 
-const Options kMove{kMoveDirectly, 0, 0};
-const Options kCopy{kCopyThenDelete, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
+const Options kCopy{kCopyThenDelete, false, false};
 
 const RunCase kRunCases[] = {
     {"MoveFinished", kMove, Ending::kFinished},
@@ -283,7 +283,7 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
 
     MemoryPlanList list;
     MemoryProgressView view;
-    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, true, false});
 
     ASSERT_EQ(list.Column(0), (std::vector<std::string>{"b1", "a2", "a1"}));
     EXPECT_EQ(list.Column(2), (std::vector<std::string>{"OK", "NG", "OK"}));
@@ -338,19 +338,19 @@ TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSa
     outer.WriteFile(std::string("in/") + name, std::string("new ") + name);
     outer.WriteFile(std::string("in/A/") + name, std::string("old ") + name);
   }
-  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 1, 0}).failures, 0);
+  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, true, false}).failures, 0);
   const UndoCandidate before = fixture.Candidate();
   EXPECT_EQ(before.kept, 2);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.contents), 2);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.contents), 2);
   // a2's kept file goes with the trash emptied of it.
   ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
   ASSERT_EQ(::unlink((outer / "Trash/info/a2.trashinfo").c_str()), 0);
-  EXPECT_EQ(KeptStillThere(FileServices(), fixture.Candidate().contents), 1);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.path, -1), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), fixture.Candidate().contents), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.path, -1), 1);
 
   MemoryPlanList list;
   MemoryProgressView view;
-  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, true, false});
 
   ASSERT_EQ(list.Column(0), (std::vector<std::string>{"a2", "a1"}));
   EXPECT_EQ(list.Column(2), (std::vector<std::string>{"NG", "OK"}));
@@ -620,7 +620,8 @@ TEST(UndoAbortTest, RowsAfterTheAbortStayAndANextUndoBringsThem) {
   MemoryProgressView view;
   view.onLabel = [&](const std::string&) { abort = 1; };
 
-  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+  const UndoOutcome outcome =
+      fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false}, &abort);
 
   EXPECT_EQ(outcome.back, 1);
   EXPECT_EQ(outcome.failures, 0);
