@@ -96,10 +96,10 @@ class JournalWriter {
   FsStatus Undone(int64_t sequence);
   // The same for many records, in one write.
   FsStatus Undone(const std::vector<int64_t>& sequences);
-  // Records undo tried that cannot come back, each with the errno it told
+  // Records undo tried that cannot come back, each with the errno it showed
   // the user, in one write.
   FsStatus Stays(const std::vector<std::pair<int64_t, int>>& rows);
-  // Undo could not reach the run's folder (error) and told the user so:
+  // Undo could not reach the run's folder (error) and showed the user so:
   // what is left of the run stays where it is.
   FsStatus Abandoned(int error);
   FsStatus EndUndo(JournalEnd end);
@@ -153,7 +153,7 @@ class JournalWriter {
   int m_unflushed = 0;
   std::chrono::steady_clock::time_point m_firstUnflushed;
   bool m_stopping = false;
-  int m_flushError = 0;  // the flusher's first failure, told by the next call
+  int m_flushError = 0;  // the flusher's first failure, returned by the next call
   bool m_flushErrorTold = false;
   std::thread m_flusher;
 };

@@ -1,8 +1,8 @@
-// The direct move: each file renamed into its index folder. Its journal holds
-// the whole plan, lasting before the first file moves, so a move costs the
-// journal nothing; the journal hears of a row only when it surely did not
-// move. A file gone or changed since the list stays where it is. Worker
-// thread.
+// The direct move: each file is renamed into its index folder. Its journal
+// holds the whole plan, flushed to disk before the first file moves, so a
+// move costs the journal nothing; a row is written to the journal only when
+// it surely did not move. A file that is gone or changed since the list was
+// made stays where it is. Worker thread.
 #pragma once
 
 #include <optional>
@@ -25,7 +25,7 @@ class DirectMoveStep final : public MoveStep {
   FailedStep OwnFailure() const override { return FailedStep::kMove; }
   void MoveRow(const RunRow& row) override;
   void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
-  void FinishWaiting() override {}  // nothing waits: each move is told as it is made
+  void FinishWaiting() override {}  // nothing waits: each move is reported as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
   // The files that rows replacing at the user's word replaced.
   void ReportKept(SortRunOutcome& outcome) const override;

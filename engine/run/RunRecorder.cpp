@@ -128,7 +128,8 @@ void RunRecorder::Withdraw() {
   m_created = false;
 }
 
-// The user hears once; whether the run goes on is the run's to say.
+// Shows the user the first failure only; whether the run goes on is for the
+// run to decide.
 void RunRecorder::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;

@@ -93,7 +93,8 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
 FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
   const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
-  // What the name held last is what undo brings back, and what the row tells of.
+  // What the name held last is what undo brings back, and what the row's
+  // Result cell and log line name.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
   return committed;

@@ -13,12 +13,14 @@ namespace zentabi {
 
 namespace {
 
-// What a name in an open folder holds, as undo compares it with the journal.
+// What a name in an open folder refers to, looked at once, to be compared
+// with the journal.
 struct EntryAtName {
   int error = 0;  // 0: st holds the entry; ENOENT: no such name
   struct stat st {};
 
-  // The file as the journal saw it: undo moves nothing that changed since.
+  // Whether the name holds the file as the journal recorded it: undo moves
+  // nothing that changed since.
   bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
 };
 
@@ -34,7 +36,8 @@ FailedStep StepOfIndexFolder(FsStatus status) {
   return FailedStep::kIndexFolder;
 }
 
-// DeleteIfUnchanged says EBUSY for a file that changed between the look and the step.
+// DeleteIfUnchanged returns EBUSY for a file that changed between the look
+// and the step; undo reports that as a changed file.
 FsStatus Changed(FsStatus status) {
   return status.error == EBUSY ? FsStatus{ESTALE} : status;
 }

@@ -97,8 +97,8 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     MemoryPlanList runList;
     fixture.Scan(runList);
     for (int32_t row = 0; row < runList.Count(); ++row) runList.choices[row].clash = GetParam().clash;
-    const bool leaves =
-        !(GetParam().runOptions.moveMethod == kCopyThenDelete) && GetParam().clash == ClashChoice::kMethodDefault;
+    const bool leaves = !(GetParam().runOptions.moveMethod == kCopyThenDelete) &&
+                        GetParam().clash == ClashChoice::kMethodDefault;
     EXPECT_EQ(fixture.Sort(GetParam().runOptions, runList).failures, leaves ? 1 : 0) << what;
 
     FaultyFileSystem faulty;
