@@ -62,12 +62,29 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
   if (option == "--give-up") return mode == Action::kUndo;
-  if (option.starts_with("--index=")) return mode == Action::kList || mode == Action::kRun;
+  if (option.starts_with("--index=") || option.starts_with("--on-clash=") || option.starts_with("--plan="))
+    return mode == Action::kList || mode == Action::kRun;
   if (option == "--exclude" || option == "--only") return mode == Action::kList || mode == Action::kRun;
   return false;
 }
 
 constexpr std::string_view kIndexOption = "--index";
+constexpr std::string_view kClashOption = "--on-clash";
+constexpr std::string_view kPlanOption = "--plan";
+
+// The words of --on-clash, as a script writes them.
+bool ClashFromWord(std::string_view word, ClashChoice& choice) {
+  if (word == "skip") {
+    choice = ClashChoice::kLeave;
+  } else if (word == "both") {
+    choice = ClashChoice::kKeepBoth;
+  } else if (word == "replace") {
+    choice = ClashChoice::kReplace;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // "--exclude" or "--only", bare or with "=PATTERN"; empty for any other.
 std::string_view PatternOption(std::string_view argument) {
@@ -86,7 +103,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                              std::string_view workingDirectory) {
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
-  std::string indexGiven;                                          // the last --index, as "--index=WORD"
+  std::string indexGiven;  // the last --index, as "--index=WORD"
+  std::string clashGiven;  // the last --on-clash, as "--on-clash=WORD"
+  std::string planGiven;   // the last --plan, as "--plan=FILE"
   std::vector<std::pair<std::string_view, std::string>> patterns;  // each --exclude, --only and its pattern
   Action mode = Action::kOpen;
   bool optionsEnded = false;
@@ -130,6 +149,20 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
           patterns.emplace_back(option, std::string(argument.substr(option.size() + 1)));
         }
         modifiers.push_back(option);
+      } else if (argument == kClashOption || argument.starts_with("--on-clash=")) {
+        if (argument == kClashOption) {
+          if (at + 1 == arguments.size()) return UsageError("--on-clash needs skip, both or replace", mode);
+          clashGiven = "--on-clash=" + std::string(arguments[++at]);
+        } else {
+          clashGiven = argument;
+        }
+      } else if (argument == kPlanOption || argument.starts_with("--plan=")) {
+        if (argument == kPlanOption) {
+          if (at + 1 == arguments.size()) return UsageError("--plan needs a file", mode);
+          planGiven = "--plan=" + std::string(arguments[++at]);
+        } else {
+          planGiven = argument;
+        }
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
@@ -146,9 +179,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
       return UsageError("--index takes char, row or kana, not '" + std::string(word) + "'", mode);
     }
   }
+  if (!clashGiven.empty()) {
+    modifiers.push_back(clashGiven);
+    const std::string_view word = std::string_view(clashGiven).substr(kClashOption.size() + 1);
+    if (Takes(mode, clashGiven) && !ClashFromWord(word, line.onClash)) {
+      return UsageError("--on-clash takes skip, both or replace, not '" + std::string(word) + "'", mode);
+    }
+  }
+  if (!planGiven.empty()) {
+    modifiers.push_back(planGiven);
+    line.planFile = planGiven.substr(kPlanOption.size() + 1);
+    if (Takes(mode, planGiven) && line.planFile.empty()) return UsageError("--plan needs a file", mode);
+  }
   for (std::string_view modifier : modifiers) {
     if (!Takes(mode, modifier)) {
       if (modifier.starts_with("--index=")) modifier = kIndexOption;
+      if (modifier.starts_with("--on-clash=")) modifier = kClashOption;
+      if (modifier.starts_with("--plan=")) modifier = kPlanOption;
       if (mode == Action::kOpen) return UsageError("unknown option '" + std::string(modifier) + "'");
       return UsageError(std::string(modifier) + " does not go with " + ModeOption(mode), mode);
     }
@@ -195,6 +242,12 @@ std::string HelpText(std::string_view programName) {
          " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] "
          "[--yes]\n"
          "             FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [-z] FOLDER\n"
+         "  or:  " +
+         name +
+         " --run [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"
@@ -224,6 +277,8 @@ std::string HelpText(std::string_view programName) {
          "  --index=STYLE       with --list or --run, name subfolders by char, row or kana\n"
          "  --exclude=PATTERN   with --list or --run, leave out the files it matches\n"
          "  --only=PATTERN      with --list or --run, leave out the files it does not\n"
+         "  --on-clash=WHAT     on a taken name: skip, both ('name (2).ext') or replace\n"
+         "  --plan FILE         the rows of FILE, as --list -z writes them\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
          "  --help              display this help and exit\n"

@@ -14,6 +14,7 @@
 #include "NamePatterns.h"
 #include "files/FileServices.h"
 #include "naming/IndexStyle.h"
+#include "plan/RowChoice.h"
 
 namespace zentabi::cli {
 
@@ -29,6 +30,10 @@ struct CommandRequest {
   IndexStyle indexStyle = kDefaultIndexStyle;
   // --list, --run: the files left out.
   NamePatterns patterns;
+  // --list, --run: what every row whose name is taken does.
+  ClashChoice onClash = ClashChoice::kMethodDefault;
+  // --list, --run: the plan file to take the rows from ("-": standard input); empty: none.
+  std::string planFile;
   std::FILE* answers = stdin;  // where a question's answer is read
 };
 

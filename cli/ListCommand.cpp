@@ -34,17 +34,22 @@ std::string_view MarkWord(PlanOutcome outcome) {
   return {};
 }
 
-// The outcome's word, then "hidden" for a file named with a leading "." that
-// goes: "replaces,hidden".
-std::string MarkWords(PlanFlags flags, MoveMethod method) {
-  const PlanOutcome outcome = OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
-  std::string words(MarkWord(outcome));
-  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) words += words.empty() ? "hidden" : ",hidden";
-  return words;
+void AddWord(std::string& words, std::string_view word) {
+  if (!words.empty()) words += ',';
+  words += word;
 }
 
-// A row --exclude or --only leaves out.
-constexpr std::string_view kExcludedWord = "excluded";
+// The outcome's word under the clash choice, "keeps-both" for a file that
+// goes in beside one of its name, then "hidden" for a file named with a
+// leading "." that goes: "replaces,hidden".
+std::string MarkWords(PlanFlags flags, MoveMethod method, ClashChoice clash) {
+  bool keepsBoth = false;
+  const PlanOutcome outcome = OutcomeUnder(flags, method, clash, keepsBoth);
+  std::string words(MarkWord(outcome));
+  if (keepsBoth) AddWord(words, "keeps-both");
+  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) AddWord(words, "hidden");
+  return words;
+}
 
 class PlanWriter {
  public:
@@ -113,11 +118,13 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
   for (int32_t row = 0; row < plan.rows.Count(); ++row) {
     std::string mark;
     if (nextFlagged != flagged.end() && nextFlagged->first == row) {
-      mark = MarkWords(nextFlagged->second, method);
+      mark = MarkWords(nextFlagged->second, method, plan.rows.Clash());
       ++nextFlagged;
     }
     // What it would have met does not matter: it does not go.
     if (plan.rows.LeftOut(row)) mark = kExcludedWord;
+    // A plan file's row whose file changed since it was written.
+    if (row >= plan.count) mark = "fails";
     const std::string_view reading = plan.rows.Reading(row);
     writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, readings ? &reading : nullptr,
                request.nulSeparated);

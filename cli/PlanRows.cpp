@@ -125,15 +125,16 @@ void PlanRows::SetKeptAside(int32_t row, const std::string& text, const std::str
   (void)keptAside;
 }
 
-void PlanRows::SetFailure(int32_t row, const std::string& text, RowFailure failure) {
-  (void)text;
-  m_failed.emplace_back(row, failure);
-}
-
 RowChoice PlanRows::ReadChoice(int32_t row) {
   RowChoice choice;
   choice.leftOut = LeftOut(row);
+  choice.clash = m_clash;
   return choice;
+}
+
+void PlanRows::SetFailure(int32_t row, const std::string& text, RowFailure failure) {
+  (void)text;
+  m_failed.emplace_back(row, failure);
 }
 
 void PlanRows::LeaveOut(int32_t row) {

@@ -17,6 +17,9 @@
 
 namespace zentabi::cli {
 
+// The mark --list gives a row left out; a plan file that keeps it keeps the row out.
+inline constexpr std::string_view kExcludedWord = "excluded";
+
 class PlanRows : public PlanList {
  public:
   void RemoveAllRows() override;
@@ -41,6 +44,9 @@ class PlanRows : public PlanList {
     return static_cast<size_t>(row) < m_leftOut.size() && m_leftOut[static_cast<size_t>(row)];
   }
   int32_t LeftOutCount() const { return m_leftOutCount; }
+  // What every row does where its name is taken (--on-clash).
+  void ChooseClash(ClashChoice clash) { m_clash = clash; }
+  ClashChoice Clash() const { return m_clash; }
 
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   std::string_view Name(int32_t row) const;
@@ -70,6 +76,7 @@ class PlanRows : public PlanList {
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
   std::vector<bool> m_leftOut;  // by row; empty while none is left out
   int32_t m_leftOutCount = 0;
+  ClashChoice m_clash = ClashChoice::kMethodDefault;
 };
 
 }  // namespace zentabi::cli

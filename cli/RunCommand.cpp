@@ -32,6 +32,12 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
   const int32_t going = plan.count - plan.rows.LeftOutCount();
   if (going == 0) {
+    if (plan.changed > 0) {
+      console.PrintLines(summary);
+      return PrintEndReport(
+          console, plan.rows,
+          RunSummary(SortRunOutcome{.failures = plan.changed}, plan.changed, console.Page()), 0, false);
+    }
     console.PrintLines(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
@@ -64,8 +70,11 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   // The run said why (another holds the folder, or the journal cannot be
   // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  const int status = PrintEndReport(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
-                                    signals.Caught(), outcome.failures == 0 && outcome.moved == going);
+  // A plan file's rows that changed since it was written failed before the run.
+  outcome.failures += plan.changed;
+  const int status =
+      PrintEndReport(console, plan.rows, RunSummary(outcome, plan.count + plan.changed, console.Page()),
+                     signals.Caught(), outcome.failures == 0 && outcome.moved == going);
   // A script must hear of a run it may not be able to take back, or whose
   // log lacks lines, whatever became of the files.
   if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {

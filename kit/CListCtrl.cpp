@@ -3,8 +3,8 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "KitConstants.h"
 #include "CellEditRoles.h"
+#include "KitConstants.h"
 #include "ListRowModel.h"
 #include "ReportListView.h"
 

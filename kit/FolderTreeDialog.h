@@ -56,7 +56,9 @@ class FolderTreeDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Folders read for an item, still to be added to it.
+  // Subfolders read for an item and not yet added under it. They are added a
+  // slice at a time, so that a folder of many subfolders never freezes the
+  // window.
   struct PendingChildren {
     QTreeWidgetItem* item;
     std::vector<Subfolder> folders;

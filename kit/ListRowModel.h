@@ -17,8 +17,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "ListRowStore.h"
 

@@ -13,8 +13,9 @@ QMargins FrameMargins(const QWidget& window) {
   return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
 }
 
-// The top left corner that keeps as much of frame on screen as fits, the
-// top left first.
+// Where frame's top left corner goes so that as much of frame as fits is on
+// screen; when it does not all fit, its top left part is the part kept on
+// screen.
 QPoint OnScreenTopLeft(const QRect& screen, QRect frame) {
   frame.moveRight(std::min(frame.right(), screen.right()));
   frame.moveBottom(std::min(frame.bottom(), screen.bottom()));

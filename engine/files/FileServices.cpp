@@ -114,25 +114,27 @@ int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat
 // link never replaces anything) and the first removed. Whatever a call
 // reports, the disk decides what happened, and no step removes a name unless
 // another still holds the file, so the file never ends under no name.
-FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, const struct stat& st) {
-  const int linked = fs.LinkAt(from, name, to, name, 0);
+FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, const std::string& target,
+                    const struct stat& st) {
+  const int linked = fs.LinkAt(from, name, to, target, 0);
   // EEXIST says the name belongs to another file; any other error may have
   // come after the link was made, and then the move goes on from there.
-  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, name, st) != 1)) return FsStatus::FromResult(linked);
+  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, target, st) != 1))
+    return FsStatus::FromResult(linked);
 
   const int unlinked = fs.UnlinkAt(from, name, 0);
   if (unlinked == 0) return FsStatus{};
   const int atSource = Holds(fs, from, name, st);
-  const int atDestination = Holds(fs, to, name, st);
+  const int atDestination = Holds(fs, to, target, st);
   if (atSource == 0 && atDestination == 1) return FsStatus{};  // the source went all the same
   // A file left under both names would be listed, and moved, twice: the new
   // name goes, but only while the source still holds the file.
   if (atSource == 1 && atDestination == 1) {
-    const int removed = fs.UnlinkAt(to, name, 0);
+    const int removed = fs.UnlinkAt(to, target, 0);
     // Should that fail too, and not have been done after all, both names hold
     // the file: nothing is lost, and the error told is the one that left the
     // second name.
-    if (removed < 0 && Holds(fs, to, name, st) == 1) return FsStatus::FromResult(removed);
+    if (removed < 0 && Holds(fs, to, target, st) == 1) return FsStatus::FromResult(removed);
   }
   return FsStatus::FromResult(unlinked);
 }
@@ -292,8 +294,13 @@ FsStatus FileServices::LookAtFolder(const FolderHandle& folder, struct stat& st)
 
 FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string& name,
                                      const FolderHandle& to) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
-  const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), name, RENAME_NOREPLACE);
+  return MoveNoReplaceAs(from, name, to, name);
+}
+
+FsStatus FileServices::MoveNoReplaceAs(const FolderHandle& from, const std::string& name,
+                                       const FolderHandle& to, const std::string& target) const {
+  if (!IsEntryName(name) || !IsEntryName(target)) return FsStatus{EINVAL};
+  const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_NOREPLACE);
   // These say a name was missing or taken: nothing was done.
   if (renamed == 0 || renamed == -EEXIST || renamed == -ENOENT) return FsStatus::FromResult(renamed);
 
@@ -301,12 +308,18 @@ FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string
   const int looked = m_fs.FstatAt(from.Fd(), name, st, AT_SYMLINK_NOFOLLOW);
   // A rename whose reply was lost has done its work all the same.
   struct stat moved;
-  if (looked == -ENOENT && m_fs.FstatAt(to.Fd(), name, moved, AT_SYMLINK_NOFOLLOW) == 0) return FsStatus{};
+  if (looked == -ENOENT && m_fs.FstatAt(to.Fd(), target, moved, AT_SYMLINK_NOFOLLOW) == 0) return FsStatus{};
   const bool noFlag = renamed == -EINVAL || renamed == -ENOSYS;
   if (looked < 0) return FsStatus::FromResult(noFlag ? looked : renamed);
   // Folders cannot be linked, so they stay put.
   if (!noFlag || S_ISDIR(st.st_mode)) return FsStatus::FromResult(renamed);
-  return MoveByLink(m_fs, from.Fd(), name, to.Fd(), st);
+  return MoveByLink(m_fs, from.Fd(), name, to.Fd(), target, st);
+}
+
+FsStatus FileServices::ExchangeNames(const FolderHandle& from, const std::string& name,
+                                     const FolderHandle& to, const std::string& target) const {
+  if (!IsEntryName(name) || !IsEntryName(target)) return FsStatus{EINVAL};
+  return FsStatus::FromResult(m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_EXCHANGE));
 }
 
 FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,

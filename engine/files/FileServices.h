@@ -172,6 +172,14 @@ class FileServices {
   // name. A call that reports an error after doing its work (a lost reply) is
   // told by what the disk shows: moved or not.
   FsStatus MoveNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to) const;
+  // Swaps what name in one folder and target in another hold, both
+  // standing (RENAME_EXCHANGE): ENOENT when either is gone, EINVAL (or
+  // ENOSYS, EOPNOTSUPP) where the file system cannot swap.
+  FsStatus ExchangeNames(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                         const std::string& target) const;
+  // The same as MoveNoReplace, the file taking the name target in the other folder.
+  FsStatus MoveNoReplaceAs(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                           const std::string& target) const;
 
   // Copies name into another folder under the same name, replacing what is
   // there: a flushed temporary file is renamed over it, so a failure leaves

@@ -329,18 +329,22 @@ int ReplacingCopy::CommitBySwap(const FileIdentity& copy, bool occupied, bool& s
 }
 
 int ReplacingCopy::CommitNoReplace(const FileIdentity& copy) {
-  int placed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, m_name, RENAME_NOREPLACE);
+  return CommitNoReplaceAs(copy, m_name);
+}
+
+int ReplacingCopy::CommitNoReplaceAs(const FileIdentity& copy, const std::string& target) {
+  int placed = m_fs.RenameAt2(m_toFolder, m_tempName, m_toFolder, target, RENAME_NOREPLACE);
   // A file system that cannot refuse to replace still refuses a second link.
   if (placed == -EINVAL) {
-    placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, m_name, 0);
-    if (placed == 0 || HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) == 1) {
+    placed = m_fs.LinkAt(m_toFolder, m_tempName, m_toFolder, target, 0);
+    if (placed == 0 || HoldsFile(m_fs, m_toFolder, target, copy.device, copy.inode) == 1) {
       // The name holds the copy: the temporary one goes now, or with this object.
       if (m_fs.UnlinkAt(m_toFolder, m_tempName, 0) == 0) m_temporary = TemporaryHolds::kNothing;
       return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
     }
   }
   // A rename whose reply was lost: the name holds the copy.
-  if (placed < 0 && HoldsFile(m_fs, m_toFolder, m_name, copy.device, copy.inode) != 1) return placed;
+  if (placed < 0 && HoldsFile(m_fs, m_toFolder, target, copy.device, copy.inode) != 1) return placed;
   m_temporary = TemporaryHolds::kNothing;
   return m_flushFolder ? m_fs.Fsync(m_toFolder) : 0;
 }

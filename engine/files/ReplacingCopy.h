@@ -54,6 +54,8 @@ class ReplacingCopy {
   // it does not. For a move across file systems, whose source the caller
   // deletes once the copy holds the name.
   int CommitNoReplace(const FileIdentity& copy);
+  // The same under another name in the destination folder.
+  int CommitNoReplaceAs(const FileIdentity& copy, const std::string& target);
 
   // Commit for a caller that keeps what the copy replaces: the copy (copy,
   // as Prepare made it) and whatever holds the name now swap names

@@ -139,6 +139,11 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     const auto sequence = in.Number<int64_t>();
     KeptFile kept = in.Kept();
     if (!in.Ok() || !in.AtEnd()) return false;
+    if (!m_out.planned.Empty()) {
+      if (!IsPlannedRow(sequence)) return false;
+      m_out.plannedClashes[sequence].kept = std::move(kept);
+      return true;
+    }
     const auto found = m_index.find(sequence);
     if (found == m_index.end()) return WasLost(sequence);
     if (m_tally) {
@@ -146,6 +151,20 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
       return true;
     }
     m_out.records[found->second].kept = std::move(kept);
+    return true;
+  }
+  if (kind == "placed") {
+    const auto sequence = in.Number<int64_t>();
+    std::string name = in.Text();
+    if (!in.Ok() || !in.AtEnd() || !IsEntryName(name)) return false;
+    if (!m_out.planned.Empty()) {
+      if (!IsPlannedRow(sequence)) return false;
+      m_out.plannedClashes[sequence].placedAs = std::move(name);
+      return true;
+    }
+    const auto found = m_index.find(sequence);
+    if (found == m_index.end()) return WasLost(sequence);
+    if (!m_tally) m_out.records[found->second].placedAs = std::move(name);
     return true;
   }
   if (kind == "made") {

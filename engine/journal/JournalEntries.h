@@ -29,6 +29,8 @@ class EntryReader {
  public:
   EntryReader(JournalContents& out, uint64_t size, RowsKept rows);
 
+  // One whole line after the header, split into its fields; bytes long (its
+  // LF not counted).
   void ReadLine(const std::vector<std::string>& fields, size_t bytes);
   // A line that cannot be read, bytes long (its LF not counted).
   void Damaged(size_t bytes);

@@ -66,6 +66,7 @@ const char* ReadHeader(const std::vector<std::string>& fields, JournalHeader& he
   if (header.version >= 6 && !IndexStyleFromWord(style, header.indexStyle))
     return "an index style this version does not know";
   if (!in.AtEnd()) return "more fields than its version has";
+  header.choices = header.version >= 7;
   if (header.rowCount < 0) return "a row count below zero";
   if (header.method != kMoveDirectly && header.method != kCopyThenDelete) return "a move method no run has";
   return nullptr;

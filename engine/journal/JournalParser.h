@@ -24,6 +24,7 @@ class JournalParser {
   // Whether the opening lines are read: what follows cannot refuse the journal.
   bool OpeningLinesRead() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
+  // The journal's next bytes; a chunk may end anywhere, even inside a line.
   void ReadChunk(std::string_view chunk);
 
   // A last line without its LF is a write cut short; so is an opening line

@@ -90,7 +90,17 @@ FsStatus JournalWriter::Seal(int folderFd) {
   return FsStatus::FromResult(result);
 }
 
+FsStatus JournalWriter::Placed(int64_t sequence, std::string_view name) {
+  return Append(journal::PlacedLine(sequence, name));
+}
+
+FsStatus JournalWriter::PlannedKept(int64_t row, const KeptFile& kept) {
+  m_keptLeft.insert(row);
+  return Append(journal::KeptLine(row, kept));
+}
+
 FsStatus JournalWriter::Failed(int64_t row, int error) {
+  m_keptLeft.erase(row);
   return Append(journal::FailedLine(row, error));
 }
 

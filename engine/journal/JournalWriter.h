@@ -63,6 +63,11 @@ class JournalWriter {
   FsStatus BeginAhead(int fd, const JournalHeader& header);
   FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
   FsStatus Seal(int folderFd);
+  // The name a row's file is about to take in its index folder, its own
+  // being taken there; before the move.
+  FsStatus Placed(int64_t sequence, std::string_view name);
+  // A planned row's move is about to replace a file, kept as kept.
+  FsStatus PlannedKept(int64_t row, const KeptFile& kept);
   // A planned row that moved, counted for the summary (nothing written).
   void Moved() { ++m_left; }
   // A planned row whose move did not happen.
@@ -91,10 +96,10 @@ class JournalWriter {
   FsStatus Undone(int64_t sequence);
   // The same for many records, in one write.
   FsStatus Undone(const std::vector<int64_t>& sequences);
-  // Records undo tried that cannot come back, each with the errno it told
+  // Records undo tried that cannot come back, each with the errno it showed
   // the user, in one write.
   FsStatus Stays(const std::vector<std::pair<int64_t, int>>& rows);
-  // Undo could not reach the run's folder (error) and told the user so:
+  // Undo could not reach the run's folder (error) and showed the user so:
   // what is left of the run stays where it is.
   FsStatus Abandoned(int error);
   FsStatus EndUndo(JournalEnd end);
@@ -148,7 +153,7 @@ class JournalWriter {
   int m_unflushed = 0;
   std::chrono::steady_clock::time_point m_firstUnflushed;
   bool m_stopping = false;
-  int m_flushError = 0;  // the flusher's first failure, told by the next call
+  int m_flushError = 0;  // the flusher's first failure, returned by the next call
   bool m_flushErrorTold = false;
   std::thread m_flusher;
 };
@@ -162,8 +167,11 @@ class JournalPlanWriter : public JournalWriter {
   using JournalWriter::Failed;
   using JournalWriter::Finish;
   using JournalWriter::Made;
+  using JournalWriter::MakeLasting;
   using JournalWriter::Moved;
+  using JournalWriter::Placed;
   using JournalWriter::Plan;
+  using JournalWriter::PlannedKept;
   using JournalWriter::Reached;
   using JournalWriter::Seal;
 };
@@ -179,6 +187,7 @@ class JournalRecordWriter : public JournalWriter {
   using JournalWriter::Kept;
   using JournalWriter::Made;
   using JournalWriter::MakeLasting;
+  using JournalWriter::Placed;
   using JournalWriter::Record;
   using JournalWriter::Temporary;
 };

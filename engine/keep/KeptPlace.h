@@ -1,6 +1,6 @@
 // What keeping a replaced file (ReplacedFileKeeper) and bringing it back
-// (KeptFileRestore) share: where a kept file may be, and the steps that touch
-// it. Not for other rooms. Any thread.
+// (KeptFileRestore) have in common: where a kept file may be, and the steps
+// that touch it. For this room only. Any thread.
 #pragma once
 
 #include <fcntl.h>

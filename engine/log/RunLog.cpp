@@ -76,7 +76,9 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
                  codePage.FromUtf8(texts::kLogPutBack),       codePage.FromUtf8(texts::kLogNotPutBack),
                  codePage.FromUtf8(texts::kLogKeptNotPutBack)},
       m_keptBefore(codePage.FromUtf8(texts::kLogKeptAsideBefore)),
-      m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)) {}
+      m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)),
+      m_placedBefore(codePage.FromUtf8(texts::kLogPlacedAsBefore)),
+      m_placedAfter(codePage.FromUtf8(texts::kLogPlacedAsAfter)) {}
 
 RunLog::~RunLog() {
   if (m_fd >= 0) m_services.System().Close(m_fd);
@@ -141,6 +143,11 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
     line += m_keptBefore;
     line += EscapeControlBytes(note.keptAside);
     line += m_keptAfter;
+  } else if (!note.placedAs.empty()) {
+    line += '\t';
+    line += m_placedBefore;
+    line += EscapeControlBytes(note.placedAs);
+    line += m_placedAfter;
   } else if (note.error != 0) {
     line += '\t';
     line += m_codePage.FromUtf8(ErrorWords(note.error));

@@ -34,6 +34,7 @@ enum LogOutcome : int16_t {
 struct LogNote {
   std::string keptAside;
   int error = 0;
+  std::string placedAs = {};  // the name a file took beside another of its own
 };
 
 // startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
@@ -96,6 +97,7 @@ class RunLog {
   const CodePage& m_codePage;
   std::string m_name, m_folder, m_outcomes[7];  // fixed texts in the code page
   std::string m_keptBefore, m_keptAfter;
+  std::string m_placedBefore, m_placedAfter;
 };
 
 }  // namespace zentabi

@@ -31,6 +31,8 @@ PlanFlags DestinationFlag(mode_t mode) {
   return S_ISDIR(mode) ? kPlanDestinationFolder : kPlanDestinationTaken;
 }
 
+// Finds the flags of the rows FlagRows is given, opening and looking at the
+// chosen folder and the index folders only when a row needs it.
 class PlanFlagFinder {
  public:
   PlanFlagFinder(const std::string& folderText, const std::vector<ScannedRow>& rows,

@@ -29,6 +29,7 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
 
 FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
   m_keptAside.clear();
+  m_placedAs.clear();
   if (!IsEntryName(row.name)) return FsStatus{EINVAL};
   const SwapCommit::Parts parts{.services = m_services,
                                 .folder = m_folder,
@@ -40,6 +41,7 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
   SwapCommit commit(parts, row);
   const FsStatus committed = commit.Run(copied, placed);
   if (committed.Ok() && m_keeper && commit.LastKept()) m_keptAside = m_keeper->InBackup(*commit.LastKept());
+  if (committed.Ok()) m_placedAs = commit.PlacedAs();
   return committed;
 }
 

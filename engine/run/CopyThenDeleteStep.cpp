@@ -49,9 +49,19 @@ void CopyThenDeleteStep::MoveRow(const RunRow& row) {
     Fail(row, FsStatus{EBUSY}, FailedStep::kRunLog, true);
     return;
   }
-  // The journal broke while this row's index folder was readied: like the
-  // rows after it, this one is not begun, nor told.
+  // A journal write failed while this row's index folder was made ready:
+  // like the rows after it, this one is neither begun nor reported.
   if (Stopped()) return;
+  // Left where its name is taken, as a direct move leaves it: not copied.
+  if (row.clash == ClashChoice::kLeave) {
+    struct stat st {};
+    if (const FsStatus looked = m_parts.services.LookAt(m_parts.indexFolders.Held(), row.name, st);
+        looked.error != ENOENT) {
+      m_deletes.Finish();
+      m_parts.reporter.MoveFailed(row, looked.Ok() ? FsStatus{EEXIST} : looked, FailedStep::kMove);
+      return;
+    }
+  }
   FileIdentity copied;
   FileIdentity placed;
   FsStatus status = m_copies.Copy(row, copied, placed);
@@ -61,18 +71,25 @@ void CopyThenDeleteStep::MoveRow(const RunRow& row) {
     m_deletes.Finish();
     status = m_copies.Copy(row, copied, placed);
   }
-  // An abort stopped the copy: like the rows after it, this one is not told.
+  // An abort stopped the copy: like the rows after it, this one is not
+  // reported.
   const std::atomic<int16_t>* abort = m_parts.input.abort;
   if (status.error == ECANCELED && abort != nullptr && abort->load() != 0) return;
   if (!status.Ok()) {
     Fail(row, status, FailedStep::kCopy, true);
     return;
   }
-  m_deletes.Add(row, copied, placed, m_copies.KeptAside());
+  if (m_copies.PlacedAs().empty()) {
+    m_deletes.Add(row, copied, placed, m_copies.KeptAside());
+    return;
+  }
+  RunRow beside = row;
+  beside.placedAs = m_copies.PlacedAs();
+  m_deletes.Add(beside, copied, placed, m_copies.KeptAside());
 }
 
 void CopyThenDeleteStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool) {
-  // Rows are told in their order: the waiting ones go first.
+  // Rows are reported in their order: the waiting ones go first.
   m_deletes.Finish();
   m_parts.reporter.CopyFailed(row, status, step);
 }

@@ -1,8 +1,8 @@
-// Copy then delete: each file copied into its index folder (CopyCommit), its
-// source deleted once the copy and the journal's record of it are lasting
-// (WaitingDeletes, one flush for many copies). The journal gets a record per
-// copy as it goes, so once the journal breaks no further row starts. Worker
-// thread.
+// Copy then delete: each file is copied into its index folder (CopyCommit),
+// and its source is deleted once the copy and the journal's record of it are
+// on disk (WaitingDeletes, one flush for many copies). The journal gets a
+// record for each copy as the run goes, so once a journal write fails no
+// further row starts. Worker thread.
 #pragma once
 
 #include "run/CopyCommit.h"
@@ -16,8 +16,9 @@ class CopyThenDeleteStep final : public MoveStep {
   explicit CopyThenDeleteStep(const RunParts& parts);
 
   bool BeginJournal(const struct timespec& started) override;
-  // Once the journal broke no row starts: undo could not take its copy back.
-  // The row in hand still deletes its source only once its record is on disk.
+  // Once a journal write failed no row starts: undo could not take its copy
+  // back. The current row still deletes its source only once its record is
+  // on disk.
   bool Stopped() const override { return m_parts.recorder.Failed(); }
   FsStatus CheckMovable(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kCopy; }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "files/NumberedName.h"
 #include "plan/PlanFlags.h"
 #include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
@@ -15,6 +16,7 @@ DirectMoveStep::DirectMoveStep(const RunParts& parts) : m_parts(parts) {
 }
 
 bool DirectMoveStep::BeginJournal(const struct timespec& started) {
+  m_started = started;
   // A plan written ahead has no record per row to name the index folder as
   // it stood: undo looks only at the folders this run made.
   m_parts.indexFolders.RecordFolders(false);
@@ -71,15 +73,168 @@ void DirectMoveStep::MoveRow(const RunRow& row) {
     return;
   }
   FsStatus status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, m_parts.indexFolders.Held());
-  if (status.error == ENOENT && MovedAllTheSame(row, seen)) status = FsStatus{};
+  if (status.error == ENOENT && MovedAllTheSame(row, seen, row.name)) status = FsStatus{};
+  if (status.error == EEXIST && row.clash == ClashChoice::kKeepBoth) {
+    KeepBoth(row, seen);
+    return;
+  }
+  if (status.error == EEXIST && row.clash == ClashChoice::kReplace) {
+    Replace(row, seen);
+    return;
+  }
   if (!status.Ok()) {
     // Said failed only while its name still holds it: a move whose answer
     // was lost after it took effect stays for undo to find.
     Fail(row, status, FailedStep::kMove, !MayHaveMoved(row));
     return;
   }
+  Moved(row);
+}
+
+void DirectMoveStep::Moved(const RunRow& row, const std::string& keptAside) {
   m_parts.recorder.Moved();
-  m_parts.reporter.Succeeded(row);
+  m_parts.reporter.Succeeded(row, keptAside);
+}
+
+// Each number is looked at first, so that the journal hears only of the
+// name the move is about to take; one taken after the look is refused by
+// the move itself, which never replaces, and the next number is tried.
+void DirectMoveStep::KeepBoth(const RunRow& row, const FileIdentity& seen) {
+  const FolderHandle& held = m_parts.indexFolders.Held();
+  FsStatus status{EEXIST};
+  for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
+    std::string candidate = NumberedName(row.name, number);
+    if (candidate.empty()) {
+      status = FsStatus{ENAMETOOLONG};
+      break;
+    }
+    struct stat st {};
+    const FsStatus looked = m_parts.services.LookAt(held, candidate, st);
+    if (looked.Ok()) continue;
+    if (looked.error != ENOENT) {
+      status = looked;
+      break;
+    }
+    m_parts.recorder.Placed(row.planned, candidate);
+    status = m_parts.services.MoveNoReplaceAs(m_parts.folder, row.name, held, candidate);
+    if (status.error == ENOENT && MovedAllTheSame(row, seen, candidate)) status = FsStatus{};
+    if (status.error == EEXIST) continue;
+    if (status.Ok()) {
+      RunRow placed = row;
+      placed.placedAs = std::move(candidate);
+      Moved(placed);
+      return;
+    }
+    break;
+  }
+  Fail(row, status, FailedStep::kMove, !MayHaveMoved(row));
+}
+
+// The file the name holds is kept in the trash (a second name: the name
+// never stands empty) and the journal holds where, lasting, before the
+// swap that puts the row's file in its place; what the swap brought out
+// into the chosen folder then goes, while it is the file kept. One saved
+// there after the look is swapped back, and the row fails.
+void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
+  const FolderHandle& held = m_parts.indexFolders.Held();
+  struct stat old {};
+  FsStatus status = m_parts.services.LookAt(held, row.name, old);
+  if (status.Ok() && S_ISDIR(old.st_mode)) status = FsStatus{EISDIR};  // no folder is replaced
+  ReplacedFileKeeper* keeper = status.Ok() ? Keeper() : nullptr;
+  if (status.Ok() && keeper == nullptr) status = m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
+  KeptFile kept;
+  if (status.Ok()) {
+    status = FsStatus::FromResult(keeper->Keep(held, m_parts.indexFolders.HeldName(), row.name, old, kept));
+  }
+  if (!status.Ok()) {
+    // Gone since the move was refused: the name stands free again.
+    if (status.error == ENOENT) {
+      status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, held);
+      if (status.error == ENOENT && MovedAllTheSame(row, seen, row.name)) status = FsStatus{};
+      if (status.Ok()) {
+        Moved(row);
+        return;
+      }
+    }
+    Fail(row, status, FailedStep::kMove, !MayHaveMoved(row));
+    return;
+  }
+  m_parts.recorder.PlannedKept(row.planned, kept);
+  status = m_parts.recorder.MakeLasting();
+  // Undo could not bring the kept file back: nothing is replaced.
+  if (status.Ok() && m_parts.recorder.IsOn() && m_parts.recorder.Failed())
+    status = FsStatus{m_parts.recorder.Error()};
+  if (status.Ok()) status = SwapInto(row, kept, seen);
+  if (!status.Ok()) {
+    keeper->Release(held, row.name, kept);
+    Fail(row, status, FailedStep::kMove, !MayHaveMoved(row));
+    return;
+  }
+  Moved(row, keeper->InBackup(kept));
+}
+
+FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen) {
+  const FolderHandle& held = m_parts.indexFolders.Held();
+  const FileServices& services = m_parts.services;
+  // Renamed away to be kept, the name stands empty.
+  if (kept.moved) return services.MoveNoReplace(m_parts.folder, row.name, held);
+  FsStatus swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
+  // A swap whose reply was lost: the name holds the row's file.
+  if (!swapped.Ok() && MovedInto(seen, row.name)) swapped = FsStatus{};
+  if (swapped.error == EINVAL || swapped.error == ENOSYS || swapped.error == EOPNOTSUPP) {
+    // No swap on this file system: the rename replaces, the kept name holding the old file.
+    FsStatus replaced = FsStatus::FromResult(
+        services.System().RenameAt2(m_parts.folder.Fd(), row.name, held.Fd(), row.name, 0));
+    if (!replaced.Ok() && MovedInto(seen, row.name)) replaced = FsStatus{};
+    return replaced;
+  }
+  if (!swapped.Ok()) return swapped;
+  struct stat out {};
+  FsStatus looked = services.LookAt(m_parts.folder, row.name, out);
+  if (looked.Ok() && IsSameFile(out, kept.identity)) {
+    // Its second name keeps it. One that cannot go is swapped back, the row
+    // failed: the old file would else stand under the row's name.
+    const FsStatus removed = services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
+    if (removed.Ok() || !services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok())
+      return FsStatus{};
+    return removed;
+  }
+  // Saved there after the look: swapped back, the row fails. Where that fails
+  // too, both files stand, the row's in its index folder.
+  if (services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok() || !MovedInto(seen, row.name))
+    return FsStatus{EEXIST};
+  return FsStatus{};
+}
+
+// Whether the held index folder's name holds the row's file as looked at.
+bool DirectMoveStep::MovedInto(const FileIdentity& seen, const std::string& target) const {
+  struct stat st {};
+  return seen.inode != 0 && m_parts.services.LookAt(m_parts.indexFolders.Held(), target, st).Ok() &&
+         IsSameFile(st, seen);
+}
+
+ReplacedFileKeeper* DirectMoveStep::Keeper() {
+  if (!m_keeperSought) {
+    m_keeperSought = true;
+    RunWithoutThrow(
+        [&] {
+          std::string folder = m_parts.recorder.Folder();
+          if (folder.empty()) m_keeperStatus = m_parts.services.PathOf(m_parts.folder, folder);
+          if (!m_keeperStatus.Ok()) return;
+          const std::optional<KeepPlaces>& places = m_parts.input.keepPlaces;
+          m_keeper.emplace(m_parts.services, places ? *places : KeepPlacesFromEnvironment(m_started), folder,
+                           &m_parts.folder);
+        },
+        [&](int error) { m_keeperStatus = FsStatus{error}; });
+  }
+  return m_keeper ? &*m_keeper : nullptr;
+}
+
+void DirectMoveStep::ReportKept(SortRunOutcome& outcome) const {
+  if (!m_keeper) return;
+  outcome.keptAside = m_keeper->KeptInBackup();
+  outcome.keptInTrash = m_keeper->KeptInTrash();
+  if (outcome.keptAside != 0) outcome.backupFolder = m_keeper->BackupFolder();
 }
 
 void DirectMoveStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) {
@@ -119,11 +274,11 @@ FsStatus DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
 // A move that said ENOENT although its file was there just before: sent
 // again after its reply was lost, it found its own work done, when the
 // index folder holds that file and the name no longer does.
-bool DirectMoveStep::MovedAllTheSame(const RunRow& row, const FileIdentity& seen) {
+bool DirectMoveStep::MovedAllTheSame(const RunRow& row, const FileIdentity& seen, const std::string& target) {
   if (seen.inode == 0) return false;
   struct stat st {};
   if (m_parts.services.LookAt(m_parts.folder, row.name, st).error != ENOENT) return false;
-  return m_parts.services.LookAt(m_parts.indexFolders.Held(), row.name, st).Ok() && IsSameFile(st, seen);
+  return m_parts.services.LookAt(m_parts.indexFolders.Held(), target, st).Ok() && IsSameFile(st, seen);
 }
 
 // After a move said it failed: whether the file may have moved all the same.

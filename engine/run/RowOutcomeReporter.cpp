@@ -18,7 +18,8 @@ void RowOutcomeReporter::Succeeded(const RunRow& row, const std::string& keptAsi
     RunWithoutThrow([&] { m_list.SetKeptAside(row.number, "OK", keptAside); }, IgnoreError);
   }
   RunWithoutThrow([&] { m_view.SetBarPosition(movedBefore); }, IgnoreError);
-  if (m_options.saveLog) m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside});
+  if (m_options.saveLog)
+    m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside, 0, row.placedAs});
 }
 
 void RowOutcomeReporter::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {

@@ -1,7 +1,7 @@
-// How a run and an undo end alike: the failure notice with its count, for a
-// run the notice of files kept in its backup folder (keptFolder, UTF-8), then
-// the log handed to the shell when asked for and written somewhere. Never
-// throws. Worker thread.
+// The notices a run and an undo both show when they end: how many rows
+// failed; for a run, how many replaced files were kept in the backup folder
+// keptFolder (UTF-8); then the log, opened in the user's viewer when the
+// options ask for it. Never throws. Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ inline void ShowEndNotices(ProgressView& view, const char* failedNotice, int32_t
         },
         IgnoreError);
   }
-  // A log without a place was never written: there is nothing to open.
+  // An empty log path means no log was written, so there is nothing to open.
   if (options.OpenLogAtEnd() && !logPath.empty()) {
     RunWithoutThrow([&] { view.OpenWithShell(logPath); }, IgnoreError);
   }

@@ -15,7 +15,7 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
                         MoveMethod method, IndexStyle style, int32_t rowCount, const struct timespec& started,
-                        bool ahead) {
+                        bool ahead, bool choices) {
   if (!runsFolder) return;
   m_path = *runsFolder;
   if (m_path.empty()) {
@@ -33,6 +33,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   m_header.indexStyle = style;
   m_header.started = started;
   m_header.rowCount = rowCount;
+  m_header.choices = choices;
   // Undo takes back only into this very folder, not whatever holds its path then.
   if (struct stat st{}; m_services.LookAtFolder(folder, st).Ok()) {
     m_header.folderDevice = st.st_dev;
@@ -58,6 +59,15 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
 
 void RunRecorder::Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity) {
   if (IsOn()) Check(m_plan.Plan(name, indexFolder, identity));
+}
+
+void RunRecorder::Placed(int64_t sequence, const std::string& name) {
+  if (!IsOn() || sequence < 0) return;
+  Check(m_plan.IsOpen() ? m_plan.Placed(sequence, name) : m_records.Placed(sequence, name));
+}
+
+void RunRecorder::PlannedKept(int32_t row, const KeptFile& kept) {
+  if (IsOn()) Check(m_plan.PlannedKept(row, kept));
 }
 
 void RunRecorder::Seal() {
@@ -98,7 +108,7 @@ void RunRecorder::Cancel(int64_t sequence) {
 
 FsStatus RunRecorder::MakeLasting() {
   if (!IsOn()) return FsStatus{};
-  const FsStatus status = m_records.MakeLasting();
+  const FsStatus status = m_plan.IsOpen() ? m_plan.MakeLasting() : m_records.MakeLasting();
   Check(status);
   return status;
 }
@@ -118,7 +128,8 @@ void RunRecorder::Withdraw() {
   m_created = false;
 }
 
-// The user hears once; whether the run goes on is the run's to say.
+// Shows the user the first failure only; whether the run goes on is for the
+// run to decide.
 void RunRecorder::Check(FsStatus status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;

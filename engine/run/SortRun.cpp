@@ -25,10 +25,10 @@ namespace zentabi {
 
 namespace {
 
-// Walks the rows; one object per run, on the worker thread. What the two
-// move methods do differently is asked of the run's MoveStep. Every row is
-// told (counted, its Result cell set, logged) exactly once, even when a step
-// throws: the row then fails with the errno the exception stands for.
+// The loop over the rows; one object per run, on the worker thread. What the
+// two move methods do differently is left to the run's MoveStep. Every row
+// is reported (counted, its Result cell set, logged) exactly once, even when
+// a step throws: the row then fails with the errno the exception stands for.
 class SortRunner {
  public:
   SortRunner(const SortRunInput& input, PlanList& list, ProgressView& view, const FileServices& services,
@@ -123,8 +123,8 @@ class SortRunner {
   // The user aborted, or the method can start no further row.
   bool Stopped() const { return (m_input.abort && m_input.abort->load() != 0) || m_step->Stopped(); }
 
-  // The journal could not be begun: it goes, the user hears why, and no row
-  // is touched nor told.
+  // The journal could not be started: it is deleted, the user is shown why,
+  // and no row is touched or reported.
   SortRunOutcome JournalRefused() {
     RunWithoutThrow([&] { m_recorder.Withdraw(); }, IgnoreError);
     RunWithoutThrow(
@@ -142,6 +142,8 @@ class SortRunner {
     row.name = m_list.ReadCell(row.number, kColumnName);
     m_view.SetCurrentFile(row.name);
     row.indexFolder = m_list.ReadCell(row.number, kColumnIndexFolder);
+    row.clash =
+        ResolvedClash(m_list.ReadChoice(row.number).clash, m_input.options.moveMethod == kCopyThenDelete);
 
     if (!m_folder.IsOpen()) {
       RowFailed(row, m_folderStatus, FailedStep::kFolder);
@@ -169,10 +171,10 @@ class SortRunner {
     m_step->MoveRow(row);
   }
 
-  // A step threw before its row was told (telling never throws): the row
-  // fails as its method fails, after the rows still waiting before it.
-  // Whether its file moved is not known, so the journal is not told of it
-  // and undo looks at the disk.
+  // A step threw before its row was reported (reporting never throws): the
+  // row fails as its method fails it, after the rows still waiting before it.
+  // Whether its file moved is not known, so the journal does not record it
+  // as failed, and undo looks at the disk.
   void RowThrew(const RunRow& row, FsStatus status) { RowFailed(row, status, m_step->OwnFailure(), false); }
 
   // Fails a row before its file is touched, as its method fails.

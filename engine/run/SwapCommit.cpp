@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "files/NumberedName.h"
 #include "run/RunWithoutThrow.h"
 
 namespace zentabi {
@@ -17,6 +18,17 @@ SwapCommit::SwapCommit(const Parts& parts, const RunRow& row)
 
 FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
   if (const FsStatus made = MakeCopy(copied, placed); !made.Ok()) return made;
+  if (m_row.clash != ClashChoice::kReplace) {
+    // Nothing is replaced: the copy takes its name only where it stands empty.
+    Record(copied, placed);
+    const FsStatus taken = TakeFreeName(placed);
+    if (!taken.Ok()) {
+      GiveUp();
+      return taken;
+    }
+    m_stage = Stage::kTaken;
+    return taken;
+  }
   if (const FsStatus kept = KeepOld(); !kept.Ok()) return kept;
   Record(copied, placed);
   FsStatus committed = TakeName(placed);
@@ -81,10 +93,34 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
 FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
   const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
-  // What the name held last is what undo brings back, and what the row tells of.
+  // What the name held last is what undo brings back, and what the row's
+  // Result cell and log line name.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
   return committed;
+}
+
+// Its own name, else, keeping both, the next free number: each looked at
+// first so that the journal hears only of the name about to be taken, and
+// one taken after the look refused by the rename, which never replaces.
+FsStatus SwapCommit::TakeFreeName(const FileIdentity& placed) {
+  int result = m_copy.CommitNoReplace(placed);
+  if (result != -EEXIST || m_row.clash != ClashChoice::kKeepBoth) return FsStatus::FromResult(result);
+  const FolderHandle& target = m_parts.indexFolders.Held();
+  for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
+    std::string candidate = NumberedName(m_row.name, number);
+    if (candidate.empty()) return FsStatus{ENAMETOOLONG};
+    struct stat st {};
+    const FsStatus looked = m_parts.services.LookAt(target, candidate, st);
+    if (looked.Ok()) continue;
+    if (looked.error != ENOENT) return looked;
+    m_parts.recorder.Placed(m_sequence, candidate);
+    result = m_copy.CommitNoReplaceAs(placed, candidate);
+    if (result == -EEXIST) continue;
+    if (result == 0) m_placedAs = std::move(candidate);
+    return FsStatus::FromResult(result);
+  }
+  return FsStatus{EEXIST};
 }
 
 FsStatus SwapCommit::SettleSwapped() {

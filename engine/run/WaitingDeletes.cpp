@@ -60,7 +60,8 @@ FsStatus WaitingDeletes::Delete(const PendingDelete& copy) const {
   // The copy may have been deleted or replaced since it took its name, by an
   // undo in another window among others: then the source is the only one.
   struct stat st {};
-  const FsStatus looked = m_services.LookAt(m_indexFolders.Held(), copy.row.name, st);
+  const FsStatus looked = m_services.LookAt(
+      m_indexFolders.Held(), copy.row.placedAs.empty() ? copy.row.name : copy.row.placedAs, st);
   if (!looked.Ok()) return looked;
   if (!IsSameFile(st, copy.placed)) return FsStatus{ENOENT};
   return m_services.DeleteIfUnchanged(m_folder, copy.row.name, copy.copied);

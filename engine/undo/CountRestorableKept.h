@@ -1,7 +1,7 @@
-// How many of the files a run's copies replaced can still come back: those
-// of the records left to undo whose kept file is still where the journal
-// says, as the run kept it. A trash emptied since takes them away. Any
-// thread; one look per kept file.
+// Counts the files a run's copies replaced that undo can still bring back:
+// those of the records not yet undone whose kept file is still where the
+// journal says, unchanged since the run kept it. Emptying the trash since
+// the run removes them from the count. Any thread; one stat per kept file.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,8 @@
 namespace zentabi {
 
 int64_t CountRestorableKept(const FileServices& services, const JournalContents& journal);
-// The same for the journal at path, read whole; ifUnreadable when it cannot be read.
+// The same for the journal at path, read whole; returns ifUnreadable when
+// the journal cannot be read.
 int64_t CountRestorableKept(const FileServices& services, const std::string& path, int64_t ifUnreadable);
 
 }  // namespace zentabi

@@ -16,7 +16,8 @@ namespace zentabi {
 
 namespace {
 
-// The temporary names one index folder (as the journal saw it) was told of.
+// The temporary copies the journal recorded in one index folder, with that
+// folder's device and inode as recorded.
 struct IndexFolderTemporaries {
   dev_t device = 0;
   ino_t inode = 0;

@@ -1,9 +1,11 @@
 #include "undo/UndoRow.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
+#include "files/NumberedName.h"
 #include "keep/KeptFileRestore.h"
 #include "run/Options.h"
 
@@ -11,12 +13,14 @@ namespace zentabi {
 
 namespace {
 
-// What a name in an open folder holds, as undo compares it with the journal.
+// What a name in an open folder refers to, looked at once, to be compared
+// with the journal.
 struct EntryAtName {
   int error = 0;  // 0: st holds the entry; ENOENT: no such name
   struct stat st {};
 
-  // The file as the journal saw it: undo moves nothing that changed since.
+  // Whether the name holds the file as the journal recorded it: undo moves
+  // nothing that changed since.
   bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
 };
 
@@ -32,7 +36,8 @@ FailedStep StepOfIndexFolder(FsStatus status) {
   return FailedStep::kIndexFolder;
 }
 
-// DeleteIfUnchanged says EBUSY for a file that changed between the look and the step.
+// DeleteIfUnchanged returns EBUSY for a file that changed between the look
+// and the step; undo reports that as a changed file.
 FsStatus Changed(FsStatus status) {
   return status.error == EBUSY ? FsStatus{ESTALE} : status;
 }
@@ -94,19 +99,27 @@ FsStatus UndoRow::OpenIndexFolder(const JournalRecord& record) {
 // The file in the index folder moves only while it is as the run left it; a
 // file found back already (a run killed before its move, a reply lost) is done.
 FsStatus UndoRow::PutBack(const JournalRecord& record) {
-  const EntryAtName atIndex = LookAt(m_services, m_index, record.name);
+  const std::string placedAs = PlacedName(record);
+  const EntryAtName atIndex = LookAt(m_services, m_index, placedAs);
   const bool copied = m_header.method == kCopyThenDelete;
   if (atIndex.Holds(record.placed)) {
-    if (copied && LookAt(m_services, m_folder, record.name).Holds(record.source)) {
+    const EntryAtName atFolder = LookAt(m_services, m_folder, record.name);
+    if (copied && atFolder.Holds(record.source)) {
       // The source was never deleted: the copy is all there is to take back.
-      return Changed(m_services.DeleteIfUnchanged(m_index, record.name, record.placed));
+      return Changed(m_services.DeleteIfUnchanged(m_index, placedAs, record.placed));
     }
-    FsStatus moved = m_services.MoveNoReplace(m_index, record.name, m_folder);
+    // A direct move's swap left the file it replaced under the old name too:
+    // that name goes while the kept one still holds the file.
+    if (!copied && record.kept && atFolder.error == 0 && IsSameFile(atFolder.st, record.kept->identity) &&
+        KeptStillHolds(*record.kept)) {
+      m_services.DeleteIfUnchanged(m_folder, record.name, IdentityOf(atFolder.st));
+    }
+    FsStatus moved = m_services.MoveNoReplaceAs(m_index, placedAs, m_folder, record.name);
     // The index folder is another file system (one mounted on it), or the
     // same through another mount: the copy made the way there, and a copy
     // makes the way back, the one in the index folder deleted only once the
     // folder's holds its name.
-    if (moved.error == EXDEV) {
+    if (moved.error == EXDEV && placedAs == record.name) {
       moved = m_services.CopyNoReplace(m_index, record.name, m_folder, record.placed);
       if (moved.Ok()) moved = m_services.DeleteIfUnchanged(m_index, record.name, record.placed);
     }
@@ -115,6 +128,31 @@ FsStatus UndoRow::PutBack(const JournalRecord& record) {
   if (IsBackAlready(record)) return FsStatus{};
   if (atIndex.error == 0) return FsStatus{ESTALE};
   return FsStatus{atIndex.error};
+}
+
+// The name the record's file has in its index folder: its own, or the one
+// it took beside another. The line saying which is not flushed, and may be
+// lost with a power cut: in a run that may have kept both, the run took the
+// first free number, so the numbers are looked at from the first until one
+// stands free, for that very file.
+std::string UndoRow::PlacedName(const JournalRecord& record) const {
+  if (!record.placedAs.empty()) return record.placedAs;
+  if (!m_header.choices || LookAt(m_services, m_index, record.name).Holds(record.placed)) return record.name;
+  for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
+    std::string candidate = NumberedName(record.name, number);
+    if (candidate.empty()) break;
+    const EntryAtName entry = LookAt(m_services, m_index, candidate);
+    if (entry.Holds(record.placed)) return candidate;
+    if (entry.error != 0) break;
+  }
+  return record.name;
+}
+
+bool UndoRow::KeptStillHolds(const KeptFile& kept) const {
+  struct stat st {};
+  return IsKeptPlace(kept, m_header.folder) &&
+         m_services.System().FstatAt(AT_FDCWD, kept.folder + "/" + kept.name, st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IsSameFile(st, kept.identity);
 }
 
 // A copy's source was never deleted, or the file came back before its mark

@@ -28,9 +28,9 @@ struct Row {
   const JournalRecord* record = nullptr;
 };
 
-// Walks the records newest first; one object per undo, on the worker thread.
-// Every row is told (counted, its Result cell set, logged) exactly once, even
-// when a step throws.
+// The loop over the records, newest first; one object per undo, on the
+// worker thread. Every row is reported (counted, its Result cell set, logged)
+// exactly once, even when a step throws.
 class UndoRunner {
  public:
   UndoRunner(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
@@ -74,6 +74,11 @@ class UndoRunner {
         if (record.kept && !journal.undone.contains(record.sequence) &&
             !journal.stayed.contains(record.sequence))
           m_keptLeft.insert(record.sequence);
+      }
+      for (int64_t sequence : sequences) {
+        if (const auto clash = journal.plannedClashes.find(sequence);
+            clash != journal.plannedClashes.end() && clash->second.kept)
+          m_keptLeft.insert(sequence);
       }
     }
     if (m_input.options.saveLog) m_log.Continue(m_header.folder + "/");
@@ -156,13 +161,13 @@ class UndoRunner {
     Succeeded(row);
   }
 
-  // Tells the journal which rows came back, once the chosen folder holding
-  // their names again is flushed (on a journalling file system that makes
-  // every rename before it lasting). Until then a crash leaves them unmarked:
-  // the next undo finds them at their names and is done with them. Once per
-  // undo: a flush per batch of rows would cost more than the renames. Then
-  // which rows stay, now that the user has been told why: the next undo
-  // passes over them, and over a run with nothing else left.
+  // Records in the journal which rows came back, once the chosen folder that
+  // holds their names again is flushed (on a journalling file system that
+  // makes every rename before it durable). Until then a crash leaves them
+  // unmarked, and the next undo finds them at their names and is done with
+  // them. Once per undo: a flush per batch of rows would cost more than the
+  // renames. Then records which rows stay, now that the user has seen why:
+  // the next undo skips them, and skips a run with nothing else left.
   void FinishBatch() {
     if (!m_cameBack.empty()) {
       std::vector<int64_t> batch;
@@ -181,14 +186,15 @@ class UndoRunner {
     m_stays.clear();
   }
 
-  // The journal holds that the record is done with.
+  // The journal now records this record as done: it no longer counts as left
+  // to undo.
   void MarkRecordDone(int64_t sequence) {
     --m_left;
     m_keptLeft.erase(sequence);
   }
 
-  // Telling a row counts it first; what cannot be shown or logged after that
-  // is dropped, so a row is never told twice.
+  // A row is counted before it is shown or logged, and a failure to show or
+  // log it is ignored, so no row is counted twice.
   void Succeeded(const Row& row) {
     m_cameBack.push_back(row.record->sequence);
     const int32_t backBefore = m_outcome.back++;
@@ -218,8 +224,8 @@ class UndoRunner {
     if (m_input.options.saveLog) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
-  // A journal that cannot be written never stops the undo; the user hears of
-  // it once. Its rows then stay undoable, found back next time.
+  // A journal that cannot be written never stops the undo; the user is shown
+  // it once. Its rows then stay undoable, and the next undo finds them back.
   void CheckJournal(FsStatus status) {
     if (status.Ok() || m_outcome.journalFailed) return;
     m_outcome.journalFailed = true;

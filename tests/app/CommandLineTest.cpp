@@ -206,6 +206,77 @@ TEST(CommandLineTest, ExcludeAndOnlyTakeTheirPatternsWithListAndRun) {
   }
 }
 
+// --on-clash and --plan take their value as --index does, with --list and --run only.
+TEST(CommandLineTest, OnClashAndPlanTakeTheirValueWithListAndRun) {
+  struct ValueCase {
+    const char* label;
+    std::vector<std::string_view> arguments;
+    Action action;
+    ClashChoice clash;
+    std::string plan;
+    std::string error;  // kUsageError: the line's fault
+  };
+  const std::vector<ValueCase> cases = {
+      {"default", {"--run", "x"}, Action::kRun, ClashChoice::kMethodDefault, "", ""},
+      {"skip", {"--run", "--on-clash=skip", "x"}, Action::kRun, ClashChoice::kLeave, "", ""},
+      {"both apart", {"--list", "x", "--on-clash", "both"}, Action::kList, ClashChoice::kKeepBoth, "", ""},
+      {"replace, the last counts",
+       {"--run", "--on-clash=both", "--on-clash=replace", "x"},
+       Action::kRun,
+       ClashChoice::kReplace,
+       "",
+       ""},
+      {"a plan", {"--run", "--plan", "p.txt", "x"}, Action::kRun, ClashChoice::kMethodDefault, "p.txt", ""},
+      {"a plan joined", {"--list", "--plan=-", "x"}, Action::kList, ClashChoice::kMethodDefault, "-", ""},
+      {"an unknown word",
+       {"--run", "--on-clash=overwrite", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash takes skip, both or replace, not 'overwrite'"},
+      {"no word",
+       {"--run", "x", "--on-clash"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash needs skip, both or replace"},
+      {"no file",
+       {"--run", "x", "--plan"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--plan needs a file"},
+      {"an empty file",
+       {"--run", "--plan=", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--plan needs a file"},
+      {"with undo",
+       {"--undo", "--on-clash=both"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash does not go with --undo"},
+      {"with the window",
+       {"--plan", "p", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "unknown option '--plan'"},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments, "/d");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action == Action::kUsageError) continue;
+    EXPECT_EQ(line.onClash, c.clash);
+    EXPECT_EQ(line.planFile, c.plan);
+    EXPECT_EQ(line.folder, "/d/x/");
+  }
+}
+
 TEST(CommandLineTest, TheUsageErrorIsOneLineNamingTheFault) {
   const CommandLine line = ParseCommandLine({"--frobnicate"}, "/");
   const std::string text = UsageErrorLine("Zentabi", line.error);

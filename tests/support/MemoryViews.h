@@ -59,8 +59,9 @@ class MemoryPlanList : public PlanList {
     keptAside[row] = where;
   }
   RowChoice ReadChoice(int32_t row) override {
-    RowChoice choice;
-    choice.leftOut = leftOut.contains(row);
+    const auto found = choices.find(row);
+    RowChoice choice = found == choices.end() ? RowChoice{} : found->second;
+    if (leftOut.contains(row)) choice.leftOut = true;
     return choice;
   }
 
@@ -82,6 +83,8 @@ class MemoryPlanList : public PlanList {
   std::map<int32_t, std::string> keptAside;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
   std::map<int32_t, PlanFlags> flags;
+  // What the user chose for each row, by row number; no entry: every default.
+  std::map<int32_t, RowChoice> choices;
   // The scan's identities by row number; rows built by hand have none.
   std::map<int32_t, FileIdentity> identities;
   // The rows the user left out of the run.

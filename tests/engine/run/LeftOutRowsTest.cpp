@@ -33,7 +33,8 @@ void LayDown(UndoFixture& fixture, MemoryPlanList& list) {
 }
 
 TEST(LeftOutRowsTest, StayUntoldInTheJournalAndTheRowsAroundThemUndoAsTheyWent) {
-  for (const Options& options : {Options{kMoveDirectly, true, false}, Options{kCopyThenDelete, true, false}}) {
+  for (const Options& options :
+       {Options{kMoveDirectly, true, false}, Options{kCopyThenDelete, true, false}}) {
     SCOPED_TRACE((options.moveMethod == kCopyThenDelete) ? "copy then delete" : "move directly");
     UndoFixture fixture;
     MemoryPlanList list;
@@ -98,7 +99,8 @@ TEST(LeftOutRowsTest, ARunWithEveryRowLeftOutOrStoppedStillTellsEachLeftOutRow) 
     LayDown(fixture, list);
     if (!stopped) list.leftOut = {0, 1, 2, 3, 4};
     const std::atomic<int16_t> abort{static_cast<int16_t>(stopped ? 1 : 0)};
-    const SortRunOutcome outcome = fixture.Sort(Options{kMoveDirectly, true, false}, list, FileServices(), &abort);
+    const SortRunOutcome outcome =
+        fixture.Sort(Options{kMoveDirectly, true, false}, list, FileServices(), &abort);
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(outcome.moved, 0);
     EXPECT_EQ(outcome.failures, 0);

@@ -23,6 +23,7 @@
 #include "MemoryBackedTempDirs.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
+#include "files/NumberedName.h"
 
 namespace zentabi {
 namespace {
@@ -67,7 +68,15 @@ void LayDown(const UndoFixture& fixture) {
 struct Variant {
   const char* name;
   Options runOptions;
+  // What every row of the run does where its name is taken.
+  ClashChoice clash = ClashChoice::kMethodDefault;
 };
+
+// Where the run put a row's file: beside the old destination, numbered, when it kept both.
+std::string InIndex(const Variant& variant, const Original& original) {
+  const bool beside = original.name == "a.txt" && variant.clash == ClashChoice::kKeepBoth;
+  return "in/" + original.indexFolder + "/" + (beside ? NumberedName(original.name, 2) : original.name);
+}
 
 void PrintTo(const Variant& variant, std::ostream* out) {
   *out << variant.name;
@@ -85,9 +94,12 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     UndoFixture fixture;
     LayDown(fixture);
     const FolderTree before = ReadFolderTree(fixture.In());
-    EXPECT_EQ(fixture.ScanAndSort(GetParam().runOptions).failures,
-              GetParam().runOptions.moveMethod == kCopyThenDelete ? 0 : 1)
-        << what;
+    MemoryPlanList runList;
+    fixture.Scan(runList);
+    for (int32_t row = 0; row < runList.Count(); ++row) runList.choices[row].clash = GetParam().clash;
+    const bool leaves = !(GetParam().runOptions.moveMethod == kCopyThenDelete) &&
+                        GetParam().clash == ClashChoice::kMethodDefault;
+    EXPECT_EQ(fixture.Sort(GetParam().runOptions, runList).failures, leaves ? 1 : 0) << what;
 
     FaultyFileSystem faulty;
     arm(faulty);
@@ -125,7 +137,7 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
 
     for (const Original& original : Originals()) {
       const std::string oldName = "in/" + original.name;
-      const std::string inIndex = "in/" + original.indexFolder + "/" + original.name;
+      const std::string inIndex = InIndex(GetParam(), original);
       const TreeEntry whole = FileEntry(original.bytes);
       const bool atOldName = left.count(oldName) != 0 && left[oldName] == whole;
       const bool atIndex = left.count(inIndex) != 0 && left[inIndex] == whole;
@@ -212,6 +224,9 @@ TEST_P(UndoFaultSweepTest, NothingIsLostWhicheverCallOfTheUndoFails) {
 const Variant kVariants[] = {
     {"Move", Options{kMoveDirectly, false, false}},
     {"Copy", Options{kCopyThenDelete, false, false}},
+    {"MoveKeepingBoth", Options{kMoveDirectly, false, false}, ClashChoice::kKeepBoth},
+    {"MoveReplacing", Options{kMoveDirectly, false, false}, ClashChoice::kReplace},
+    {"CopyKeepingBoth", Options{kCopyThenDelete, false, false}, ClashChoice::kKeepBoth},
 };
 
 INSTANTIATE_TEST_SUITE_P(Undos, UndoFaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
