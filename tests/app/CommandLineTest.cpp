@@ -337,7 +337,7 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsOfHelp) {
   std::string title;
   const std::map<std::string, std::string> manual = ManualOptions(page, title);
   EXPECT_EQ(manual, HelpOptions(HelpText("Zentabi")));
-  EXPECT_EQ(manual.size(), 14u);
+  EXPECT_EQ(manual.size(), 16u);
   EXPECT_NE(title.find("\"Zentabi " ZENTABI_VERSION_TEXT "\""), std::string::npos) << title;
 }
 
