@@ -30,25 +30,25 @@ struct PlanFileText {
   struct timespec written {};
 };
 
-FsStatus ReadAll(FileSystem& fs, int fd, std::string& out) {
+Status ReadAll(FileSystem& fs, int fd, std::string& out) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = fs.Read(fd, buffer, sizeof buffer);
     if (got == -EINTR) continue;
-    if (got < 0) return FsStatus::FromResult(got);
-    if (got == 0) return FsStatus{};
+    if (got < 0) return Status::FromResult(got);
+    if (got == 0) return Status{};
     out.append(buffer, static_cast<size_t>(got));
   }
 }
 
-FsStatus ReadPlanFile(const FileServices& services, const std::string& path, PlanFileText& text) {
+Status ReadPlanFile(const FileServices& services, const std::string& path, PlanFileText& text) {
   FileSystem& fs = services.System();
   if (path == "-") return ReadAll(fs, STDIN_FILENO, text.bytes);
   const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (fd < 0) return Status::FromResult(fd);
   struct stat st {};
-  FsStatus status = FsStatus::FromResult(fs.Fstat(fd, st));
-  if (status.Ok() && S_ISDIR(st.st_mode)) status = FsStatus{EISDIR};
+  Status status = Status::FromResult(fs.Fstat(fd, st));
+  if (status.Ok() && S_ISDIR(st.st_mode)) status = Status{EISDIR};
   if (status.Ok()) status = ReadAll(fs, fd, text.bytes);
   fs.Close(fd);
   text.dated = status.Ok() && S_ISREG(st.st_mode);
@@ -89,9 +89,9 @@ bool SplitRows(std::string_view bytes, size_t fieldsPerRow, std::vector<PlanFile
 int TakePlanFile(const CommandRequest& request, Console& console, const FileServices& services,
                  ScannedPlan& plan) {
   PlanFileText text;
-  if (const FsStatus read = ReadPlanFile(services, request.planFile, text); !read.Ok()) {
+  if (const Status read = ReadPlanFile(services, request.planFile, text); !read.Ok()) {
     console.PrintLines(std::string(texts::kPlanUnreadable) + console.Page().ToUtf8(request.planFile) + "\n" +
-                       ErrorWords(read.error));
+                       ErrorWords(read.Errno()));
     return kExitRefused;
   }
   std::vector<PlanFileRow> fileRows;

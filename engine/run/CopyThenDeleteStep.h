@@ -20,10 +20,10 @@ class CopyThenDeleteStep final : public MoveStep {
   // back. The current row still deletes its source only once its record is
   // on disk.
   bool Stopped() const override { return m_parts.recorder.Failed(); }
-  FsStatus CheckMovable(const struct stat& st) const override;
+  Status CheckMovable(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kCopy; }
   void MoveRow(const RunRow& row) override;
-  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) override;
   void FinishWaiting() override { m_deletes.Finish(); }
   // The records count the rows themselves.
   int32_t RowsToRecord(int32_t) const override { return -1; }

@@ -58,27 +58,27 @@ void DirectMoveStep::WritePlan() {
 
 // A file another user owns cannot be moved out of a sticky folder (as /tmp
 // is): refused before its index folder is made for nothing.
-FsStatus DirectMoveStep::CheckMovable(const struct stat& st) const {
+Status DirectMoveStep::CheckMovable(const struct stat& st) const {
   const struct stat* chosen = m_parts.indexFolders.ChosenFolder();
   if (chosen != nullptr && StickyKeeps(*chosen, st.st_uid, m_parts.indexFolders.User())) {
-    return FsStatus{EPERM};
+    return Status{EPERM};
   }
-  return FsStatus{};
+  return Status{};
 }
 
 void DirectMoveStep::MoveRow(const RunRow& row) {
   FileIdentity seen;
-  if (const FsStatus looked = StillAsPlanned(row, seen); !looked.Ok()) {
-    Fail(row, looked, looked.error == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
+  if (const Status looked = StillAsPlanned(row, seen); !looked.Ok()) {
+    Fail(row, looked, looked.Errno() == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
     return;
   }
-  FsStatus status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, m_parts.indexFolders.Held());
-  if (status.error == ENOENT && MovedAllTheSame(row, seen, row.name)) status = FsStatus{};
-  if (status.error == EEXIST && row.clash == ClashChoice::kKeepBoth) {
+  Status status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, m_parts.indexFolders.Held());
+  if (status.Errno() == ENOENT && MovedAllTheSame(row, seen, row.name)) status = Status{};
+  if (status.Errno() == EEXIST && row.clash == ClashChoice::kKeepBoth) {
     KeepBoth(row, seen);
     return;
   }
-  if (status.error == EEXIST && row.clash == ClashChoice::kReplace) {
+  if (status.Errno() == EEXIST && row.clash == ClashChoice::kReplace) {
     Replace(row, seen);
     return;
   }
@@ -101,24 +101,24 @@ void DirectMoveStep::Moved(const RunRow& row, const std::string& keptAside) {
 // the move itself, which never replaces, and the next number is tried.
 void DirectMoveStep::KeepBoth(const RunRow& row, const FileIdentity& seen) {
   const FolderHandle& held = m_parts.indexFolders.Held();
-  FsStatus status{EEXIST};
+  Status status{EEXIST};
   for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
     std::string candidate = NumberedName(row.name, number);
     if (candidate.empty()) {
-      status = FsStatus{ENAMETOOLONG};
+      status = Status{ENAMETOOLONG};
       break;
     }
     struct stat st {};
-    const FsStatus looked = m_parts.services.LookAt(held, candidate, st);
+    const Status looked = m_parts.services.LookAt(held, candidate, st);
     if (looked.Ok()) continue;
-    if (looked.error != ENOENT) {
+    if (looked.Errno() != ENOENT) {
       status = looked;
       break;
     }
     m_parts.recorder.Placed(row.planned, candidate);
     status = m_parts.services.MoveNoReplaceAs(m_parts.folder, row.name, held, candidate);
-    if (status.error == ENOENT && MovedAllTheSame(row, seen, candidate)) status = FsStatus{};
-    if (status.error == EEXIST) continue;
+    if (status.Errno() == ENOENT && MovedAllTheSame(row, seen, candidate)) status = Status{};
+    if (status.Errno() == EEXIST) continue;
     if (status.Ok()) {
       RunRow placed = row;
       placed.placedAs = std::move(candidate);
@@ -138,19 +138,19 @@ void DirectMoveStep::KeepBoth(const RunRow& row, const FileIdentity& seen) {
 void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   const FolderHandle& held = m_parts.indexFolders.Held();
   struct stat old {};
-  FsStatus status = m_parts.services.LookAt(held, row.name, old);
-  if (status.Ok() && S_ISDIR(old.st_mode)) status = FsStatus{EISDIR};  // no folder is replaced
+  Status status = m_parts.services.LookAt(held, row.name, old);
+  if (status.Ok() && S_ISDIR(old.st_mode)) status = Status{EISDIR};  // no folder is replaced
   ReplacedFileKeeper* keeper = status.Ok() ? Keeper() : nullptr;
-  if (status.Ok() && keeper == nullptr) status = m_keeperStatus.Ok() ? FsStatus{ENOMEM} : m_keeperStatus;
+  if (status.Ok() && keeper == nullptr) status = m_keeperStatus.Ok() ? Status{ENOMEM} : m_keeperStatus;
   KeptFile kept;
   if (status.Ok()) {
-    status = FsStatus::FromResult(keeper->Keep(held, m_parts.indexFolders.HeldName(), row.name, old, kept));
+    status = Status::FromResult(keeper->Keep(held, m_parts.indexFolders.HeldName(), row.name, old, kept));
   }
   if (!status.Ok()) {
     // Gone since the move was refused: the name stands free again.
-    if (status.error == ENOENT) {
+    if (status.Errno() == ENOENT) {
       status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, held);
-      if (status.error == ENOENT && MovedAllTheSame(row, seen, row.name)) status = FsStatus{};
+      if (status.Errno() == ENOENT && MovedAllTheSame(row, seen, row.name)) status = Status{};
       if (status.Ok()) {
         Moved(row);
         return;
@@ -163,7 +163,7 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   status = m_parts.recorder.MakeLasting();
   // Undo could not bring the kept file back: nothing is replaced.
   if (status.Ok() && m_parts.recorder.IsOn() && m_parts.recorder.Failed())
-    status = FsStatus{m_parts.recorder.Error()};
+    status = Status{m_parts.recorder.Error()};
   if (status.Ok()) status = SwapInto(row, kept, seen);
   if (!status.Ok()) {
     keeper->Release(held, row.name, kept);
@@ -173,37 +173,37 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   Moved(row, keeper->InBackup(kept));
 }
 
-FsStatus DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen) {
+Status DirectMoveStep::SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen) {
   const FolderHandle& held = m_parts.indexFolders.Held();
   const FileServices& services = m_parts.services;
   // Renamed away to be kept, the name stands empty.
   if (kept.moved) return services.MoveNoReplace(m_parts.folder, row.name, held);
-  FsStatus swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
+  Status swapped = services.ExchangeNames(m_parts.folder, row.name, held, row.name);
   // A swap whose reply was lost: the name holds the row's file.
-  if (!swapped.Ok() && MovedInto(seen, row.name)) swapped = FsStatus{};
-  if (swapped.error == EINVAL || swapped.error == ENOSYS || swapped.error == EOPNOTSUPP) {
+  if (!swapped.Ok() && MovedInto(seen, row.name)) swapped = Status{};
+  if (swapped.Errno() == EINVAL || swapped.Errno() == ENOSYS || swapped.Errno() == EOPNOTSUPP) {
     // No swap on this file system: the rename replaces, the kept name holding the old file.
-    FsStatus replaced = FsStatus::FromResult(
+    Status replaced = Status::FromResult(
         services.System().RenameAt2(m_parts.folder.Fd(), row.name, held.Fd(), row.name, 0));
-    if (!replaced.Ok() && MovedInto(seen, row.name)) replaced = FsStatus{};
+    if (!replaced.Ok() && MovedInto(seen, row.name)) replaced = Status{};
     return replaced;
   }
   if (!swapped.Ok()) return swapped;
   struct stat out {};
-  FsStatus looked = services.LookAt(m_parts.folder, row.name, out);
+  Status looked = services.LookAt(m_parts.folder, row.name, out);
   if (looked.Ok() && IsSameFile(out, kept.identity)) {
     // Its second name keeps it. One that cannot go is swapped back, the row
     // failed: the old file would else stand under the row's name.
-    const FsStatus removed = services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
+    const Status removed = services.DeleteIfUnchanged(m_parts.folder, row.name, IdentityOf(out));
     if (removed.Ok() || !services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok())
-      return FsStatus{};
+      return Status{};
     return removed;
   }
   // Saved there after the look: swapped back, the row fails. Where that fails
   // too, both files stand, the row's in its index folder.
   if (services.ExchangeNames(m_parts.folder, row.name, held, row.name).Ok() || !MovedInto(seen, row.name))
-    return FsStatus{EEXIST};
-  return FsStatus{};
+    return Status{EEXIST};
+  return Status{};
 }
 
 // Whether the held index folder's name holds the row's file as looked at.
@@ -225,7 +225,7 @@ ReplacedFileKeeper* DirectMoveStep::Keeper() {
           m_keeper.emplace(m_parts.services, places ? *places : KeepPlacesFromEnvironment(m_started), folder,
                            &m_parts.folder);
         },
-        [&](int error) { m_keeperStatus = FsStatus{error}; });
+        [&](int error) { m_keeperStatus = Status{error}; });
   }
   return m_keeper ? &*m_keeper : nullptr;
 }
@@ -237,16 +237,16 @@ void DirectMoveStep::ReportKept(SortRunOutcome& outcome) const {
   if (outcome.keptAside != 0) outcome.backupFolder = m_keeper->BackupFolder();
 }
 
-void DirectMoveStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) {
+void DirectMoveStep::Fail(const RunRow& row, Status status, FailedStep step, bool untouched) {
   LeftToUndo(row, status, untouched);
   m_parts.reporter.MoveFailed(row, status, step);
 }
 
 // A row that failed: the journal says so when its file surely did not
 // move; else undo looks for it, and the summary counts it.
-void DirectMoveStep::LeftToUndo(const RunRow& row, FsStatus status, bool unmoved) {
+void DirectMoveStep::LeftToUndo(const RunRow& row, Status status, bool unmoved) {
   if (unmoved) {
-    m_parts.recorder.Failed(row.planned, status.error);
+    m_parts.recorder.Failed(row.planned, status.Errno());
   } else {
     m_parts.recorder.Moved();
   }
@@ -258,17 +258,17 @@ void DirectMoveStep::LeftToUndo(const RunRow& row, FsStatus status, bool unmoved
 // editor) stays where it is, and its row says why. Looked at before the
 // move, a missing file surely did not move. seen: the file about to move,
 // as looked at (none without a journal: nothing is taken back then).
-FsStatus DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
-  if (!m_parts.recorder.IsOn()) return FsStatus{};
+Status DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
+  if (!m_parts.recorder.IsOn()) return Status{};
   struct stat st {};
-  if (const FsStatus looked = m_parts.services.LookAt(m_parts.folder, row.name, st); !looked.Ok()) {
+  if (const Status looked = m_parts.services.LookAt(m_parts.folder, row.name, st); !looked.Ok()) {
     return looked;
   }
   seen = IdentityOf(st);
-  if (PlannedNoFile(row)) return FsStatus{ESTALE};
+  if (PlannedNoFile(row)) return Status{ESTALE};
   FileIdentity listed;
-  if (m_parts.list.ReadIdentity(row.number, listed) && !IsUnchanged(st, listed)) return FsStatus{ESTALE};
-  return FsStatus{};
+  if (m_parts.list.ReadIdentity(row.number, listed) && !IsUnchanged(st, listed)) return Status{ESTALE};
+  return Status{};
 }
 
 // A move that said ENOENT although its file was there just before: sent
@@ -277,7 +277,7 @@ FsStatus DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
 bool DirectMoveStep::MovedAllTheSame(const RunRow& row, const FileIdentity& seen, const std::string& target) {
   if (seen.inode == 0) return false;
   struct stat st {};
-  if (m_parts.services.LookAt(m_parts.folder, row.name, st).error != ENOENT) return false;
+  if (m_parts.services.LookAt(m_parts.folder, row.name, st).Errno() != ENOENT) return false;
   return m_parts.services.LookAt(m_parts.indexFolders.Held(), target, st).Ok() && IsSameFile(st, seen);
 }
 

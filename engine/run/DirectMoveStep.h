@@ -21,10 +21,10 @@ class DirectMoveStep final : public MoveStep {
 
   bool BeginJournal(const struct timespec& started) override;
   bool Stopped() const override { return false; }
-  FsStatus CheckMovable(const struct stat& st) const override;
+  Status CheckMovable(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kMove; }
   void MoveRow(const RunRow& row) override;
-  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) override;
   void FinishWaiting() override {}  // nothing waits: each move is reported as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
   // The files that rows replacing at the user's word replaced.
@@ -36,13 +36,13 @@ class DirectMoveStep final : public MoveStep {
   // in its place, the file there kept in the trash.
   void KeepBoth(const RunRow& row, const FileIdentity& seen);
   void Replace(const RunRow& row, const FileIdentity& seen);
-  FsStatus SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen);
+  Status SwapInto(const RunRow& row, const KeptFile& kept, const FileIdentity& seen);
   bool MovedInto(const FileIdentity& seen, const std::string& target) const;
   // Finds where replaced files go, once; null when nowhere (m_keeperStatus).
   ReplacedFileKeeper* Keeper();
   void Moved(const RunRow& row, const std::string& keptAside = {});
-  void LeftToUndo(const RunRow& row, FsStatus status, bool unmoved);
-  FsStatus StillAsPlanned(const RunRow& row, FileIdentity& seen);
+  void LeftToUndo(const RunRow& row, Status status, bool unmoved);
+  Status StillAsPlanned(const RunRow& row, FileIdentity& seen);
   bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen, const std::string& target);
   bool MayHaveMoved(const RunRow& row);
   bool PlannedNoFile(const RunRow& row) const;
@@ -51,7 +51,7 @@ class DirectMoveStep final : public MoveStep {
   std::vector<bool> m_plannedNoFile;  // by planned row: planned with no file to take back
   struct timespec m_started {};
   std::optional<ReplacedFileKeeper> m_keeper;
-  FsStatus m_keeperStatus;  // why there is none
+  Status m_keeperStatus;  // why there is none
   bool m_keeperSought = false;
 };
 

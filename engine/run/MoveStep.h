@@ -61,7 +61,7 @@ class MoveStep {
   virtual bool Stopped() const = 0;
   // Why this method cannot move the row's file as it is now (st, from
   // lstat), or Ok; asked before the row's index folder is made.
-  virtual FsStatus CheckMovable(const struct stat& st) const = 0;
+  virtual Status CheckMovable(const struct stat& st) const = 0;
   // The step a row's failure names when this method itself refuses the row.
   virtual FailedStep OwnFailure() const = 0;
   // Moves the row's file into the open index folder and reports its outcome
@@ -70,7 +70,7 @@ class MoveStep {
   virtual void MoveRow(const RunRow& row) = 0;
   // Reports a row that failed at step. untouched: the failure surely came
   // before the file was touched; otherwise undo may have to look for it.
-  virtual void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) = 0;
+  virtual void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) = 0;
 
   // At a batch's end: finishes the rows whose work was deferred and reports
   // them, before any later row is reported or their index folder is closed.

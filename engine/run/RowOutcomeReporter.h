@@ -25,9 +25,9 @@ class RowOutcomeReporter {
   // folder, when no trash took it (CopyCommit::KeptAside); the Result cell
   // and the log line show it.
   void Succeeded(const RunRow& row, const std::string& keptAside = {});
-  void CopyFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kCopy);
-  void DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside = {});
-  void MoveFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kMove);
+  void CopyFailed(const RunRow& row, Status status, FailedStep step = FailedStep::kCopy);
+  void DeleteFailed(const RunRow& row, Status status, const std::string& keptAside = {});
+  void MoveFailed(const RunRow& row, Status status, FailedStep step = FailedStep::kMove);
   // A row the user left out: its Result cell alone; neither counted as moved
   // or failed, nor logged.
   void LeftOut(int32_t number);

@@ -67,14 +67,14 @@ class RunRecorder {
   // Flushes every record so far to disk. Call it before deleting a source
   // that only these records can bring back. Succeeds when the run keeps no
   // journal.
-  FsStatus MakeLasting();
+  Status MakeLasting();
   // rowsReached: how many rows the run began; the plan's rows after them
   // never moved.
   void Finish(JournalEnd end, int32_t rowsReached = -1);
 
   // Records a write error that came as an exception rather than as a
   // returned status.
-  void NoteWriteError(int error) { Check(FsStatus{error}); }
+  void NoteWriteError(int error) { Check(Status{error}); }
 
   // From now on the first failure is shown once: text (UTF-8), the journal's
   // path and the error. Before this call failures are only recorded.
@@ -89,7 +89,7 @@ class RunRecorder {
   std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
-  void Check(FsStatus status);
+  void Check(Status status);
 
   const FileServices& m_services;
   ProgressView& m_view;

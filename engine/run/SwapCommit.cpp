@@ -16,12 +16,12 @@ SwapCommit::SwapCommit(const Parts& parts, const RunRow& row)
   m_copy.StopWhenSet(parts.abort);
 }
 
-FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
-  if (const FsStatus made = MakeCopy(copied, placed); !made.Ok()) return made;
+Status SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
+  if (const Status made = MakeCopy(copied, placed); !made.Ok()) return made;
   if (m_row.clash != ClashChoice::kReplace) {
     // Nothing is replaced: the copy takes its name only where it stands empty.
     Record(copied, placed);
-    const FsStatus taken = TakeFreeName(placed);
+    const Status taken = TakeFreeName(placed);
     if (!taken.Ok()) {
       GiveUp();
       return taken;
@@ -29,11 +29,11 @@ FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
     m_stage = Stage::kTaken;
     return taken;
   }
-  if (const FsStatus kept = KeepOld(); !kept.Ok()) return kept;
+  if (const Status kept = KeepOld(); !kept.Ok()) return kept;
   Record(copied, placed);
-  FsStatus committed = TakeName(placed);
+  Status committed = TakeName(placed);
   if (committed.Ok() && m_stage == Stage::kSwapped) {
-    RunWithoutThrow([&] { committed = SettleSwapped(); }, [&](int error) { committed = FsStatus{error}; });
+    RunWithoutThrow([&] { committed = SettleSwapped(); }, [&](int error) { committed = Status{error}; });
   }
   if (!committed.Ok()) {
     GiveUp();
@@ -43,7 +43,7 @@ FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
   return committed;
 }
 
-FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
+Status SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
   const IndexFolders& folders = m_parts.indexFolders;
   // Without a record of the index folder as it stood, undo could not tell
   // the temporary copy it should remove from someone else's file.
@@ -53,19 +53,18 @@ FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
   }
-  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0)
-    return FsStatus::FromResult(prepared);
+  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0) return Status::FromResult(prepared);
   m_stage = Stage::kCopyMade;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus SwapCommit::KeepOld() {
+Status SwapCommit::KeepOld() {
   const FolderHandle& target = m_parts.indexFolders.Held();
   struct stat old {};
-  const FsStatus looked = m_parts.services.LookAt(target, m_row.name, old);
+  const Status looked = m_parts.services.LookAt(target, m_row.name, old);
   // No copy replaces a folder: swapped out of its name, it would lie under
   // the copy's hidden name until swapped back, and for good after a kill.
-  if (looked.Ok() && S_ISDIR(old.st_mode)) return FsStatus{EISDIR};
+  if (looked.Ok() && S_ISDIR(old.st_mode)) return Status{EISDIR};
   if (looked.Ok()) {
     // Never replace what could not be kept.
     if (m_parts.keeper == nullptr) return NoKeeper();
@@ -73,14 +72,14 @@ FsStatus SwapCommit::KeepOld() {
     if (const int keptResult =
             m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, old, *m_kept);
         keptResult < 0) {
-      return FsStatus::FromResult(keptResult);
+      return Status::FromResult(keptResult);
     }
-  } else if (looked.error != ENOENT) {
+  } else if (looked.Errno() != ENOENT) {
     return looked;
   }
   m_nameHeld = looked.Ok();
   m_stage = Stage::kOldKept;
-  return FsStatus{};
+  return Status{};
 }
 
 void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) {
@@ -90,9 +89,9 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
   m_stage = Stage::kRecorded;
 }
 
-FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
+Status SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
-  const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
+  const Status committed = Status::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
   // What the name held last is what undo brings back, and what the row's
   // Result cell and log line name.
   m_lastKept = m_kept;
@@ -103,30 +102,30 @@ FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
 // Its own name, else, keeping both, the next free number: each looked at
 // first so that the journal hears only of the name about to be taken, and
 // one taken after the look refused by the rename, which never replaces.
-FsStatus SwapCommit::TakeFreeName(const FileIdentity& placed) {
+Status SwapCommit::TakeFreeName(const FileIdentity& placed) {
   int result = m_copy.CommitNoReplace(placed);
-  if (result != -EEXIST || m_row.clash != ClashChoice::kKeepBoth) return FsStatus::FromResult(result);
+  if (result != -EEXIST || m_row.clash != ClashChoice::kKeepBoth) return Status::FromResult(result);
   const FolderHandle& target = m_parts.indexFolders.Held();
   for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
     std::string candidate = NumberedName(m_row.name, number);
-    if (candidate.empty()) return FsStatus{ENAMETOOLONG};
+    if (candidate.empty()) return Status{ENAMETOOLONG};
     struct stat st {};
-    const FsStatus looked = m_parts.services.LookAt(target, candidate, st);
+    const Status looked = m_parts.services.LookAt(target, candidate, st);
     if (looked.Ok()) continue;
-    if (looked.error != ENOENT) return looked;
+    if (looked.Errno() != ENOENT) return looked;
     m_parts.recorder.Placed(m_sequence, candidate);
     result = m_copy.CommitNoReplaceAs(placed, candidate);
     if (result == -EEXIST) continue;
     if (result == 0) m_placedAs = std::move(candidate);
-    return FsStatus::FromResult(result);
+    return Status::FromResult(result);
   }
-  return FsStatus{EEXIST};
+  return Status{EEXIST};
 }
 
-FsStatus SwapCommit::SettleSwapped() {
+Status SwapCommit::SettleSwapped() {
   const FolderHandle& target = m_parts.indexFolders.Held();
   struct stat out {};
-  if (const FsStatus looked = m_parts.services.LookAt(target, m_copy.TemporaryName(), out); !looked.Ok()) {
+  if (const Status looked = m_parts.services.LookAt(target, m_copy.TemporaryName(), out); !looked.Ok()) {
     // What came out cannot be told apart from a file saved meanwhile: the
     // copy gives the name back.
     m_copy.SwapBack();
@@ -135,19 +134,19 @@ FsStatus SwapCommit::SettleSwapped() {
   if (m_kept && IsSameFile(out, m_kept->identity)) {
     // Its second name keeps it: this one goes now, or with the copy's object.
     m_copy.DropSwapped();
-    return FsStatus{};
+    return Status{};
   }
   // Another program saved there after the look: kept as well, or the copy
   // gives the name back.
-  FsStatus status;
+  Status status;
   KeptFile also;
   if (S_ISDIR(out.st_mode)) {
-    status = FsStatus{EISDIR};
+    status = Status{EISDIR};
   } else if (m_parts.keeper == nullptr) {
     status = NoKeeper();
   } else {
-    status = FsStatus::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name,
-                                                       out, also, m_copy.TemporaryName()));
+    status = Status::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out,
+                                                     also, m_copy.TemporaryName()));
   }
   if (!status.Ok()) {
     m_copy.SwapBack();
@@ -159,12 +158,12 @@ FsStatus SwapCommit::SettleSwapped() {
   if (also.moved || m_copy.DropSwapped() < 0) m_copy.LeaveSwappedOut();
   m_parts.recorder.Kept(m_sequence, also);
   m_lastKept = also;
-  return FsStatus{};
+  return Status{};
 }
 
 // Why a file the name holds cannot be kept: there is nowhere to keep it.
-FsStatus SwapCommit::NoKeeper() const {
-  return m_parts.keeperStatus.Ok() ? FsStatus{ENOMEM} : m_parts.keeperStatus;
+Status SwapCommit::NoKeeper() const {
+  return m_parts.keeperStatus.Ok() ? Status{ENOMEM} : m_parts.keeperStatus;
 }
 
 void SwapCommit::GiveUp() {

@@ -45,7 +45,7 @@ class WaitingDeletes {
     std::string keptAside;
   };
 
-  FsStatus Delete(const PendingDelete& copy) const;
+  Status Delete(const PendingDelete& copy) const;
 
   const FileServices& m_services;
   const FolderHandle& m_folder;

@@ -24,18 +24,18 @@ SweepOutcome Sweep(const FileServices& services, const JournalStore& store, cons
   if (journal.runEnd != JournalEnd::kNone) return SweepOutcome::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that
   // one may be the run's undo.
-  if (claim.ClaimFolder(services, journal.header).error == EBUSY) return SweepOutcome::kNo;
+  if (claim.ClaimFolder(services, journal.header).Errno() == EBUSY) return SweepOutcome::kNo;
   // A folder that would not open (a drive not mounted) may come back: its
   // copies wait for a later sweep, for a summary would end the looking.
   if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return SweepOutcome::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalAppendWriter writer(services);
-  FsStatus status = writer.Reopen(claim.TakeJournal());
+  Status status = writer.Reopen(claim.TakeJournal());
   if (status.Ok()) {
     status = writer.Summary(static_cast<int64_t>(journal.Remaining().size()), journal.RemainingKept(),
                             JournalEnd::kNone);
   }
-  const FsStatus finished = writer.Finish();
+  const Status finished = writer.Finish();
   return status.Ok() && finished.Ok() ? SweepOutcome::kYes : SweepOutcome::kNo;
 }
 

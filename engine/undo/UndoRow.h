@@ -23,7 +23,7 @@ class UndoRow {
   UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder);
 
   struct Outcome {
-    FsStatus status;  // Ok: the row is done
+    Status status;  // Ok: the row is done
     FailedStep step = FailedStep::kPutBack;
   };
   // Undoes record; a failed Outcome says which step failed.
@@ -32,8 +32,8 @@ class UndoRow {
   void CloseIndexFolder();
 
  private:
-  FsStatus OpenIndexFolder(const JournalRecord& record);
-  FsStatus PutBack(const JournalRecord& record);
+  Status OpenIndexFolder(const JournalRecord& record);
+  Status PutBack(const JournalRecord& record);
   // Whether the old name already holds the file, as the run found it or as
   // the run put it in the index folder.
   bool IsBackAlready(const JournalRecord& record) const;
