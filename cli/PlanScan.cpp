@@ -16,9 +16,9 @@ namespace zentabi::cli {
 int ScanPlan(const CommandRequest& request, Console& console, const FileServices& services,
              ScannedPlan& plan) {
   FolderHandle folder;
-  if (const FsStatus opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
+  if (const Status opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
     console.Say(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
-                ErrorWords(opened.error));
+                ErrorWords(opened.Errno()));
     return kExitRefused;
   }
   const std::string logPath =

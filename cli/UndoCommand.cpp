@@ -57,9 +57,9 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
         status != kExitDone) {
       return status;
     }
-    if (const FsStatus given = GiveUpRun(services, store, offer); !given.Ok()) {
+    if (const Status given = GiveUpRun(services, store, offer); !given.Ok()) {
       console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) +
-                  "\n" + ErrorWords(given.error));
+                  "\n" + ErrorWords(given.Errno()));
       return kExitCouldNotStart;
     }
     console.Say(GivenUpWords());

@@ -128,25 +128,25 @@ std::vector<std::string> OwnPlacesFromEnvironment() {
 JournalStore::JournalStore(const FileServices& services, std::string folder)
     : m_services(services), m_folder(std::move(folder)) {}
 
-FsStatus JournalStore::Open(FolderHandle& out) const {
+Status JournalStore::Open(FolderHandle& out) const {
   FileSystem& fs = m_services.System();
-  if (m_folder.empty() || m_folder[0] != '/') return FsStatus{ENOENT};
+  if (m_folder.empty() || m_folder[0] != '/') return Status{ENOENT};
   int fd = OpenOwnFolder(fs, m_folder);
   if (fd == -ENOENT) {
     // Only the folders missing are made, private from the start.
-    if (const int made = MakeMissingFolders(fs, m_folder, 0700); made < 0) return FsStatus::FromResult(made);
+    if (const int made = MakeMissingFolders(fs, m_folder, 0700); made < 0) return Status::FromResult(made);
     fd = OpenOwnFolder(fs, m_folder);
   }
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (fd < 0) return Status::FromResult(fd);
   out = FolderHandle(fs, fd);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd) const {
+Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd) const {
   FileSystem& fs = m_services.System();
   fd = -1;
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return Status::FromResult(listed);
   uint64_t number = 1;
   // Sorted, so the last numbered name holds the highest number.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
@@ -160,25 +160,25 @@ FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& 
     const int opened =
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;
-    if (opened < 0) return FsStatus::FromResult(opened);
+    if (opened < 0) return Status::FromResult(opened);
     // New, so no one else holds it; a file system without locks claims
     // nothing. Unclaimed for a cause, another's prune could take it mid-run.
     if (const int claimed = ClaimLock(fs, opened, LOCK_EX); claimed < 0) {
       fs.Close(opened);
       fs.UnlinkAt(runs.Fd(), name, 0);
-      return FsStatus::FromResult(claimed == -EBUSY ? -ENOLCK : claimed);
+      return Status::FromResult(claimed == -EBUSY ? -ENOLCK : claimed);
     }
     path = m_folder + "/" + name;
     fd = opened;
-    return FsStatus{};
+    return Status{};
   }
-  return FsStatus{EEXIST};
+  return Status{EEXIST};
 }
 
-FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
+Status JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
   FileSystem& fs = m_services.System();
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return Status::FromResult(listed);
   const size_t room = keep == 0 ? 0 : keep - 1;
   int first = 0;
   for (size_t i = 0; i + room < names.size(); ++i) {
@@ -194,48 +194,48 @@ FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
     if (fd >= 0) fs.Close(fd);
     if (removed < 0 && removed != -ENOENT && first == 0) first = removed;
   }
-  return FsStatus::FromResult(first);
+  return Status::FromResult(first);
 }
 
-FsStatus JournalStore::List(std::vector<std::string>& paths) const {
+Status JournalStore::List(std::vector<std::string>& paths) const {
   FileSystem& fs = m_services.System();
   paths.clear();
-  if (m_folder.empty()) return FsStatus{};
+  if (m_folder.empty()) return Status{};
   const int fd = OpenOwnFolder(fs, m_folder);
-  if (fd == -ENOENT) return FsStatus{};  // no run yet
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (fd == -ENOENT) return Status{};  // no run yet
+  if (fd < 0) return Status::FromResult(fd);
   std::vector<std::string> names;
   const int listed = JournalNames(fs, fd, names);
   fs.Close(fd);
   for (auto name = names.rbegin(); name != names.rend(); ++name) paths.push_back(m_folder + "/" + *name);
-  return FsStatus::FromResult(listed);
+  return Status::FromResult(listed);
 }
 
-FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
+Status JournalStore::OpenForAppend(const std::string& path, int& fd) const {
   FileSystem& fs = m_services.System();
   fd = -1;
   const int opened = fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (opened == -ELOOP) return FsStatus{EPERM};
-  if (opened < 0) return FsStatus::FromResult(opened);
+  if (opened == -ELOOP) return Status{EPERM};
+  if (opened < 0) return Status::FromResult(opened);
   struct stat st;
   int looked = fs.Fstat(opened, st);
   if (looked == 0 && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = -EPERM;
   if (looked < 0) {
     fs.Close(opened);
-    return FsStatus::FromResult(looked);
+    return Status::FromResult(looked);
   }
   fd = opened;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalStore::Claim(const std::string& path, int& fd) const {
-  FsStatus status = OpenForAppend(path, fd);
+Status JournalStore::Claim(const std::string& path, int& fd) const {
+  Status status = OpenForAppend(path, fd);
   if (!status.Ok()) return status;
   // Not claimed for a cause: as held, for who else holds it cannot be known.
   if (ClaimLock(m_services.System(), fd, LOCK_EX) < 0) {
     m_services.System().Close(fd);
     fd = -1;
-    return FsStatus{EBUSY};
+    return Status{EBUSY};
   }
   return status;
 }
@@ -255,12 +255,12 @@ template <typename Look>
 UndoCandidate JournalStore::FindNewest(Look look) const {
   UndoCandidate candidate;
   std::vector<std::string> paths;
-  if (FsStatus listed = List(paths); !listed.Ok()) {
+  if (Status listed = List(paths); !listed.Ok()) {
     // Journals in a folder that is not the user's own are never read; one
     // that cannot be listed hides nothing older either.
     candidate.path = m_folder;
-    candidate.problem = listed.error == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
-    candidate.error = listed.error;
+    candidate.problem = listed.Errno() == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
+    candidate.error = listed.Errno();
     return candidate;
   }
   for (const std::string& path : paths) {

@@ -38,18 +38,18 @@ JournalWriter::~JournalWriter() {
   Close();
 }
 
-FsStatus JournalWriter::TakeFile(int fd) {
+Status JournalWriter::TakeFile(int fd) {
   if (m_fd >= 0 || m_finished) {
     if (fd >= 0) m_services.System().Close(fd);
-    return FsStatus{EINVAL};
+    return Status{EINVAL};
   }
-  if (fd < 0) return FsStatus{EBADF};
+  if (fd < 0) return Status{EBADF};
   m_fd = fd;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   FileSystem& fs = m_services.System();
   m_pending = journal::OpeningLines(header);
   // The header must be lasting before the first file moves: the file's data
@@ -59,82 +59,82 @@ FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header)
   if (result == 0) result = fs.Fsync(folderFd);
   if (result == 0) MapAhead(kFirstRoom);
   StartFlusher();
-  return FsStatus::FromResult(result);
+  return Status::FromResult(result);
 }
 
-FsStatus JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   m_size = 0;
   m_pending = journal::OpeningLines(header);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
-                             const FileIdentity& identity) {
-  if (m_fd < 0 || !m_ahead) return FsStatus{};
+Status JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
+                           const FileIdentity& identity) {
+  if (m_fd < 0 || !m_ahead) return Status{};
   m_pending += journal::PlanLine(name, indexFolder, identity);
   // Written a few hundred kilobytes at a time: one pass, few calls, little memory.
   constexpr size_t kPlanChunk = size_t{1} << 20;
-  if (m_pending.size() < kPlanChunk) return FsStatus{};
-  return FsStatus::FromResult(WritePending());
+  if (m_pending.size() < kPlanChunk) return Status{};
+  return Status::FromResult(WritePending());
 }
 
-FsStatus JournalWriter::Seal(int folderFd) {
-  if (m_fd < 0 || !m_ahead) return FsStatus{};
+Status JournalWriter::Seal(int folderFd) {
+  if (m_fd < 0 || !m_ahead) return Status{};
   FileSystem& fs = m_services.System();
   // The plan must be lasting before the first file moves: the file's data
   // and its name in the folder both.
   int result = WritePending();
   if (result == 0) result = fs.Fsync(m_fd);
   if (result == 0) result = fs.Fsync(folderFd);
-  return FsStatus::FromResult(result);
+  return Status::FromResult(result);
 }
 
-FsStatus JournalWriter::Failed(int64_t row, int error) {
+Status JournalWriter::Failed(int64_t row, int error) {
   return Append(journal::FailedLine(row, error));
 }
 
-FsStatus JournalWriter::Reached(int64_t rows) {
+Status JournalWriter::Reached(int64_t rows) {
   return Append(journal::ReachedLine(rows));
 }
 
-FsStatus JournalWriter::Reopen(int fd) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::Reopen(int fd) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   m_size = -1;  // learnt before the first write
   m_resume = true;
   StartFlusher();
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Record(JournalRecord& record) {
+Status JournalWriter::Record(JournalRecord& record) {
   record.sequence = m_nextSequence++;
   ++m_left;
   if (record.kept) m_keptLeft.insert(record.sequence);
   return Append(journal::RecordLine(record));
 }
 
-FsStatus JournalWriter::Made(const MadeFolder& made) {
+Status JournalWriter::Made(const MadeFolder& made) {
   return Append(journal::MadeLine(made));
 }
 
-FsStatus JournalWriter::Temporary(const TemporaryCopy& temporary) {
+Status JournalWriter::Temporary(const TemporaryCopy& temporary) {
   return Append(journal::TemporaryLine(temporary));
 }
 
-FsStatus JournalWriter::Kept(int64_t sequence, const KeptFile& kept) {
+Status JournalWriter::Kept(int64_t sequence, const KeptFile& kept) {
   m_keptLeft.insert(sequence);
   return Append(journal::KeptLine(sequence, kept));
 }
 
-FsStatus JournalWriter::Cancel(int64_t sequence) {
+Status JournalWriter::Cancel(int64_t sequence) {
   --m_left;
   m_keptLeft.erase(sequence);
   return Append(journal::CancelLine(sequence));
 }
 
-FsStatus JournalWriter::MakeLasting() {
-  if (m_fd < 0) return FsStatus{};
-  if (m_broken != 0) return FsStatus{m_broken};
+Status JournalWriter::MakeLasting() {
+  if (m_fd < 0) return Status{};
+  if (m_broken != 0) return Status{m_broken};
   int result = WritePending();
   {
     // What this flush covers, the flusher need not flush again.
@@ -144,78 +144,78 @@ FsStatus JournalWriter::MakeLasting() {
   // The mapping's pages are the file's own in the page cache: the file's
   // fsync writes them as it writes what was appended.
   if (result == 0) result = m_services.System().Fsync(m_fd);
-  return FsStatus::FromResult(result);
+  return Status::FromResult(result);
 }
 
-FsStatus JournalWriter::BeginUndo(const struct timespec& started) {
+Status JournalWriter::BeginUndo(const struct timespec& started) {
   return Append(journal::UndoBeginLine(started));
 }
 
-FsStatus JournalWriter::Undone(int64_t sequence) {
+Status JournalWriter::Undone(int64_t sequence) {
   return Append(journal::UndoneLine(sequence));
 }
 
-FsStatus JournalWriter::Undone(const std::vector<int64_t>& sequences) {
+Status JournalWriter::Undone(const std::vector<int64_t>& sequences) {
   // A megabyte at a time: a million rows' lines are never held at once.
   constexpr size_t kChunk = size_t{1} << 20;
   std::string lines;
-  FsStatus status;
+  Status status;
   for (int64_t sequence : sequences) {
     lines += journal::UndoneLine(sequence);
     if (lines.size() >= kChunk) {
-      if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+      if (const Status appended = Append(lines); status.Ok()) status = appended;
       lines.clear();
     }
   }
   if (!lines.empty()) {
-    if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+    if (const Status appended = Append(lines); status.Ok()) status = appended;
   }
   return status;
 }
 
-FsStatus JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {
+Status JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {
   std::string lines;
   for (const auto& [sequence, error] : rows) lines += journal::StaysLine(sequence, error);
-  return lines.empty() ? FsStatus{} : Append(lines);
+  return lines.empty() ? Status{} : Append(lines);
 }
 
-FsStatus JournalWriter::Abandoned(int error) {
+Status JournalWriter::Abandoned(int error) {
   return Append(journal::AbandonedLine(error));
 }
 
-FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
+Status JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
   return Append(journal::SummaryLine(remaining, kept, runEnd, unreadable));
 }
 
-FsStatus JournalWriter::EndUndo(JournalEnd end) {
-  if (end == JournalEnd::kNone) return FsStatus{};
+Status JournalWriter::EndUndo(JournalEnd end) {
+  if (end == JournalEnd::kNone) return Status{};
   return Append(journal::UndoEndLine(end));
 }
 
-FsStatus JournalWriter::Finish(JournalEnd end) {
-  if (m_fd < 0) return FsStatus{};
+Status JournalWriter::Finish(JournalEnd end) {
+  if (m_fd < 0) return Status{};
   // A run's end says what it left to undo, last, in the same write.
-  FsStatus status = end == JournalEnd::kNone
-                        ? FsStatus::FromResult(WritePending())
-                        : Append(journal::RunEndLine(end) +
-                                 journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
+  Status status = end == JournalEnd::kNone
+                      ? Status::FromResult(WritePending())
+                      : Append(journal::RunEndLine(end) +
+                               journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
   const int closed = Close();
-  if (status.Ok()) status = FsStatus::FromResult(closed);
+  if (status.Ok()) status = Status::FromResult(closed);
   return status;
 }
 
-FsStatus JournalWriter::Append(const std::string& line) {
-  if (m_fd < 0) return FsStatus{};
+Status JournalWriter::Append(const std::string& line) {
+  if (m_fd < 0) return Status{};
   if (m_resume) {
     // Ends a line a crash may have cut short, then an empty line tells the
     // reader that the line before it may have been cut.
     m_pending += "\n\n";
     m_resume = false;
   }
-  if (m_broken != 0) return FsStatus{m_broken};
+  if (m_broken != 0) return Status{m_broken};
   if (m_ahead) {
     m_pending += line;
-    return FsStatus::FromResult(WritePending());
+    return Status::FromResult(WritePending());
   }
   int written = 0;
   if (!PutMapped(line)) {
@@ -238,7 +238,7 @@ FsStatus JournalWriter::Append(const std::string& line) {
     }
   }
   if (wake) m_wake.notify_one();
-  return written < 0 ? FsStatus::FromResult(written) : FsStatus{flushError};
+  return written < 0 ? Status::FromResult(written) : Status{flushError};
 }
 
 int JournalWriter::WritePending() {

@@ -53,63 +53,63 @@ class JournalWriter {
   // Takes the new, empty journal open at fd (owned from here on), writes the
   // header, flushes the file and its folder (open at folderFd, borrowed for
   // this call), and starts the flusher.
-  FsStatus Begin(int fd, int folderFd, const JournalHeader& header);
+  Status Begin(int fd, int folderFd, const JournalHeader& header);
   // A direct-move run's journal: takes the new, empty journal open at fd
   // (owned from here on) and the header; Plan() then adds the rows, and
   // Seal() writes what is left of them and flushes the file and its folder
   // (open at folderFd, borrowed) once, before the first file moves. No
   // flusher and no mapping: the lines after the plan are appended and never
   // flushed.
-  FsStatus BeginAhead(int fd, const JournalHeader& header);
-  FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  FsStatus Seal(int folderFd);
+  Status BeginAhead(int fd, const JournalHeader& header);
+  Status Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  Status Seal(int folderFd);
   // A planned row that moved, counted for the summary (nothing written).
   void Moved() { ++m_left; }
   // A planned row whose move did not happen.
-  FsStatus Failed(int64_t row, int error);
+  Status Failed(int64_t row, int error);
   // How many planned rows the run came to, before Finish.
-  FsStatus Reached(int64_t rows);
+  Status Reached(int64_t rows);
   // Takes a journal already written (open at fd for appending, owned from
   // here on) to append undo's lines, and starts the flusher.
-  FsStatus Reopen(int fd);
+  Status Reopen(int fd);
   // Appends a run's record (its sequence is set here and returned) before
   // its file moves.
-  FsStatus Record(JournalRecord& record);
+  Status Record(JournalRecord& record);
   // The run made an index folder; before anything goes into it.
-  FsStatus Made(const MadeFolder& made);
+  Status Made(const MadeFolder& made);
   // A copy is about to make its temporary file.
-  FsStatus Temporary(const TemporaryCopy& temporary);
+  Status Temporary(const TemporaryCopy& temporary);
   // The record's kept file is another one now.
-  FsStatus Kept(int64_t sequence, const KeptFile& kept);
+  Status Kept(int64_t sequence, const KeptFile& kept);
   // The record's move did not happen after all.
-  FsStatus Cancel(int64_t sequence);
+  Status Cancel(int64_t sequence);
   // Makes every line so far lasting now, on the caller's thread: before
   // anything is done that only these lines can take back (a source deleted).
-  FsStatus MakeLasting();
+  Status MakeLasting();
   // Undo's lines: an undo begins; a record came back; the undo ended.
-  FsStatus BeginUndo(const struct timespec& started);
-  FsStatus Undone(int64_t sequence);
+  Status BeginUndo(const struct timespec& started);
+  Status Undone(int64_t sequence);
   // The same for many records, in one write.
-  FsStatus Undone(const std::vector<int64_t>& sequences);
+  Status Undone(const std::vector<int64_t>& sequences);
   // Records undo tried that cannot come back, each with the errno it told
   // the user, in one write.
-  FsStatus Stays(const std::vector<std::pair<int64_t, int>>& rows);
+  Status Stays(const std::vector<std::pair<int64_t, int>>& rows);
   // Undo could not reach the run's folder (error) and told the user so:
   // what is left of the run stays where it is.
-  FsStatus Abandoned(int error);
-  FsStatus EndUndo(JournalEnd end);
+  Status Abandoned(int error);
+  Status EndUndo(JournalEnd end);
   // What is left to undo, and how the run ended, as the last line: undo's,
   // once every line of its own was written.
   // unreadable: the rows the undo could not read from the journal.
-  FsStatus Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
+  Status Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
   // The run's end record and its summary (neither for kNone), then a last
   // flush; closes. Later calls write nothing.
-  FsStatus Finish(JournalEnd end);
+  Status Finish(JournalEnd end);
 
  private:
   // Takes fd (owned from here on) for a writer not yet open; else closes it.
-  FsStatus TakeFile(int fd);
-  FsStatus Append(const std::string& line);
+  Status TakeFile(int fd);
+  Status Append(const std::string& line);
   // Writes m_pending; 0 or -errno.
   int WritePending();
   // The mapping of the room after m_size; false (writes go on as writes)
@@ -195,7 +195,7 @@ class JournalAppendWriter : public JournalWriter {
   using JournalWriter::Summary;
   using JournalWriter::Undone;
   // Flushes and closes; the run's own end stays as it was.
-  FsStatus Finish() { return JournalWriter::Finish(JournalEnd::kNone); }
+  Status Finish() { return JournalWriter::Finish(JournalEnd::kNone); }
 };
 
 }  // namespace zentabi

@@ -24,12 +24,12 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
         m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder,
                          &m_folder);
       },
-      [&](int error) { m_keeperStatus = FsStatus{error}; });
+      [&](int error) { m_keeperStatus = Status{error}; });
 }
 
-FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
+Status CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
   m_keptAside.clear();
-  if (!IsEntryName(row.name)) return FsStatus{EINVAL};
+  if (!IsEntryName(row.name)) return Status{EINVAL};
   const SwapCommit::Parts parts{.services = m_services,
                                 .folder = m_folder,
                                 .recorder = m_recorder,
@@ -38,7 +38,7 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
                                 .keeperStatus = m_keeperStatus,
                                 .abort = m_abort};
   SwapCommit commit(parts, row);
-  const FsStatus committed = commit.Run(copied, placed);
+  const Status committed = commit.Run(copied, placed);
   if (committed.Ok() && m_keeper && commit.LastKept()) m_keptAside = m_keeper->InBackup(*commit.LastKept());
   return committed;
 }

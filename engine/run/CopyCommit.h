@@ -32,7 +32,7 @@ class CopyCommit {
 
   // Copies the row's file into the held index folder under its name; copied
   // describes the source as it was read, placed the copy.
-  FsStatus Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
+  Status Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
   // After a Copy that worked: where the file its copy replaced lies from the
   // chosen folder, when no trash could take it; else empty.
   const std::string& KeptAside() const { return m_keptAside; }
@@ -48,7 +48,7 @@ class CopyCommit {
   const IndexFolders& m_indexFolders;
   const std::atomic<int16_t>* m_abort;
   std::optional<ReplacedFileKeeper> m_keeper;
-  FsStatus m_keeperStatus;  // why there is none
+  Status m_keeperStatus;  // why there is none
   std::string m_keptAside;
 };
 

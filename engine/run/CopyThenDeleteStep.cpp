@@ -10,8 +10,8 @@ namespace zentabi {
 
 namespace {
 
-bool IsOutOfRoom(FsStatus status) {
-  return status.error == ENOSPC || status.error == EDQUOT;
+bool IsOutOfRoom(Status status) {
+  return status.Errno() == ENOSPC || status.Errno() == EDQUOT;
 }
 
 }  // namespace
@@ -37,16 +37,16 @@ bool CopyThenDeleteStep::BeginJournal(const struct timespec& started) {
 
 // Only a regular file or a link can be copied: not a folder, a FIFO, a
 // socket or a device node.
-FsStatus CopyThenDeleteStep::MayGo(const struct stat& st) const {
-  if (S_ISDIR(st.st_mode)) return FsStatus{EISDIR};
-  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? FsStatus{} : FsStatus{EINVAL};
+Status CopyThenDeleteStep::MayGo(const struct stat& st) const {
+  if (S_ISDIR(st.st_mode)) return Status{EISDIR};
+  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Status{} : Status{EINVAL};
 }
 
 void CopyThenDeleteStep::Carry(const RunRow& row) {
   // Nor does a copy take the log's place, where the program was started
   // from this index folder: the log would go to the trash mid-run.
   if (IsLogEntry(m_parts.services, m_parts.log.Path(), m_parts.indexFolders.Held().Fd(), {}, row.name)) {
-    Fail(row, FsStatus{EBUSY}, FailedStep::kRunLog, true);
+    Fail(row, Status{EBUSY}, FailedStep::kRunLog, true);
     return;
   }
   // The journal broke while this row's index folder was readied: like the
@@ -54,7 +54,7 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
   if (Stopped()) return;
   FileIdentity copied;
   FileIdentity placed;
-  FsStatus status = m_copies.Copy(row, copied, placed);
+  Status status = m_copies.Copy(row, copied, placed);
   if (IsOutOfRoom(status) && !m_deletes.Empty()) {
     // One by one, the waiting sources would be gone by now and their room
     // free again: let them go, then try once more.
@@ -63,7 +63,7 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
   }
   // An abort stopped the copy: like the rows after it, this one is not told.
   const std::atomic<int16_t>* abort = m_parts.input.abort;
-  if (status.error == ECANCELED && abort != nullptr && abort->load() != 0) return;
+  if (status.Errno() == ECANCELED && abort != nullptr && abort->load() != 0) return;
   if (!status.Ok()) {
     Fail(row, status, FailedStep::kCopy, true);
     return;
@@ -71,7 +71,7 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
   m_deletes.Add(row, copied, placed, m_copies.KeptAside());
 }
 
-void CopyThenDeleteStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool) {
+void CopyThenDeleteStep::Fail(const RunRow& row, Status status, FailedStep step, bool) {
   // Rows are told in their order: the waiting ones go first.
   m_deletes.Finish();
   m_parts.teller.CopyFailed(row, status, step);

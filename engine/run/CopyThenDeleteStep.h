@@ -19,10 +19,10 @@ class CopyThenDeleteStep final : public MoveStep {
   // Once the journal broke no row starts: undo could not take its copy back.
   // The row in hand still deletes its source only once its record is on disk.
   bool Stopped() const override { return m_parts.recorder.Failed(); }
-  FsStatus MayGo(const struct stat& st) const override;
+  Status MayGo(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kCopy; }
   void Carry(const RunRow& row) override;
-  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) override;
   void FinishWaiting() override { m_deletes.Finish(); }
   // The records count the rows themselves.
   int32_t RowsToRecord(int32_t) const override { return -1; }

@@ -53,22 +53,22 @@ void DirectMoveStep::WritePlan() {
 
 // A file another user owns cannot be moved out of a sticky folder (as /tmp
 // is): refused before its index folder is made for nothing.
-FsStatus DirectMoveStep::MayGo(const struct stat& st) const {
+Status DirectMoveStep::MayGo(const struct stat& st) const {
   const struct stat* chosen = m_parts.indexFolders.ChosenFolder();
   if (chosen != nullptr && StickyKeeps(*chosen, st.st_uid, m_parts.indexFolders.User())) {
-    return FsStatus{EPERM};
+    return Status{EPERM};
   }
-  return FsStatus{};
+  return Status{};
 }
 
 void DirectMoveStep::Carry(const RunRow& row) {
   FileIdentity seen;
-  if (const FsStatus looked = StillAsPlanned(row, seen); !looked.Ok()) {
-    Fail(row, looked, looked.error == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
+  if (const Status looked = StillAsPlanned(row, seen); !looked.Ok()) {
+    Fail(row, looked, looked.Errno() == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
     return;
   }
-  FsStatus status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, m_parts.indexFolders.Held());
-  if (status.error == ENOENT && MovedAllTheSame(row, seen)) status = FsStatus{};
+  Status status = m_parts.services.MoveNoReplace(m_parts.folder, row.name, m_parts.indexFolders.Held());
+  if (status.Errno() == ENOENT && MovedAllTheSame(row, seen)) status = Status{};
   if (!status.Ok()) {
     // Said failed only while its name still holds it: a move whose answer
     // was lost after it took effect stays for undo to find.
@@ -79,16 +79,16 @@ void DirectMoveStep::Carry(const RunRow& row) {
   m_parts.teller.Succeeded(row);
 }
 
-void DirectMoveStep::Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) {
+void DirectMoveStep::Fail(const RunRow& row, Status status, FailedStep step, bool untouched) {
   LeftToUndo(row, status, untouched);
   m_parts.teller.MoveFailed(row, status, step);
 }
 
 // A row that failed: the journal says so when its file surely did not
 // move; else undo looks for it, and the summary counts it.
-void DirectMoveStep::LeftToUndo(const RunRow& row, FsStatus status, bool unmoved) {
+void DirectMoveStep::LeftToUndo(const RunRow& row, Status status, bool unmoved) {
   if (unmoved) {
-    m_parts.recorder.Failed(row.number, status.error);
+    m_parts.recorder.Failed(row.number, status.Errno());
   } else {
     m_parts.recorder.Moved();
   }
@@ -100,17 +100,17 @@ void DirectMoveStep::LeftToUndo(const RunRow& row, FsStatus status, bool unmoved
 // editor) stays where it is, and its row says why. Looked at before the
 // move, a missing file surely did not move. seen: the file about to move,
 // as looked at (none without a journal: nothing is taken back then).
-FsStatus DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
-  if (!m_parts.recorder.IsOn()) return FsStatus{};
+Status DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
+  if (!m_parts.recorder.IsOn()) return Status{};
   struct stat st {};
-  if (const FsStatus looked = m_parts.services.LookAt(m_parts.folder, row.name, st); !looked.Ok()) {
+  if (const Status looked = m_parts.services.LookAt(m_parts.folder, row.name, st); !looked.Ok()) {
     return looked;
   }
   seen = IdentityOf(st);
-  if (PlannedNoFile(row)) return FsStatus{ESTALE};
+  if (PlannedNoFile(row)) return Status{ESTALE};
   FileIdentity listed;
-  if (m_parts.list.ReadIdentity(row.number, listed) && !IsUnchanged(st, listed)) return FsStatus{ESTALE};
-  return FsStatus{};
+  if (m_parts.list.ReadIdentity(row.number, listed) && !IsUnchanged(st, listed)) return Status{ESTALE};
+  return Status{};
 }
 
 // A move that said ENOENT although its file was there just before: sent
@@ -119,7 +119,7 @@ FsStatus DirectMoveStep::StillAsPlanned(const RunRow& row, FileIdentity& seen) {
 bool DirectMoveStep::MovedAllTheSame(const RunRow& row, const FileIdentity& seen) {
   if (seen.inode == 0) return false;
   struct stat st {};
-  if (m_parts.services.LookAt(m_parts.folder, row.name, st).error != ENOENT) return false;
+  if (m_parts.services.LookAt(m_parts.folder, row.name, st).Errno() != ENOENT) return false;
   return m_parts.services.LookAt(m_parts.indexFolders.Held(), row.name, st).Ok() && IsSameFile(st, seen);
 }
 

@@ -17,18 +17,18 @@ class DirectMoveStep final : public MoveStep {
 
   bool BeginJournal(const struct timespec& started) override;
   bool Stopped() const override { return false; }
-  FsStatus MayGo(const struct stat& st) const override;
+  Status MayGo(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kMove; }
   void Carry(const RunRow& row) override;
-  void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) override;
+  void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) override;
   void FinishWaiting() override {}  // nothing waits: each move is told as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
   void TellKept(SortRunOutcome&) const override {}  // a move replaces nothing
 
  private:
   void WritePlan();
-  void LeftToUndo(const RunRow& row, FsStatus status, bool unmoved);
-  FsStatus StillAsPlanned(const RunRow& row, FileIdentity& seen);
+  void LeftToUndo(const RunRow& row, Status status, bool unmoved);
+  Status StillAsPlanned(const RunRow& row, FileIdentity& seen);
   bool MovedAllTheSame(const RunRow& row, const FileIdentity& seen);
   bool MayHaveMoved(const RunRow& row);
   bool PlannedNoFile(const RunRow& row) const;

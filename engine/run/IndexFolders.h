@@ -32,7 +32,7 @@ class IndexFolders {
   void RecordFolders(bool record) { m_recordFolders = record; }
 
   // Makes the index folder name unless it is there; EEXIST says it was.
-  FsStatus Make(const std::string& name);
+  Status Make(const std::string& name);
   // Whether name is the index folder held open now.
   bool Holds(const std::string& name) const { return m_held.IsOpen() && m_heldName == name; }
   // Lets go of the folder held and opens name in its place; created is what
@@ -40,7 +40,7 @@ class IndexFolders {
   // Another user's folder is let go at once: EPERM, with NotOwn() true. One
   // on another file system than the chosen folder is EXDEV when crossing is
   // refused (a direct move).
-  FsStatus Open(const std::string& name, FsStatus created);
+  Status Open(const std::string& name, Status created);
   bool NotOwn() const { return m_notOwn; }
   // The chosen folder as it stood when first looked at (once a run); null
   // when it cannot be looked at.
@@ -57,7 +57,7 @@ class IndexFolders {
   // Makes the names of the held folder lasting, and the chosen folder's
   // too when this run created an index folder since: a copy in a folder
   // whose name was lost is lost with it.
-  FsStatus FlushNames();
+  Status FlushNames();
 
   // The journal's record of the row's file, placed in the held folder.
   JournalRecord RecordOf(const RunRow& row, const FileIdentity& placed, const FileIdentity& source) const;
@@ -86,7 +86,7 @@ class IndexFolders {
   // Whom the run acts as, and the chosen folder as it stood, looked at once.
   uid_t m_user = 0;
   bool m_lookedAtChosen = false;
-  FsStatus m_chosenLook;
+  Status m_chosenLook;
   struct stat m_chosen {};
 };
 

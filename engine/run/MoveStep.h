@@ -53,7 +53,7 @@ class MoveStep {
   virtual bool Stopped() const = 0;
   // What this method cannot do with the row's file as it lies now (st, its
   // lstat); looked at before its index folder is made.
-  virtual FsStatus MayGo(const struct stat& st) const = 0;
+  virtual Status MayGo(const struct stat& st) const = 0;
   // Where a row fails when this method itself fails it.
   virtual FailedStep OwnFailure() const = 0;
   // Takes the row's file into the held index folder, then tells the row its
@@ -62,7 +62,7 @@ class MoveStep {
   virtual void Carry(const RunRow& row) = 0;
   // Tells a row that failed at step. untouched: surely before its file was
   // touched; else undo may have to look for it.
-  virtual void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) = 0;
+  virtual void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) = 0;
 
   // A batch's end: the rows waiting for their work to be finished are
   // finished and told, before a later row is told or the index folder they

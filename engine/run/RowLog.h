@@ -29,7 +29,7 @@ class RowLog {
   bool Failed() const { return m_failed; }
 
  private:
-  void Check(FsStatus status);
+  void Check(Status status);
 
   RunLog m_log;
   const CodePage& m_codePage;

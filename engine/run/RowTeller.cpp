@@ -19,21 +19,21 @@ void RowTeller::Succeeded(const RunRow& row, const std::string& keptAside) {
   if (m_options.SaveLog()) m_log.Write(row.name, row.indexFolder, LOG_MOVED, LogNote{keptAside});
 }
 
-void RowTeller::CopyFailed(const RunRow& row, FsStatus status, FailedStep step) {
+void RowTeller::CopyFailed(const RunRow& row, Status status, FailedStep step) {
   ++m_failures;
-  SetFailure(row, std::to_string(status.error), RowFailure{status.error, step});
+  SetFailure(row, std::to_string(status.Errno()), RowFailure{status.Errno(), step});
   m_log.Write(row.name, row.indexFolder, LOG_COPY_FAILED);
 }
 
-void RowTeller::DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside) {
+void RowTeller::DeleteFailed(const RunRow& row, Status status, const std::string& keptAside) {
   ++m_failures;
   m_log.Write(row.name, row.indexFolder, LOG_DELETE_FAILED, LogNote{keptAside});
-  SetFailure(row, std::to_string(status.error), RowFailure{status.error, FailedStep::kDelete});
+  SetFailure(row, std::to_string(status.Errno()), RowFailure{status.Errno(), FailedStep::kDelete});
 }
 
-void RowTeller::MoveFailed(const RunRow& row, FsStatus status, FailedStep step) {
+void RowTeller::MoveFailed(const RunRow& row, Status status, FailedStep step) {
   ++m_failures;
-  SetFailure(row, "NG", RowFailure{status.error, step});
+  SetFailure(row, "NG", RowFailure{status.Errno(), step});
   m_log.Write(row.name, row.indexFolder, LOG_MOVE_FAILED);
 }
 

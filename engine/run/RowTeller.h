@@ -24,9 +24,9 @@ class RowTeller {
   // when no trash took it (CopyCommit::KeptAside); the row and its log line
   // say so.
   void Succeeded(const RunRow& row, const std::string& keptAside = {});
-  void CopyFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kCopy);
-  void DeleteFailed(const RunRow& row, FsStatus status, const std::string& keptAside = {});
-  void MoveFailed(const RunRow& row, FsStatus status, FailedStep step = FailedStep::kMove);
+  void CopyFailed(const RunRow& row, Status status, FailedStep step = FailedStep::kCopy);
+  void DeleteFailed(const RunRow& row, Status status, const std::string& keptAside = {});
+  void MoveFailed(const RunRow& row, Status status, FailedStep step = FailedStep::kMove);
 
   int32_t Moved() const { return m_moved; }
   int32_t Failures() const { return m_failures; }

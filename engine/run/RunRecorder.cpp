@@ -19,11 +19,11 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   if (!runsFolder) return;
   m_path = *runsFolder;
   if (m_path.empty()) {
-    Check(FsStatus{ENOENT});
+    Check(Status{ENOENT});
     return;
   }
   // Undo goes back to the folder itself, whatever text or link led to it.
-  if (FsStatus resolved = m_services.PathOf(folder, m_header.folder); !resolved.Ok()) {
+  if (Status resolved = m_services.PathOf(folder, m_header.folder); !resolved.Ok()) {
     m_header.folder.clear();
     Check(resolved);
     return;
@@ -40,7 +40,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   }
 
   const JournalStore store(m_services, *runsFolder);
-  FsStatus status = store.Open(m_runs);
+  Status status = store.Open(m_runs);
   // Older journals that could not go stay for the next run to prune: this
   // one's own is what the run needs.
   if (status.Ok()) store.Prune(m_runs);
@@ -71,7 +71,7 @@ void RunRecorder::Failed(int32_t row, int error) {
 
 int64_t RunRecorder::Record(JournalRecord& record) {
   if (!IsOn()) return -1;
-  const FsStatus status = m_records.Record(record);
+  const Status status = m_records.Record(record);
   Check(status);
   // A record whose line may be missing is still cancelled if its move fails:
   // a cancel of an unknown record is nothing to the reader.
@@ -96,9 +96,9 @@ void RunRecorder::Cancel(int64_t sequence) {
   Check(m_records.Cancel(sequence));
 }
 
-FsStatus RunRecorder::MakeLasting() {
-  if (!IsOn()) return FsStatus{};
-  const FsStatus status = m_records.MakeLasting();
+Status RunRecorder::MakeLasting() {
+  if (!IsOn()) return Status{};
+  const Status status = m_records.MakeLasting();
   Check(status);
   return status;
 }
@@ -119,11 +119,11 @@ void RunRecorder::Withdraw() {
 }
 
 // The user hears once; whether the run goes on is the run's to say.
-void RunRecorder::Check(FsStatus status) {
+void RunRecorder::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_error = status.error;
-  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.error);
+  m_error = status.Errno();
+  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.Errno());
 }
 
 }  // namespace zentabi

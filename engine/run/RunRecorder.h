@@ -55,12 +55,12 @@ class RunRecorder {
   void Cancel(int64_t sequence);
   // Every record so far lasting, before a source they alone bring back is
   // deleted; success when the run keeps no journal.
-  FsStatus MakeLasting();
+  Status MakeLasting();
   // rowsCome: how many rows the run came to (a plan's rest never moved).
   void Finish(JournalEnd end, int32_t rowsCome = -1);
 
   // Writing the journal stopped with error somewhere no status reached.
-  void Broke(int error) { Check(FsStatus{error}); }
+  void Broke(int error) { Check(Status{error}); }
 
   // From now on a failure is told once with text (UTF-8), beside the
   // journal's path and the error; until then failures are only kept.
@@ -74,7 +74,7 @@ class RunRecorder {
   std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
-  void Check(FsStatus status);
+  void Check(Status status);
 
   const FileServices& m_services;
   ProgressView& m_view;

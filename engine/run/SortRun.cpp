@@ -45,18 +45,17 @@ class SortRunner {
 
   SortRunOutcome Run() {
     Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
-              [&](int error) { m_folderStatus = FsStatus{error}; });
-    if (const FsStatus locked = m_folder.IsOpen() ? m_services.LockFolder(m_folder) : FsStatus{};
-        !locked.Ok()) {
+              [&](int error) { m_folderStatus = Status{error}; });
+    if (const Status locked = m_folder.IsOpen() ? m_services.LockFolder(m_folder) : Status{}; !locked.Ok()) {
       // Held by another, or not to be claimed for a cause: either way another
       // Zentabi could be at work there.
       Contained(
           [&] {
-            if (locked.error == EBUSY) {
+            if (locked.Errno() == EBUSY) {
               m_view.ShowMessage(texts::kFolderInUse);
             } else {
               m_view.ShowFileFailure(texts::kFolderNotClaimed, m_codePage.ToUtf8(m_input.folder),
-                                     locked.error);
+                                     locked.Errno());
             }
           },
           Dropped);
@@ -78,7 +77,7 @@ class SortRunner {
       rowsReached = number + 1;
       RunRow row;
       row.number = number;
-      Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, FsStatus{error}); });
+      Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, Status{error}); });
     }
     m_step->FinishWaiting();
     const bool stopped = Stopped();
@@ -136,18 +135,18 @@ class SortRunner {
     }
     // The log stays where the run writes it, even when the folder holds it.
     if (IsLogEntry(m_services, m_log.Path(), m_folder.Fd(), {}, row.name)) {
-      RowFailed(row, FsStatus{EBUSY}, FailedStep::kRunLog);
+      RowFailed(row, Status{EBUSY}, FailedStep::kRunLog);
       return;
     }
     // No index folder is made for a file that cannot go. Once its folder is
     // held there is nothing to spare, and the method fails such a row itself.
     if (!m_indexFolders.Holds(row.indexFolder)) {
-      if (const FsStatus goes = MayGo(row); !goes.Ok()) {
+      if (const Status goes = MayGo(row); !goes.Ok()) {
         RowFailed(row, goes, m_step->OwnFailure());
         return;
       }
     }
-    const FsStatus opened = OpenIndexFolder(row.indexFolder);
+    const Status opened = OpenIndexFolder(row.indexFolder);
     if (!opened.Ok()) {
       RowFailed(row, opened,
                 m_indexFolders.NotOwn() ? FailedStep::kIndexFolderNotOwn : FailedStep::kIndexFolder);
@@ -160,27 +159,27 @@ class SortRunner {
   // fails as its method fails, after the rows still waiting before it.
   // Whether its file moved is not known, so the journal is not told of it
   // and undo looks at the disk.
-  void RowThrew(const RunRow& row, FsStatus status) { RowFailed(row, status, m_step->OwnFailure(), false); }
+  void RowThrew(const RunRow& row, Status status) { RowFailed(row, status, m_step->OwnFailure(), false); }
 
   // Fails a row before its file is touched, as its method fails.
-  void RowFailed(const RunRow& row, FsStatus status, FailedStep step, bool untouched = true) {
+  void RowFailed(const RunRow& row, Status status, FailedStep step, bool untouched = true) {
     m_step->Fail(row, status, step, untouched);
   }
 
   // What the method cannot do with the row's file as it stands now; a name
   // that cannot be looked at is left to the method to fail.
-  FsStatus MayGo(const RunRow& row) {
+  Status MayGo(const RunRow& row) {
     struct stat st {};
-    if (!IsEntryName(row.name) || !m_services.LookAt(m_folder, row.name, st).Ok()) return FsStatus{};
+    if (!IsEntryName(row.name) || !m_services.LookAt(m_folder, row.name, st).Ok()) return Status{};
     return m_step->MayGo(st);
   }
 
   // Makes the index folder as designed and holds it open, without following links.
-  FsStatus OpenIndexFolder(const std::string& indexFolder) {
+  Status OpenIndexFolder(const std::string& indexFolder) {
     // Refused before creating, so that "." or ".." raises no folder notice.
-    if (!IsEntryName(indexFolder)) return FsStatus{EINVAL};
-    const FsStatus created = m_indexFolders.Make(indexFolder);
-    if (!created.Ok() && m_indexFolders.Holds(indexFolder)) return FsStatus{};
+    if (!IsEntryName(indexFolder)) return Status{EINVAL};
+    const Status created = m_indexFolders.Make(indexFolder);
+    if (!created.Ok() && m_indexFolders.Holds(indexFolder)) return Status{};
     m_step->FinishWaiting();  // the waiting copies are in the folder about to be let go
     return m_indexFolders.Open(indexFolder, created);
   }
@@ -191,7 +190,7 @@ class SortRunner {
   const FileServices& m_services;
   const CodePage& m_codePage;
   FolderHandle m_folder;
-  FsStatus m_folderStatus;
+  Status m_folderStatus;
   RowLog m_log;
   RowTeller m_teller;
   RunRecorder m_recorder;

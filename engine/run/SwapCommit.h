@@ -51,7 +51,7 @@ class SwapCommit {
     RunRecorder& recorder;
     const IndexFolders& indexFolders;
     ReplacedFileKeeper* keeper;
-    FsStatus keeperStatus;
+    Status keeperStatus;
     const std::atomic<int16_t>* abort;  // stops the copy between chunks of its data
   };
 
@@ -59,19 +59,19 @@ class SwapCommit {
 
   // Goes through every stage; copied describes the source as it was read,
   // placed the copy. The first error of a stage that failed.
-  FsStatus Run(FileIdentity& copied, FileIdentity& placed);
+  Status Run(FileIdentity& copied, FileIdentity& placed);
   Stage At() const { return m_stage; }
   // After a Run that worked: the file the name held last, where it was kept;
   // none when the name stood free.
   const std::optional<KeptFile>& LastKept() const { return m_lastKept; }
 
  private:
-  FsStatus MakeCopy(FileIdentity& copied, FileIdentity& placed);
-  FsStatus KeepOld();
+  Status MakeCopy(FileIdentity& copied, FileIdentity& placed);
+  Status KeepOld();
   void Record(const FileIdentity& copied, const FileIdentity& placed);
-  FsStatus TakeName(const FileIdentity& placed);
-  FsStatus SettleSwapped();
-  FsStatus NoKeeper() const;
+  Status TakeName(const FileIdentity& placed);
+  Status SettleSwapped();
+  Status NoKeeper() const;
   void GiveUp();
 
   Parts m_parts;

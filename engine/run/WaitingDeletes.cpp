@@ -32,7 +32,7 @@ void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const Fi
 
 void WaitingDeletes::Finish() {
   if (m_waiting.empty()) return;
-  FsStatus flushed;
+  Status flushed;
   // A source deleted before its record is lasting leaves undo nothing to
   // bring it back by, nor the file its copy replaced: one flush for them all.
   Contained(
@@ -40,11 +40,11 @@ void WaitingDeletes::Finish() {
         flushed = m_recorder.MakeLasting();
         if (flushed.Ok()) flushed = m_indexFolders.FlushNames();
       },
-      [&](int error) { flushed = FsStatus{error}; });
+      [&](int error) { flushed = Status{error}; });
   for (const Waiting& copy : m_waiting) {
-    FsStatus status = flushed;
+    Status status = flushed;
     if (status.Ok()) {
-      Contained([&] { status = Delete(copy); }, [&](int error) { status = FsStatus{error}; });
+      Contained([&] { status = Delete(copy); }, [&](int error) { status = Status{error}; });
     }
     if (!status.Ok()) {
       m_teller.DeleteFailed(copy.row, status, copy.keptAside);
@@ -55,13 +55,13 @@ void WaitingDeletes::Finish() {
   m_waiting.clear();
 }
 
-FsStatus WaitingDeletes::Delete(const Waiting& copy) const {
+Status WaitingDeletes::Delete(const Waiting& copy) const {
   // The copy may have been deleted or replaced since it took its name, by an
   // undo in another window among others: then the source is the only one.
   struct stat st {};
-  const FsStatus looked = m_services.LookAt(m_indexFolders.Held(), copy.row.name, st);
+  const Status looked = m_services.LookAt(m_indexFolders.Held(), copy.row.name, st);
   if (!looked.Ok()) return looked;
-  if (!IsSameFile(st, copy.placed)) return FsStatus{ENOENT};
+  if (!IsSameFile(st, copy.placed)) return Status{ENOENT};
   return m_services.DeleteIfUnchanged(m_folder, copy.row.name, copy.copied);
 }
 

@@ -45,7 +45,7 @@ class WaitingDeletes {
     std::string keptAside;
   };
 
-  FsStatus Delete(const Waiting& copy) const;
+  Status Delete(const Waiting& copy) const;
 
   const FileServices& m_services;
   const FolderHandle& m_folder;

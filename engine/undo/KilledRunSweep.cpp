@@ -24,18 +24,18 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that
   // one may be the run's undo.
-  if (claim.ClaimFolder(services, journal.header).error == EBUSY) return Swept::kNo;
+  if (claim.ClaimFolder(services, journal.header).Errno() == EBUSY) return Swept::kNo;
   // A folder that would not open (a drive not mounted) may come back: its
   // copies wait for a later sweep, for a summary would end the looking.
   if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return Swept::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalAppendWriter writer(services);
-  FsStatus status = writer.Reopen(claim.TakeJournal());
+  Status status = writer.Reopen(claim.TakeJournal());
   if (status.Ok()) {
     status = writer.Summary(static_cast<int64_t>(journal.Remaining().size()), journal.RemainingKept(),
                             JournalEnd::kNone);
   }
-  const FsStatus finished = writer.Finish();
+  const Status finished = writer.Finish();
   return status.Ok() && finished.Ok() ? Swept::kYes : Swept::kNo;
 }
 

@@ -62,8 +62,8 @@ void SettleSwappedOut(const FileServices& services, const FolderHandle& index, c
     return;
   }
   struct stat atName {};
-  const FsStatus looked = services.LookAt(index, record.name, atName);
-  if (looked.error == ENOENT) {
+  const Status looked = services.LookAt(index, record.name, atName);
+  if (looked.Errno() == ENOENT) {
     fs.RenameAt2(index.Fd(), copy.name, index.Fd(), record.name, RENAME_NOREPLACE);
     return;
   }

@@ -29,7 +29,7 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store) {
   return offer;
 }
 
-FsStatus GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer) {
+Status GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer) {
   return AbandonUndo(services, store, offer.candidate.path, offer.folderError,
                      offer.candidate.contents.runEnd);
 }
@@ -40,11 +40,12 @@ bool ClaimedUndo::Claim(const FileServices& services, const JournalStore& store,
   // journal), so that a refusal changes nothing.
   JournalHeader header;
   int error = 0;
-  m_problem = m_claim.ClaimJournal(store, path).error == EBUSY ? JournalProblem::kInUse
-                                                               : CheckJournal(services, path, error, &header);
+  m_problem = m_claim.ClaimJournal(store, path).Errno() == EBUSY
+                  ? JournalProblem::kInUse
+                  : CheckJournal(services, path, error, &header);
   int folderError = 0;
   if (m_problem == JournalProblem::kNone) {
-    folderError = m_claim.ClaimFolder(services, header).error;
+    folderError = m_claim.ClaimFolder(services, header).Errno();
     if (folderError == EBUSY) m_problem = JournalProblem::kInUse;
   }
   // Gone or replaced since the question: refused for now.

@@ -41,7 +41,7 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store);
 
 // The user's word to give up the offered run (kAskGiveUp): its journal says
 // so, and the undo offers older runs from then on.
-FsStatus GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer);
+Status GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer);
 
 // The undo the user said yes to, made ready for RunUndo: its journal and
 // folder claimed from any other run or undo, its opening lines checked, then

@@ -22,19 +22,19 @@ struct Seen {
 
 Seen LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
   Seen seen;
-  seen.error = services.LookAt(folder, name, seen.st).error;
+  seen.error = services.LookAt(folder, name, seen.st).Errno();
   return seen;
 }
 
-FailedStep StepOfIndexFolder(FsStatus status) {
-  if (status.error == ENOENT) return FailedStep::kPutBack;
-  if (status.error == ESTALE) return FailedStep::kPutBackChanged;
+FailedStep StepOfIndexFolder(Status status) {
+  if (status.Errno() == ENOENT) return FailedStep::kPutBack;
+  if (status.Errno() == ESTALE) return FailedStep::kPutBackChanged;
   return FailedStep::kIndexFolder;
 }
 
 // DeleteIfUnchanged says EBUSY for a file that changed between the look and the step.
-FsStatus Changed(FsStatus status) {
-  return status.error == EBUSY ? FsStatus{ESTALE} : status;
+Status Changed(Status status) {
+  return status.Errno() == EBUSY ? Status{ESTALE} : status;
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ UndoRow::UndoRow(const FileServices& services, const JournalHeader& header, cons
     : m_services(services), m_header(header), m_folder(folder) {}
 
 UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
-  if (!IsEntryName(record.name) || !IsEntryName(record.indexFolder)) return {FsStatus{EINVAL}};
-  const FsStatus opened = OpenIndexFolder(record);
+  if (!IsEntryName(record.name) || !IsEntryName(record.indexFolder)) return {Status{EINVAL}};
+  const Status opened = OpenIndexFolder(record);
   if (!opened.Ok()) {
     // The file may have come back by other means, the index folder gone after it.
     // Not so the file its copy replaced: it has no folder to come back to.
@@ -55,10 +55,10 @@ UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
     return {opened, StepOfIndexFolder(opened)};
   }
 
-  const FsStatus back = PutBack(record);
-  if (!back.Ok()) return {back, back.error == ESTALE ? FailedStep::kPutBackChanged : FailedStep::kPutBack};
+  const Status back = PutBack(record);
+  if (!back.Ok()) return {back, back.Errno() == ESTALE ? FailedStep::kPutBackChanged : FailedStep::kPutBack};
   if (record.kept) {
-    const FsStatus kept = PutBackKept(m_services, *record.kept, m_header.folder, m_index, record.name);
+    const Status kept = PutBackKept(m_services, *record.kept, m_header.folder, m_index, record.name);
     if (!kept.Ok()) return {kept, FailedStep::kPutBackKept};
   }
   return {};
@@ -69,31 +69,31 @@ void UndoRow::LetGo() {
   m_indexName.clear();
 }
 
-FsStatus UndoRow::OpenIndexFolder(const JournalRecord& record) {
+Status UndoRow::OpenIndexFolder(const JournalRecord& record) {
   if (m_index.IsOpen() && m_indexName == record.indexFolder && m_indexInode == record.indexFolderInode) {
-    return FsStatus{};
+    return Status{};
   }
   LetGo();
   FolderHandle index;
-  FsStatus opened = m_services.OpenSubfolder(m_folder, record.indexFolder, index);
+  Status opened = m_services.OpenSubfolder(m_folder, record.indexFolder, index);
   // A link or a file now stands at its name: not the folder the run used.
-  if (opened.error == ELOOP || opened.error == ENOTDIR) return FsStatus{ESTALE};
+  if (opened.Errno() == ELOOP || opened.Errno() == ENOTDIR) return Status{ESTALE};
   if (!opened.Ok()) return opened;
   struct stat st {};
-  if (FsStatus looked = m_services.LookAtFolder(index, st); !looked.Ok()) return looked;
+  if (Status looked = m_services.LookAtFolder(index, st); !looked.Ok()) return looked;
   if (record.indexFolderInode != 0 &&
       (st.st_ino != record.indexFolderInode || st.st_dev != record.placed.device)) {
-    return FsStatus{ESTALE};
+    return Status{ESTALE};
   }
   m_index = std::move(index);
   m_indexName = record.indexFolder;
   m_indexInode = record.indexFolderInode;
-  return FsStatus{};
+  return Status{};
 }
 
 // The file in the index folder moves only while it is as the run left it; a
 // file found back already (a run killed before its move, a reply lost) is done.
-FsStatus UndoRow::PutBack(const JournalRecord& record) {
+Status UndoRow::PutBack(const JournalRecord& record) {
   const Seen atIndex = LookAt(m_services, m_index, record.name);
   const bool copied = m_header.method == kCopyThenDelete;
   if (atIndex.Holds(record.placed)) {
@@ -101,20 +101,20 @@ FsStatus UndoRow::PutBack(const JournalRecord& record) {
       // The source was never deleted: the copy is all there is to take back.
       return Changed(m_services.DeleteIfUnchanged(m_index, record.name, record.placed));
     }
-    FsStatus moved = m_services.MoveNoReplace(m_index, record.name, m_folder);
+    Status moved = m_services.MoveNoReplace(m_index, record.name, m_folder);
     // The index folder is another file system (one mounted on it), or the
     // same through another mount: the copy made the way there, and a copy
     // makes the way back, the one in the index folder deleted only once the
     // folder's holds its name.
-    if (moved.error == EXDEV) {
+    if (moved.Errno() == EXDEV) {
       moved = m_services.CopyNoReplace(m_index, record.name, m_folder, record.placed);
       if (moved.Ok()) moved = m_services.DeleteIfUnchanged(m_index, record.name, record.placed);
     }
     return Changed(moved);
   }
-  if (IsBackAlready(record)) return FsStatus{};
-  if (atIndex.error == 0) return FsStatus{ESTALE};
-  return FsStatus{atIndex.error};
+  if (IsBackAlready(record)) return Status{};
+  if (atIndex.error == 0) return Status{ESTALE};
+  return Status{atIndex.error};
 }
 
 // A copy's source was never deleted, or the file came back before its mark

@@ -22,7 +22,7 @@ class UndoRow {
   UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder);
 
   struct Outcome {
-    FsStatus status;  // Ok: the row is done
+    Status status;  // Ok: the row is done
     FailedStep step = FailedStep::kPutBack;
   };
   Outcome Take(const JournalRecord& record);
@@ -30,8 +30,8 @@ class UndoRow {
   void LetGo();
 
  private:
-  FsStatus OpenIndexFolder(const JournalRecord& record);
-  FsStatus PutBack(const JournalRecord& record);
+  Status OpenIndexFolder(const JournalRecord& record);
+  Status PutBack(const JournalRecord& record);
   // Whether the old name holds the file as the run found it or as it put it
   // in the index folder.
   bool IsBackAlready(const JournalRecord& record) const;

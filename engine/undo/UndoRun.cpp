@@ -58,7 +58,7 @@ class UndoRunner {
     // now; nothing is written, and the run stays to be undone.
     m_folder = m_claim->TakeFolder();
     if (!m_folder.IsOpen()) {
-      m_outcome.folderError = m_claim->FolderStatus().error;
+      m_outcome.folderError = m_claim->FolderStatus().Errno();
       Contained(
           [&] {
             m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, 0,
@@ -77,7 +77,7 @@ class UndoRunner {
       }
     }
     if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
-    Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
+    Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(Status{error}); });
 
     bool aborted = false;
     for (size_t i = 0; i < sequences.size(); ++i) {
@@ -88,8 +88,7 @@ class UndoRunner {
       // A planned row becomes a record only when its turn comes.
       const JournalRecord record = journal.RecordAt(sequences[i]);
       const Row row{static_cast<int32_t>(i), &record};
-      Contained([&] { TakeBack(row); },
-                [&](int error) { Failed(row, FsStatus{error}, FailedStep::kPutBack); });
+      Contained([&] { TakeBack(row); }, [&](int error) { Failed(row, Status{error}, FailedStep::kPutBack); });
     }
     Contained([&] { FinishBatch(); }, Dropped);
     m_rows.LetGo();
@@ -107,7 +106,7 @@ class UndoRunner {
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish());
           },
-          [&](int error) { CheckJournal(FsStatus{error}); });
+          [&](int error) { CheckJournal(Status{error}); });
     }
 
     m_outcome.logFailed = m_log.Failed();
@@ -134,12 +133,12 @@ class UndoRunner {
       return true;
     }
     m_claim = &m_ownClaim;
-    if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).error == EBUSY) return false;
-    return m_ownClaim.ClaimFolder(m_services, m_header).error != EBUSY;
+    if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).Errno() == EBUSY) return false;
+    return m_ownClaim.ClaimFolder(m_services, m_header).Errno() != EBUSY;
   }
 
   void StartJournal() {
-    FsStatus status = m_claim->JournalStatus();
+    Status status = m_claim->JournalStatus();
     const int fd = m_claim->TakeJournal();
     if (status.Ok()) status = m_journal.Reopen(fd);
     if (status.Ok()) status = m_journal.BeginUndo(WallClockNow());
@@ -197,14 +196,14 @@ class UndoRunner {
     WriteLogLine(row, LOG_PUT_BACK);
   }
 
-  void Failed(const Row& row, FsStatus status, FailedStep step) {
+  void Failed(const Row& row, Status status, FailedStep step) {
     ++m_outcome.failures;
-    if (CannotComeBack(status.error)) m_stays.emplace_back(row.record->sequence, status.error);
-    Contained([&] { m_list.SetFailure(row.number, "NG", RowFailure{status.error, step}); }, Dropped);
+    if (CannotComeBack(status.Errno())) m_stays.emplace_back(row.record->sequence, status.Errno());
+    Contained([&] { m_list.SetFailure(row.number, "NG", RowFailure{status.Errno(), step}); }, Dropped);
     // A row whose own file came back says so, and why the file its copy
     // replaced did not.
     if (step == FailedStep::kPutBackKept) {
-      WriteLogLine(row, LOG_KEPT_NOT_PUT_BACK, LogNote{{}, status.error});
+      WriteLogLine(row, LOG_KEPT_NOT_PUT_BACK, LogNote{{}, status.Errno()});
     } else {
       WriteLogLine(row, LOG_NOT_PUT_BACK);
     }
@@ -216,10 +215,11 @@ class UndoRunner {
 
   // A journal that cannot be written never stops the undo; the user hears of
   // it once. Its rows then stay undoable, found back next time.
-  void CheckJournal(FsStatus status) {
+  void CheckJournal(Status status) {
     if (status.Ok() || m_outcome.journalFailed) return;
     m_outcome.journalFailed = true;
-    m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_input.journalPath), status.error);
+    m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_input.journalPath),
+                           status.Errno());
   }
 
   const UndoInput& m_input;
@@ -272,23 +272,23 @@ bool CannotComeBack(int error) {
   return error == ENOENT || error == ENOTDIR || error == ESTALE || error == EEXIST || error == EINVAL;
 }
 
-FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                     int error, JournalEnd runEnd) {
+Status AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
+                   int error, JournalEnd runEnd) {
   JournalAppendWriter writer(services);
   int fd = -1;
-  FsStatus status = store.Claim(journalPath, fd);
+  Status status = store.Claim(journalPath, fd);
   if (status.Ok()) status = writer.Reopen(fd);
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
   if (status.Ok()) status = writer.Abandoned(error);
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
   if (status.Ok()) status = writer.Summary(0, 0, runEnd);
-  const FsStatus finished = writer.Finish();
+  const Status finished = writer.Finish();
   return status.Ok() ? finished : status;
 }
 
 int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  return ClaimRunFolder(services, journal.header, folder).error;
+  return ClaimRunFolder(services, journal.header, folder).Errno();
 }
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,

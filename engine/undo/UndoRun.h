@@ -81,8 +81,8 @@ bool CannotComeBack(int error);
 // undone from then on, and undo offers older runs. Only on the user's word.
 // Writes the journal; any thread.
 // runEnd: how the run ended, as its summary or full read said.
-FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                     int error, JournalEnd runEnd);
+Status AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
+                   int error, JournalEnd runEnd);
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
                     const FileServices& services, const CodePage& codePage);

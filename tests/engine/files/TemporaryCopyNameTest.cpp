@@ -77,7 +77,7 @@ TEST(TemporaryCopyNameTest, ALeftoverOfAKilledCopyIsNeverSortedLater) {
   killed.FailWhere(
       FsCall::kUnlinkAt, [](const std::string& path) { return IsTemporaryCopyName(path); }, EIO);
   FileIdentity copied;
-  ASSERT_EQ(FileServices(killed).CopyReplace(from, "a.txt", to, copied).error, EIO);
+  ASSERT_EQ(FileServices(killed).CopyReplace(from, "a.txt", to, copied).Errno(), EIO);
   std::vector<std::string> inA = dir.List("A");
   ASSERT_THAT(inA, SizeIs(3));
   const std::string leftover = inA[0];  // "." sorts before letters

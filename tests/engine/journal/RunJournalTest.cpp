@@ -108,9 +108,9 @@ JournalProblem Read(const std::string& path, JournalContents& out) {
 // A journal of three plain records, written whole; returns its path.
 // Begins a journal at path with a header naming dir, flushing dir.
 template <typename Writer>
-FsStatus BeginIn(Writer& writer, const TempDir& dir, const std::string& path) {
+Status BeginIn(Writer& writer, const TempDir& dir, const std::string& path) {
   const int folder = OpenFolder(dir.Path());
-  const FsStatus begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
+  const Status begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
   ::close(folder);
   return begun;
 }
@@ -449,7 +449,7 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
 
     JournalRecord first = RecordFor("alpha", 1);
     fs.FailNth(FsCall::kWrite, 1, ENOSPC, when);
-    EXPECT_EQ(writer.Record(first).error, ENOSPC);
+    EXPECT_EQ(writer.Record(first).Errno(), ENOSPC);
     JournalRecord second = RecordFor("beta", 2);
     EXPECT_TRUE(writer.Record(second).Ok());
     EXPECT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
@@ -541,7 +541,7 @@ TEST(RunJournalTest, FlusherFailureIsToldOnceAndFinishEndsWriting) {
   JournalRecord record = RecordFor("alpha", 1);
   ASSERT_TRUE(writer.Record(record).Ok());
   ASSERT_TRUE(Eventually([&] { return fs.InjectedFailures() == 1; }));
-  EXPECT_EQ(writer.Cancel(record.sequence).error, EIO);
+  EXPECT_EQ(writer.Cancel(record.sequence).Errno(), EIO);
   record = RecordFor("beta", 2);
   EXPECT_TRUE(writer.Record(record).Ok());
   EXPECT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());

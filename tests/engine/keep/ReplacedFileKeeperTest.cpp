@@ -150,7 +150,7 @@ class Scene {
     const struct stat old = Lstat(Index(name));
     return m_keeper.Keep(m_index, "A", name, old, kept);
   }
-  FsStatus Restore(const KeptFile& kept, const std::string& name) {
+  Status Restore(const KeptFile& kept, const std::string& name) {
     return RestoreKept(m_services, kept, m_chosen, m_index, name);
   }
 
@@ -283,7 +283,7 @@ TEST_F(HomeTrashTest, RestoreRefusesWhatItCannotDoSafely) {
     c.change(m_scene, kept);
     const std::string atName = Exists(m_scene.Index("a.txt")) ? ReadAt(m_scene.Index("a.txt")) : "";
 
-    EXPECT_EQ(m_scene.Restore(kept, "a.txt").error, c.error);
+    EXPECT_EQ(m_scene.Restore(kept, "a.txt").Errno(), c.error);
     EXPECT_EQ(Exists(m_scene.Index("a.txt")) ? ReadAt(m_scene.Index("a.txt")) : "", atName);
     EXPECT_EQ(Exists(KeptPath(original)), c.error != ENOENT);
     EXPECT_TRUE(Exists(original.infoPath));

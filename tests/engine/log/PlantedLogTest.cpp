@@ -133,8 +133,8 @@ TEST_P(PlantedLog, IsLeftUntouchedAndTheLogGoesToTheStateFolder) {
   auto codePage = MakeCodePageUtf8();
   RunLog runLog(services, log, *codePage, m_fallback);
   // A pipe held the run here for good, deaf to SIGTERM; now it answers at once.
-  const FsStatus opened = mode == LogWrite::kTruncate ? runLog.Start("x/") : runLog.Continue("x/");
-  ASSERT_TRUE(opened.Ok()) << opened.error;
+  const Status opened = mode == LogWrite::kTruncate ? runLog.Start("x/") : runLog.Continue("x/");
+  ASSERT_TRUE(opened.Ok()) << opened.Errno();
   ASSERT_TRUE(runLog.WriteLogLine("x;id>PWNED;#", "X", LOG_MOVED).Ok());
 
   EXPECT_EQ(runLog.Path(), m_fallback);
