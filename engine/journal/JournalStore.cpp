@@ -163,10 +163,10 @@ Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd
     if (opened < 0) return Status::FromResult(opened);
     // New, so no one else holds it; a file system without locks claims
     // nothing. Unclaimed for a cause, another's prune could take it mid-run.
-    if (const int claimed = ClaimLock(fs, opened, LOCK_EX); claimed < 0) {
+    if (const Status claimed = ClaimLock(fs, opened, LOCK_EX); !claimed.Ok()) {
       fs.Close(opened);
       fs.UnlinkAt(runs.Fd(), name, 0);
-      return Status::FromResult(claimed == -EBUSY ? -ENOLCK : claimed);
+      return claimed.Errno() == EBUSY ? Status{ENOLCK, FsCall::kFlock} : claimed;
     }
     path = m_folder + "/" + name;
     fd = opened;
@@ -186,7 +186,7 @@ Status JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
     // until that undo is done. The claim is held across the unlink.
     // A lock that failed for a cause cannot tell that no one holds it: it stays.
     const int fd = fs.OpenAt(runs.Fd(), names[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd >= 0 && ClaimLock(fs, fd, LOCK_EX) < 0) {
+    if (fd >= 0 && !ClaimLock(fs, fd, LOCK_EX).Ok()) {
       fs.Close(fd);
       continue;
     }
@@ -232,7 +232,7 @@ Status JournalStore::Claim(const std::string& path, int& fd) const {
   Status status = OpenForAppend(path, fd);
   if (!status.Ok()) return status;
   // Not claimed for a cause: as held, for who else holds it cannot be known.
-  if (ClaimLock(m_services.System(), fd, LOCK_EX) < 0) {
+  if (!ClaimLock(m_services.System(), fd, LOCK_EX).Ok()) {
     m_services.System().Close(fd);
     fd = -1;
     return Status{EBUSY};
@@ -244,7 +244,7 @@ bool JournalStore::InUse(const std::string& path) const {
   FileSystem& fs = m_services.System();
   const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool held = ClaimLock(fs, fd, LOCK_SH) < 0;
+  const bool held = !ClaimLock(fs, fd, LOCK_SH).Ok();
   fs.Close(fd);
   return held;
 }

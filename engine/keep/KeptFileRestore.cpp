@@ -83,9 +83,9 @@ Status RestoreKept(const FileServices& services, const KeptFile& kept, const std
     return Status::FromResult(looked);
   }
   if (!IsUnchanged(st, kept.identity)) return Status{ESTALE};
-  const int renamed =
+  const Status renamed =
       RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
-  if (renamed < 0) return Status::FromResult(renamed);
+  if (!renamed.Ok()) return renamed;
   // The file is back: what is left of its keeping is only clutter. Removed
   // once: until then it holds its name in info against any other file;
   // after, a file manager may give the name to another.

@@ -110,7 +110,7 @@ Status RunLog::Write(std::string_view bytes) {
   if (m_fd < 0) {
     if (Status opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
   }
-  return Status::FromResult(WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size()));
+  return WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size());
 }
 
 Status RunLog::Start(const std::string& folderText) {

@@ -41,7 +41,7 @@ Status SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
   }
-  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0) return Status::FromResult(prepared);
+  if (const Status prepared = m_copy.Prepare(copied, placed); !prepared.Ok()) return prepared;
   m_stage = Stage::kCopyMade;
   return Status{};
 }
@@ -57,10 +57,10 @@ Status SwapCommit::KeepOld() {
     // Never replace what could not be kept.
     if (m_parts.keeper == nullptr) return NoKeeper();
     m_kept.emplace();
-    if (const int keptResult =
+    if (const Status keptResult =
             m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, old, *m_kept);
-        keptResult < 0) {
-      return Status::FromResult(keptResult);
+        !keptResult.Ok()) {
+      return keptResult;
     }
   } else if (looked.Errno() != ENOENT) {
     return looked;
@@ -79,7 +79,7 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
 
 Status SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
-  const Status committed = Status::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
+  const Status committed = m_copy.CommitBySwap(placed, m_nameHeld, swapped);
   // What the name held last is what undo brings back, and what the row tells of.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
@@ -109,8 +109,8 @@ Status SwapCommit::SettleSwapped() {
   } else if (m_parts.keeper == nullptr) {
     status = NoKeeper();
   } else {
-    status = Status::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out,
-                                                     also, m_copy.TemporaryName()));
+    status = m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out, also,
+                                  m_copy.TemporaryName());
   }
   if (!status.Ok()) {
     m_copy.SwapBack();
@@ -119,7 +119,7 @@ Status SwapCommit::SettleSwapped() {
   // Moved to be kept, nothing is left under the temporary name; a temporary
   // name that could not be dropped is left as it is, its file kept by its
   // second name all the same.
-  if (also.moved || m_copy.DropSwapped() < 0) m_copy.LeaveSwappedOut();
+  if (also.moved || !m_copy.DropSwapped().Ok()) m_copy.LeaveSwappedOut();
   m_parts.recorder.Kept(m_sequence, also);
   m_lastKept = also;
   return Status{};
