@@ -103,7 +103,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     ProgressLine view(console, count);
     outcome = RunUndo(input, store, rows, view, services, page);
   }
-  if (outcome.refused || outcome.folderError != 0) return kExitCouldNotStart;
+  if (outcome.refused || !outcome.folderError.Ok()) return kExitCouldNotStart;
   return TellTheEnd(console, rows, UndoSummary(outcome, count), signals.Caught(),
                     outcome.failures == 0 && outcome.back == count);
 }

@@ -260,7 +260,7 @@ UndoCandidate JournalStore::FindNewest(Look look) const {
     // that cannot be listed hides nothing older either.
     candidate.path = m_folder;
     candidate.problem = listed.Errno() == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
-    candidate.error = listed.Errno();
+    candidate.error = listed;
     return candidate;
   }
   for (const std::string& path : paths) {

@@ -176,12 +176,12 @@ struct JournalDamage {
 // lines refuse the journal. What the file's size cannot hold (a row count,
 // a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error, JournalDamage* damage = nullptr);
+                           Status& error, JournalDamage* damage = nullptr);
 
 // Whether ReadJournal would take the journal at path: its opening lines
 // read, the rest not (a line past them never refuses it); its header in
 // header, when given and taken.
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, Status& error,
                             JournalHeader* header = nullptr, JournalDamage* damage = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
@@ -199,7 +199,7 @@ struct JournalSummary {
   int64_t unreadable = 0;  // as the last undo's full read found, when its summary says
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
-                                int& error);
+                                Status& error);
 // Whether the journal's last line is a summary SummarizeJournal takes: a
 // few kilobytes read, whatever its size.
 bool JournalEndsWithSummary(const FileServices& services, const std::string& path);

@@ -27,7 +27,7 @@ int64_t KeptStillThere(const FileServices& services, const JournalContents& jour
 
 int64_t KeptStillThere(const FileServices& services, const std::string& path, int64_t orElse) {
   JournalContents journal;
-  int error = 0;
+  Status error;
   if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return orElse;
   return KeptStillThere(services, journal);
 }

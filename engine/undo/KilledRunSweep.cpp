@@ -19,7 +19,7 @@ Swept Sweep(const FileServices& services, const JournalStore& store, const std::
   UndoClaim claim;
   if (!claim.ClaimJournal(store, path).Ok()) return Swept::kNo;
   JournalContents journal;
-  int error = 0;
+  Status error;
   if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return Swept::kNo;
   if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that

@@ -82,7 +82,7 @@ TEST(DamagedOpeningTest, SaysTheLineAndWhatWasWrong) {
     const std::string path = dir / "run.journal";
     JournalContents contents;
     JournalDamage damage;
-    int error = 0;
+    Status error;
     EXPECT_EQ(ReadJournal(FileServices(), path, contents, error, &damage), JournalProblem::kDamaged);
     EXPECT_EQ(damage.line, test.line);
     EXPECT_EQ(damage.reason, test.reason);
@@ -104,7 +104,7 @@ TEST(DamagedOpeningTest, OtherJournalsNameNoLine) {
     dir.WriteFile("run.journal", bytes, 0600);
     JournalContents contents;
     JournalDamage damage{7, "left from before"};
-    int error = 0;
+    Status error;
     EXPECT_NE(ReadJournal(FileServices(), dir / "run.journal", contents, error, &damage),
               JournalProblem::kDamaged);
     EXPECT_EQ(damage.line, 0);

@@ -342,7 +342,7 @@ class CopyCrashSweep {
     const std::string journal = NewestJournal(fixture.RunsFolder());
     if (!journal.empty()) {
       JournalContents contents;
-      int error = 0;
+      Status error;
       if (ReadJournal(FileServices(), journal, contents, error) == JournalProblem::kNone) {
         for (const JournalRecord& record : contents.records) recorded.insert(record.name);
       }
