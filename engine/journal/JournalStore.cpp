@@ -76,37 +76,38 @@ bool OwnAndPrivate(const struct stat& st) {
   return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The runs folder, opened as it is (no link), if it is the user's own.
-int OpenOwnFolder(FileSystem& fs, const std::string& folder) {
-  const int fd = fs.OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd == -ELOOP) return -EPERM;
-  if (fd == -ENOTDIR) {
+// The runs folder, opened as it is (no link), if it is the user's own: fd,
+// the caller's to close.
+Status OpenOwnFolder(FileSystem& fs, const std::string& folder, int& fd) {
+  fd = -1;
+  const int opened = fs.OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (opened == -ELOOP) return Status{EPERM};
+  if (opened == -ENOTDIR) {
     // A link to a folder fails so too; it is refused as a link.
     struct stat st;
-    if (fs.FstatAt(AT_FDCWD, folder, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return -EPERM;
+    if (fs.FstatAt(AT_FDCWD, folder, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return Status{EPERM};
   }
-  if (fd < 0) return fd;
+  if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
+  fd = opened;
   struct stat st;
-  int looked = fs.Fstat(fd, st);
-  if (looked == 0 && !OwnAndPrivate(st)) looked = -EPERM;
-  if (looked < 0) {
-    fs.Close(fd);
-    return looked;
-  }
-  return fd;
+  Status looked = Status::FromResult(fs.Fstat(fd, st), FsCall::kFstat);
+  if (looked.Ok() && !OwnAndPrivate(st)) looked = Status{EPERM};
+  if (!looked.Ok()) fs.Close(std::exchange(fd, -1));
+  return looked;
 }
 
 // Journal names in an open folder, oldest first.
-int JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
+Status JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
   DirListing entries;
   const int listed = fs.ReadDir(folderFd, entries);
   names.clear();
-  if (listed < 0) return listed;
+  if (listed < 0) return Status::FromResult(listed, FsCall::kReadDir);
   for (RawDirEntry& entry : entries) {
     if (IsJournalName(entry.name)) names.push_back(std::move(entry.name));
   }
   std::sort(names.begin(), names.end());
-  return 0;
+  return Status{};
 }
 
 }  // namespace
@@ -131,13 +132,14 @@ JournalStore::JournalStore(const FileServices& services, std::string folder)
 Status JournalStore::Open(FolderHandle& out) const {
   FileSystem& fs = m_services.System();
   if (m_folder.empty() || m_folder[0] != '/') return Status{ENOENT};
-  int fd = OpenOwnFolder(fs, m_folder);
-  if (fd == -ENOENT) {
+  int fd = -1;
+  Status opened = OpenOwnFolder(fs, m_folder, fd);
+  if (opened.Errno() == ENOENT) {
     // Only the folders missing are made, private from the start.
-    if (const int made = MakeMissingFolders(fs, m_folder, 0700); made < 0) return Status::FromResult(made);
-    fd = OpenOwnFolder(fs, m_folder);
+    if (const Status made = MakeMissingFolders(fs, m_folder, 0700); !made.Ok()) return made;
+    opened = OpenOwnFolder(fs, m_folder, fd);
   }
-  if (fd < 0) return Status::FromResult(fd);
+  if (!opened.Ok()) return opened;
   out = FolderHandle(fs, fd);
   return Status{};
 }
@@ -146,7 +148,7 @@ Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd
   FileSystem& fs = m_services.System();
   fd = -1;
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return Status::FromResult(listed);
+  if (Status listed = JournalNames(fs, runs.Fd(), names); !listed.Ok()) return listed;
   uint64_t number = 1;
   // Sorted, so the last numbered name holds the highest number.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
@@ -178,7 +180,7 @@ Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd
 Status JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
   FileSystem& fs = m_services.System();
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return Status::FromResult(listed);
+  if (Status listed = JournalNames(fs, runs.Fd(), names); !listed.Ok()) return listed;
   const size_t room = keep == 0 ? 0 : keep - 1;
   int first = 0;
   for (size_t i = 0; i + room < names.size(); ++i) {
@@ -201,14 +203,15 @@ Status JournalStore::List(std::vector<std::string>& paths) const {
   FileSystem& fs = m_services.System();
   paths.clear();
   if (m_folder.empty()) return Status{};
-  const int fd = OpenOwnFolder(fs, m_folder);
-  if (fd == -ENOENT) return Status{};  // no run yet
-  if (fd < 0) return Status::FromResult(fd);
+  int fd = -1;
+  const Status opened = OpenOwnFolder(fs, m_folder, fd);
+  if (opened.Errno() == ENOENT) return Status{};  // no run yet
+  if (!opened.Ok()) return opened;
   std::vector<std::string> names;
-  const int listed = JournalNames(fs, fd, names);
+  const Status listed = JournalNames(fs, fd, names);
   fs.Close(fd);
   for (auto name = names.rbegin(); name != names.rend(); ++name) paths.push_back(m_folder + "/" + *name);
-  return Status::FromResult(listed);
+  return listed;
 }
 
 Status JournalStore::OpenForAppend(const std::string& path, int& fd) const {

@@ -100,9 +100,7 @@ Status RunLog::OpenFallback(LogWrite mode) {
   FileSystem& fs = m_services.System();
   const size_t last = m_fallback.rfind('/');
   if (last == std::string::npos || last == 0) return Status{ENOENT};
-  if (const int made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); made < 0) {
-    return Status::FromResult(made);
-  }
+  if (const Status made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); !made.Ok()) return made;
   return m_services.OpenLog(m_fallback, mode, m_fd, 0600);
 }
 

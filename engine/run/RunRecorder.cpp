@@ -122,7 +122,7 @@ void RunRecorder::Withdraw() {
 void RunRecorder::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_error = status.Errno();
+  m_error = status;
   if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.Errno());
 }
 

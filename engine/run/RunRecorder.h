@@ -69,8 +69,8 @@ class RunRecorder {
   void Withdraw();
 
   bool Failed() const { return m_failed; }
-  // The first failure's errno, and the journal (or its folder) in UTF-8.
-  int Error() const { return m_error; }
+  // The first failure, and the journal (or its folder) in UTF-8.
+  const Status& Error() const { return m_error; }
   std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
@@ -86,7 +86,7 @@ class RunRecorder {
   FolderHandle m_runs;     // open until the plan is sealed
   bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
-  int m_error = 0;
+  Status m_error;
   const char* m_tellAs = nullptr;
 };
 

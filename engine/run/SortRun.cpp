@@ -115,7 +115,8 @@ class SortRunner {
     Contained([&] { m_recorder.Withdraw(); }, Dropped);
     Contained(
         [&] {
-          m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(), m_recorder.Error());
+          m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(),
+                                 m_recorder.Error().Errno());
         },
         Dropped);
     SortRunOutcome refused;
