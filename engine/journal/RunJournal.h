@@ -116,6 +116,15 @@ struct TalliedRecord {
   bool kept = false;
 };
 
+// Where a journal is damaged, for the developer and the log: its line (1:
+// the first, 2: the header) and what was wrong with it, in English. Damage
+// to the opening lines refuses the journal (kDamaged); a line past them is
+// only left out.
+struct JournalDamage {
+  int64_t line = 0;  // 0: not damaged
+  std::string reason;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
@@ -134,6 +143,8 @@ struct JournalContents {
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.
   int64_t unreadable = 0;
+  // The first line past the opening lines that was left out, and why.
+  JournalDamage firstLeftOut;
   // Read for a summary, in place of records: the records that took effect,
   // tallied; planned then holds each row's state alone.
   std::vector<TalliedRecord> tallied;
@@ -160,14 +171,6 @@ enum class JournalProblem : uint8_t {
   kNewer,       // written by a newer version
   kDamaged,     // its opening lines do not match their checksums or cannot be parsed
   kInUse,       // a run or an undo has it open now, in this process or another
-};
-
-// Where a journal refused as damaged (kDamaged) is damaged, for the
-// developer and the log: its line (1: the first, 2: the header) and what was
-// wrong with it, in English.
-struct JournalDamage {
-  int line = 0;  // 0: not damaged
-  std::string reason;
 };
 
 // Reads the journal at path whole. A line cut short at the very end (a crash
