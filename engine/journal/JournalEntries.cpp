@@ -103,7 +103,8 @@ const char* EntryReader::Read(const std::vector<std::string>& fields) {
   if (kind == "reached") {
     const auto reached = in.Number<int64_t>();
     if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
-    if (reached < 0 || static_cast<uint64_t>(reached) > m_mostRows) return "more rows reached than the file can hold";
+    if (reached < 0 || static_cast<uint64_t>(reached) > m_mostRows)
+      return "more rows reached than the file can hold";
     m_out.reached = reached;
     return nullptr;
   }
@@ -167,7 +168,8 @@ const char* EntryReader::Read(const std::vector<std::string>& fields) {
       made.born.tv_sec = in.Number<time_t>();
       made.born.tv_nsec = in.Number<long>();
     }
-    if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000) return kFieldsWrong;
+    if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000)
+      return kFieldsWrong;
     if (!m_tally) m_out.made.push_back(std::move(made));
     return nullptr;
   }

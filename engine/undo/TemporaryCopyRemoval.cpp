@@ -56,8 +56,7 @@ void SettleSwappedOut(const FileServices& services, const FolderHandle& index, c
   if (!IsEntryName(record.name)) return;
   FileSystem& fs = services.System();
   if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 &&
-      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino).is ||
-       KeptHolds(services, record, st))) {
+      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino).is || KeptHolds(services, record, st))) {
     fs.UnlinkAt(index.Fd(), copy.name, 0);
     return;
   }
