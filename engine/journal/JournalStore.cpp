@@ -162,7 +162,7 @@ Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd
     const int opened =
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;
-    if (opened < 0) return Status::FromResult(opened);
+    if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
     // New, so no one else holds it; a file system without locks claims
     // nothing. Unclaimed for a cause, another's prune could take it mid-run.
     if (const Status claimed = ClaimLock(fs, opened, LOCK_EX); !claimed.Ok()) {
@@ -196,7 +196,7 @@ Status JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
     if (fd >= 0) fs.Close(fd);
     if (removed < 0 && removed != -ENOENT && first == 0) first = removed;
   }
-  return Status::FromResult(first);
+  return Status::FromResult(first, FsCall::kUnlinkAt);
 }
 
 Status JournalStore::List(std::vector<std::string>& paths) const {
@@ -219,13 +219,13 @@ Status JournalStore::OpenForAppend(const std::string& path, int& fd) const {
   fd = -1;
   const int opened = fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (opened == -ELOOP) return Status{EPERM};
-  if (opened < 0) return Status::FromResult(opened);
+  if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
   struct stat st;
-  int looked = fs.Fstat(opened, st);
-  if (looked == 0 && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = -EPERM;
-  if (looked < 0) {
+  Status looked = Status::FromResult(fs.Fstat(opened, st), FsCall::kFstat);
+  if (looked.Ok() && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = Status{EPERM};
+  if (!looked.Ok()) {
     fs.Close(opened);
-    return Status::FromResult(looked);
+    return looked;
   }
   fd = opened;
   return Status{};
