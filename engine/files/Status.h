@@ -35,5 +35,6 @@ class Status {
   int m_errno = 0;
   FsCall m_call = kNoCall;
 };
+static_assert(sizeof(Status) == 8);
 
 }  // namespace zentabi
