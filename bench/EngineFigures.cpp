@@ -168,13 +168,13 @@ void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, doub
                             std::to_string(heldCount) + " files";
   struct {
     const char* how;
-    LookInside look;
+    IndexLookup look;
     double target;
   } ways[] = {
-      {"", LookInside::kCheaper, target},
+      {"", IndexLookup::kChooseByCost, target},
       // The two ways of looking inside, forced, show what the choice saves.
-      {" (listing each folder)", LookInside::kList, 0},
-      {" (a look per file)", LookInside::kLookEach, 0},
+      {" (listing each folder)", IndexLookup::kListFolder, 0},
+      {" (a look per file)", IndexLookup::kLookPerRow, 0},
   };
   for (const auto& way : ways) {
     Pair pair = MeasurePair(
@@ -232,7 +232,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
         } else {
           folder->Fill(count, fileSize);
         }
-        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), LookInside::kCheaper,
+        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), IndexLookup::kChooseByCost,
                    nullptr, nullptr, options.indexStyle);
         ::sync();
       },
@@ -281,7 +281,7 @@ void AddReadingRunFigures(Table& table, int size) {
         std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(names.size(), 500)));
     VectorPlanList list;
     ScanFolder(probe.FolderText(), list, FileServices(), ActiveCodePage(), std::string(),
-               LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow);
+               IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow);
     const std::string row = ActiveCodePage().FromUtf8("か行");
     bool byReading = false;
     for (int32_t i = 0; i < list.Count() && !byReading; ++i)

@@ -116,7 +116,7 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
                request.nulSeparated);
   }
   const bool written = writer.Finish();
-  console.Say(PlanSummary(plan, CountOutcomes(plan, method)));
+  console.PrintLines(PlanSummary(plan, CountOutcomes(plan, method)));
   return written ? kExitDone : kExitSomeStayed;
 }
 

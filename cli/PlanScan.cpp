@@ -17,7 +17,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
              ScannedPlan& plan) {
   FolderHandle folder;
   if (const Status opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
-    console.Say(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
+    console.PrintLines(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
                 ErrorWords(opened.Errno()));
     return kExitRefused;
   }
@@ -26,8 +26,8 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   // The same folders left out as in the window.
   const OwnFolders own(services, OwnPlacesFromEnvironment(), ::geteuid());
   OwnFoldersLeftOut leftOut{own};
-  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath, LookInside::kCheaper,
-                          nullptr, &leftOut, request.indexStyle);
+  plan.count = ScanFolder(request.folder, plan.rows, services, console.Page(), logPath,
+                          IndexLookup::kChooseByCost, nullptr, &leftOut, request.indexStyle);
   plan.ownLeftOut = leftOut.count;
   return kExitDone;
 }

@@ -22,20 +22,20 @@ namespace zentabi::cli {
 int RunFolder(const CommandRequest& request, Console& console, const FileServices& services,
               std::atomic<int16_t>& abort) {
   if (IsRootFolder(services, request.folder)) {
-    console.Say(zentabi::texts::kRootNotSorted);
+    console.PrintLines(zentabi::texts::kRootNotSorted);
     return kExitRefused;
   }
-  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
+  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.PrintLines(notice);
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
   const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
   if (plan.count == 0) {
-    console.Say(summary + "\n" + texts::kNothingToMove);
+    console.PrintLines(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
   if (const int status =
-          AskToGo(console, request.answers, summary, zentabi::texts::kConfirmStart, request.yes);
+          AskConfirmation(console, request.answers, summary, zentabi::texts::kConfirmStart, request.yes);
       status != kExitDone) {
     return status;
   }
@@ -63,8 +63,8 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   // The run said why (another holds the folder, or the journal cannot be
   // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  const int status = TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
-                                signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
+  const int status = PrintEndReport(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
+                                    signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
   // A script must hear of a run it may not be able to take back, or whose
   // log lacks lines, whatever became of the files.
   if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {

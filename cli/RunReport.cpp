@@ -16,12 +16,13 @@ std::string Part(const char* words, int64_t count) {
 
 }  // namespace
 
-int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summary, int signal,
-               bool everyRowDone) {
-  for (const auto& [row, failure] : rows.Failed()) console.SayOfName(rows.Name(row), FailureWords(failure));
-  console.Say(summary);
+int PrintEndReport(Console& console, const PlanRows& rows, const std::string& summary, int signal,
+                   bool everyRowDone) {
+  for (const auto& [row, failure] : rows.Failed())
+    console.PrintNameLine(rows.Name(row), FailureWords(failure));
+  console.PrintLines(summary);
   if (signal != 0) {
-    console.Say(texts::kStopped);
+    console.PrintLines(texts::kStopped);
     return ExitForSignal(signal);
   }
   return everyRowDone ? kExitDone : kExitSomeStayed;

@@ -248,7 +248,7 @@ void CSorterDlg::OnTimer(int id) {
 void CSorterDlg::OnDestroy() {
   // The window's controls are gone: no scan or look may end into them.
   CancelScan();
-  m_unslashed.Follow({});
+  m_unslashed.LookUpFolderText({});
   CDialog::OnDestroy();
 }
 
@@ -260,7 +260,7 @@ void CSorterDlg::OnChangeFolder() {
   m_folderBytes = g_strFolder;
   m_folderShown = text;
   g_nFileCount = 0;
-  m_unslashed.Follow(g_strFolder);
+  m_unslashed.LookUpFolderText(g_strFolder);
   if (!g_strFolder.empty() && g_strFolder.back() == '/') {
     // The hint goes at once (it stood beside a count of 0); the count follows
     // when the scan ends.

@@ -179,7 +179,7 @@ Status ReplacingCopy::CreateTempFile() {
   int result = -EEXIST;
   for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
     std::string name = RandomTemporaryCopyName();
-    if (m_tell) m_tell(name);
+    if (m_onTemporaryName) m_onTemporaryName(name);
     result = m_fs.OpenAt(m_toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (result >= 0) {
       m_tempFd = result;
@@ -198,7 +198,7 @@ Status ReplacingCopy::CreateTempLink(const std::string& target) {
   int result = -EEXIST;
   for (int attempt = 0; attempt < kTempAttempts && result == -EEXIST; ++attempt) {
     std::string name = RandomTemporaryCopyName();
-    if (m_tell) m_tell(name);
+    if (m_onTemporaryName) m_onTemporaryName(name);
     result = m_fs.SymlinkAt(target, m_toFolder, name);
     if (result == 0) {
       m_tempName = std::move(name);

@@ -82,7 +82,9 @@ class ReplacingCopy {
   void StopWhenSet(const std::atomic<int16_t>* abort) { m_abort = abort; }
   // Hears each temporary name just before it is made, so that a record of
   // it can outlive a kill before the copy is done with it.
-  void TellTemporaryNames(std::function<void(const std::string& name)> tell) { m_tell = std::move(tell); }
+  void SetTemporaryNameCallback(std::function<void(const std::string& name)> tell) {
+    m_onTemporaryName = std::move(tell);
+  }
 
  private:
   Status CopyFile(struct stat& source, FileIdentity& copy);
@@ -113,7 +115,7 @@ class ReplacingCopy {
   std::string m_tempName;    // once made; what it holds is m_temporary
   TemporaryHolds m_temporary = TemporaryHolds::kNothing;
   const std::atomic<int16_t>* m_abort = nullptr;
-  std::function<void(const std::string& name)> m_tell;
+  std::function<void(const std::string& name)> m_onTemporaryName;
 };
 
 }  // namespace zentabi

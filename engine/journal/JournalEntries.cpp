@@ -41,7 +41,7 @@ EntryReader::EntryReader(JournalContents& out, uint64_t size, RowsKept rows)
   if (m_tally) m_out.planned.StatesOnly();
 }
 
-void EntryReader::Take(const std::vector<std::string>& fields, size_t bytes, int64_t line) {
+void EntryReader::ReadLine(const std::vector<std::string>& fields, size_t bytes, int64_t line) {
   if (m_planOpen && fields[0] != "plan") ClosePlan();
   const bool afterStretch = m_stretch;
   m_stretch = false;

@@ -30,7 +30,7 @@ class EntryReader {
   EntryReader(JournalContents& out, uint64_t size, RowsKept rows);
 
   // The fields of the journal's line numbered line (1: the first).
-  void Take(const std::vector<std::string>& fields, size_t bytes, int64_t line);
+  void ReadLine(const std::vector<std::string>& fields, size_t bytes, int64_t line);
   // A line that cannot be read, bytes long (its LF not counted), and what
   // was wrong with it.
   void Damaged(size_t bytes, int64_t line, const char* wrong);

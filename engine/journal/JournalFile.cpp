@@ -144,7 +144,7 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
   std::optional<JournalParser> parser;
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
     if (!parser) parser.emplace(out, static_cast<uint64_t>(size));
-    parser->Take(chunk);
+    parser->ReadChunk(chunk);
   });
   if (!parser) parser.emplace(out, 0);
   const JournalProblem problem = read != JournalProblem::kNone ? read : parser->Finish();
@@ -167,14 +167,14 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
   JournalParser parser(counted, static_cast<uint64_t>(st.st_size));
   std::vector<char> buffer(4096);
   JournalProblem problem = JournalProblem::kNone;
-  while (!parser.Opened()) {
+  while (!parser.OpeningLinesRead()) {
     const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
     if (got < 0) {
       error = Status::FromResult(got, FsCall::kRead);
       problem = JournalProblem::kUnreadable;
     }
     if (got <= 0) break;
-    parser.Take(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    parser.ReadChunk(std::string_view(buffer.data(), static_cast<size_t>(got)));
   }
   fs.Close(fd);
   if (problem == JournalProblem::kNone) problem = parser.Finish();
@@ -225,7 +225,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   std::optional<JournalParser> parser;
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
     if (!parser) parser.emplace(tallied, static_cast<uint64_t>(size), journal::RowsKept::kTally);
-    parser->Take(chunk);
+    parser->ReadChunk(chunk);
   });
   if (read != JournalProblem::kNone) return read;
   if (!parser) parser.emplace(tallied, 0, journal::RowsKept::kTally);

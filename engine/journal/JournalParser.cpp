@@ -73,7 +73,7 @@ const char* ReadHeader(const std::vector<std::string>& fields, JournalHeader& he
 
 }  // namespace
 
-void JournalParser::Take(std::string_view chunk) {
+void JournalParser::ReadChunk(std::string_view chunk) {
   while (!chunk.empty() && m_problem == JournalProblem::kNone) {
     const size_t end = chunk.find('\n');
     if (end == std::string_view::npos) {
@@ -136,12 +136,12 @@ void JournalParser::WholeLine(std::string_view line) {
     m_cutFault = fault;
     return;
   }
-  m_entries.Take(m_fields, line.size(), m_line);
+  m_entries.ReadLine(m_fields, line.size(), m_line);
 }
 
 JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
   JournalParser parser(out, text.size());
-  parser.Take(text);
+  parser.ReadChunk(text);
   return parser.Finish();
 }
 

@@ -23,9 +23,10 @@ class JournalParser {
       : m_out(out), m_entries(out, size, rows) {}
 
   // Whether the opening lines are read: what follows cannot refuse the journal.
-  bool Opened() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
+  bool OpeningLinesRead() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
-  void Take(std::string_view chunk);
+  // The journal's next bytes; a chunk may end anywhere, even inside a line.
+  void ReadChunk(std::string_view chunk);
 
   // A last line without its LF is a write cut short; so is an opening line
   // that never got its end (a run killed as it began).

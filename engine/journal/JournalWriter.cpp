@@ -27,8 +27,8 @@ size_t RoundUpToPage(size_t bytes) {
 
 }  // namespace
 
-JournalWriter::JournalWriter(const FileServices& services, Way way)
-    : m_services(services), m_ahead(way == Way::kPlanAhead) {}
+JournalWriter::JournalWriter(const FileServices& services, WriteMode mode)
+    : m_services(services), m_ahead(mode == WriteMode::kPlanAhead) {}
 
 JournalWriter::~JournalWriter() {
   if (m_fd < 0) return;

@@ -43,12 +43,12 @@ class JournalWriter {
   bool IsOpen() const { return m_fd >= 0; }
 
  protected:
-  enum class Way : uint8_t {
+  enum class WriteMode : uint8_t {
     kPlanAhead,  // a direct move's plan: no flusher, no mapping, no flush after Seal
     kRecords,    // copy then delete: records into a mapping, a flusher
     kAppend,     // undo's lines after a journal already written: a flusher
   };
-  JournalWriter(const FileServices& services, Way way);
+  JournalWriter(const FileServices& services, WriteMode mode);
 
   // Takes the new, empty journal open at fd (owned from here on), writes the
   // header, flushes the file and its folder (open at folderFd, borrowed for
@@ -91,10 +91,10 @@ class JournalWriter {
   Status Undone(int64_t sequence);
   // The same for many records, in one write.
   Status Undone(const std::vector<int64_t>& sequences);
-  // Records undo tried that cannot come back, each with the errno it told
+  // Records undo tried that cannot come back, each with the errno it showed
   // the user, in one write.
   Status Stays(const std::vector<std::pair<int64_t, int>>& rows);
-  // Undo could not reach the run's folder (error) and told the user so:
+  // Undo could not reach the run's folder (error) and showed the user so:
   // what is left of the run stays where it is.
   Status Abandoned(int error);
   Status EndUndo(JournalEnd end);
@@ -135,7 +135,7 @@ class JournalWriter {
   std::unordered_set<int64_t> m_keptLeft;
   bool m_finished = false;
   bool m_resume = false;  // the first line after Reopen starts with LF, LF
-  const bool m_ahead;     // Way::kPlanAhead
+  const bool m_ahead;     // WriteMode::kPlanAhead
   std::string m_pending;  // bytes not yet written, whole lines
   char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
   size_t m_mapLength = 0;
@@ -157,7 +157,7 @@ class JournalWriter {
 // then lines that only report, never flushed.
 class JournalPlanWriter : public JournalWriter {
  public:
-  explicit JournalPlanWriter(const FileServices& services) : JournalWriter(services, Way::kPlanAhead) {}
+  explicit JournalPlanWriter(const FileServices& services) : JournalWriter(services, WriteMode::kPlanAhead) {}
   using JournalWriter::BeginAhead;
   using JournalWriter::Failed;
   using JournalWriter::Finish;
@@ -172,7 +172,7 @@ class JournalPlanWriter : public JournalWriter {
 // lasting by the flusher and before a source is deleted.
 class JournalRecordWriter : public JournalWriter {
  public:
-  explicit JournalRecordWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  explicit JournalRecordWriter(const FileServices& services) : JournalWriter(services, WriteMode::kRecords) {}
   using JournalWriter::Begin;
   using JournalWriter::Cancel;
   using JournalWriter::Finish;
@@ -186,7 +186,7 @@ class JournalRecordWriter : public JournalWriter {
 // Undo's lines (and a summary) appended to a journal a run wrote.
 class JournalAppendWriter : public JournalWriter {
  public:
-  explicit JournalAppendWriter(const FileServices& services) : JournalWriter(services, Way::kAppend) {}
+  explicit JournalAppendWriter(const FileServices& services) : JournalWriter(services, WriteMode::kAppend) {}
   using JournalWriter::Abandoned;
   using JournalWriter::BeginUndo;
   using JournalWriter::EndUndo;

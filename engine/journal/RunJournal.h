@@ -135,7 +135,7 @@ struct JournalContents {
   std::vector<TemporaryCopy> temporaries;  // temporary copies the run made or was about to
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
-  // Sequences undo tried and could not put back, with the errno it told.
+  // Sequences undo tried and could not put back, with the errno it showed.
   std::unordered_map<int64_t, int> stayed;
   int abandoned =
       0;  // the errno of a folder undo could not reach, or the user gave the run up: nothing is left

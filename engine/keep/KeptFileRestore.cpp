@@ -46,7 +46,7 @@ Status UnlinkIfSameFile(const FileServices& services, const std::string& folderP
 
 bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
   if (!IsEntryName(kept.name) || !PlainAbsolute(kept.folder)) return false;
-  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
+  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && IsInsideFolder(kept.folder, chosenFolder);
   if (LastComponent(kept.folder) != "files") return false;
   const std::string trash = Parent(kept.folder);
   const std::string trashName = LastComponent(trash);

@@ -1,7 +1,7 @@
-// Undo's side of a file a copy replaced: it comes back to its name once the
-// copy is gone, or, where it never left its name, its second name in the
-// trash (or the run's backup folder) and its .trashinfo go, and nothing else.
-// Places the journal names are checked first: undo never removes a name
+// Undo's side of a file a copy replaced: the file gets its name back once
+// the copy is gone; where it never left its name, only its second name in
+// the trash (or in the run's backup folder) and its .trashinfo are removed.
+// The places the journal names are checked first: undo never removes a name
 // anywhere else. Any thread.
 #pragma once
 

@@ -17,7 +17,7 @@ Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int 
   return Status::FromResult(renamed, FsCall::kRenameAt2);
 }
 
-bool Inside(const std::string& path, const std::string& folder) {
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
   if (folder == "/") return path.size() > 1 && path[0] == '/';
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
          path[folder.size()] == '/';
@@ -37,10 +37,10 @@ bool PlainAbsolute(const std::string& path) {
 }
 
 void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
-  if (!Inside(folder, chosenFolder)) return;
+  if (!IsInsideFolder(folder, chosenFolder)) return;
   fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
   const std::string parent = ParentPath(folder);
-  if (Inside(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
+  if (IsInsideFolder(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
 }
 
 }  // namespace zentabi

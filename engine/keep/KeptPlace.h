@@ -1,6 +1,6 @@
 // What keeping a replaced file (ReplacedFileKeeper) and bringing it back
-// (KeptFileRestore) share: where a kept file may be, and the steps that touch
-// it. Not for other rooms. Any thread.
+// (KeptFileRestore) have in common: where a kept file may be, and the steps
+// that touch it. For this room only. Any thread.
 #pragma once
 
 #include <fcntl.h>
@@ -22,7 +22,7 @@ Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int 
                        dev_t device, ino_t inode);
 
 // Strictly below folder.
-bool Inside(const std::string& path, const std::string& folder);
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 // Absolute, and no "", "." or ".." step that could lead elsewhere.
 bool PlainAbsolute(const std::string& path);

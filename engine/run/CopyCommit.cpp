@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/SwapCommit.h"
 
 namespace zentabi {
@@ -16,7 +16,7 @@ CopyCommit::CopyCommit(const FileServices& services, const FolderHandle& folder,
       m_abort(abort) {}
 
 void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const struct timespec& started) {
-  Contained(
+  RunWithoutThrow(
       [&] {
         std::string folder = m_recorder.Folder();
         if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);

@@ -1,7 +1,8 @@
-// Copy then delete's copies into their index folders, and the places the
-// files they replace are kept in for the whole run: each row's copy takes its
-// name through a SwapCommit (the order that loses nothing is told there).
-// The folder's flush is left to WaitingDeletes. Worker thread.
+// Makes copy then delete's copies in their index folders, and holds for the
+// whole run the places where the files they replace are kept. Each row's
+// copy takes its name through a SwapCommit, whose header explains the order
+// that loses nothing. Flushing the folder is left to WaitingDeletes. Worker
+// thread.
 #pragma once
 
 #include <atomic>

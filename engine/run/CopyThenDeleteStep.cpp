@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "log/RunLog.h"
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -18,7 +18,7 @@ bool IsOutOfRoom(Status status) {
 
 CopyThenDeleteStep::CopyThenDeleteStep(const RunParts& parts)
     : m_parts(parts),
-      m_deletes(parts.services, parts.folder, parts.indexFolders, parts.recorder, parts.teller),
+      m_deletes(parts.services, parts.folder, parts.indexFolders, parts.recorder, parts.reporter),
       m_copies(parts.services, parts.folder, parts.recorder, parts.indexFolders, parts.input.abort) {
   // A copy reaches an index folder on another file system as well.
   m_parts.indexFolders.RefuseOtherFileSystems(false);
@@ -27,30 +27,30 @@ CopyThenDeleteStep::CopyThenDeleteStep(const RunParts& parts)
 bool CopyThenDeleteStep::BeginJournal(const struct timespec& started) {
   // Each copy's record names the index folder it went into, as it stood.
   m_parts.indexFolders.RecordFolders(true);
-  Contained([&] { StartRunJournal(m_parts, started, false); },
-            [&](int error) { m_parts.recorder.Broke(error); });
+  RunWithoutThrow([&] { StartRunJournal(m_parts, started, false); },
+                  [&](int error) { m_parts.recorder.NoteWriteError(error); });
   if (m_parts.recorder.Failed()) return false;
-  m_parts.recorder.TellFailuresAs(texts::kJournalBrokeRunStopped);
+  m_parts.recorder.ShowFailuresAs(texts::kJournalBrokeRunStopped);
   m_copies.StartKeeping(m_parts.input.keepPlaces, started);
   return true;
 }
 
 // Only a regular file or a link can be copied: not a folder, a FIFO, a
 // socket or a device node.
-Status CopyThenDeleteStep::MayGo(const struct stat& st) const {
+Status CopyThenDeleteStep::CheckMovable(const struct stat& st) const {
   if (S_ISDIR(st.st_mode)) return Status{EISDIR};
   return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Status{} : Status{EINVAL};
 }
 
-void CopyThenDeleteStep::Carry(const RunRow& row) {
+void CopyThenDeleteStep::MoveRow(const RunRow& row) {
   // Nor does a copy take the log's place, where the program was started
   // from this index folder: the log would go to the trash mid-run.
   if (IsLogEntry(m_parts.services, m_parts.log.Path(), m_parts.indexFolders.Held().Fd(), {}, row.name)) {
     Fail(row, Status{EBUSY}, FailedStep::kRunLog, true);
     return;
   }
-  // The journal broke while this row's index folder was readied: like the
-  // rows after it, this one is not begun, nor told.
+  // A journal write failed while this row's index folder was made ready:
+  // like the rows after it, this one is neither begun nor reported.
   if (Stopped()) return;
   FileIdentity copied;
   FileIdentity placed;
@@ -61,7 +61,8 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
     m_deletes.Finish();
     status = m_copies.Copy(row, copied, placed);
   }
-  // An abort stopped the copy: like the rows after it, this one is not told.
+  // An abort stopped the copy: like the rows after it, this one is not
+  // reported.
   const std::atomic<int16_t>* abort = m_parts.input.abort;
   if (status.Errno() == ECANCELED && abort != nullptr && abort->load() != 0) return;
   if (!status.Ok()) {
@@ -72,12 +73,12 @@ void CopyThenDeleteStep::Carry(const RunRow& row) {
 }
 
 void CopyThenDeleteStep::Fail(const RunRow& row, Status status, FailedStep step, bool) {
-  // Rows are told in their order: the waiting ones go first.
+  // Rows are reported in their order: the waiting ones go first.
   m_deletes.Finish();
-  m_parts.teller.CopyFailed(row, status, step);
+  m_parts.reporter.CopyFailed(row, status, step);
 }
 
-void CopyThenDeleteStep::TellKept(SortRunOutcome& outcome) const {
+void CopyThenDeleteStep::ReportKept(SortRunOutcome& outcome) const {
   outcome.keptAside = m_copies.KeptInBackup();
   outcome.keptInTrash = m_copies.KeptInTrash();
   if (outcome.keptAside != 0) outcome.backupFolder = m_copies.BackupFolder();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "plan/PlanFlags.h"
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -18,15 +18,15 @@ bool DirectMoveStep::BeginJournal(const struct timespec& started) {
   // A plan written ahead has no record per row to name the index folder as
   // it stood: undo looks only at the folders this run made.
   m_parts.indexFolders.RecordFolders(false);
-  Contained(
+  RunWithoutThrow(
       [&] {
         StartRunJournal(m_parts, started, true);
         WritePlan();
       },
       // A plan cut short holds only some of the rows: the run does not start.
-      [&](int error) { m_parts.recorder.Broke(error); });
+      [&](int error) { m_parts.recorder.NoteWriteError(error); });
   if (m_parts.recorder.Failed()) return false;
-  m_parts.recorder.TellFailuresAs(texts::kJournalWriteFailed);
+  m_parts.recorder.ShowFailuresAs(texts::kJournalWriteFailed);
   return true;
 }
 
@@ -53,7 +53,7 @@ void DirectMoveStep::WritePlan() {
 
 // A file another user owns cannot be moved out of a sticky folder (as /tmp
 // is): refused before its index folder is made for nothing.
-Status DirectMoveStep::MayGo(const struct stat& st) const {
+Status DirectMoveStep::CheckMovable(const struct stat& st) const {
   const struct stat* chosen = m_parts.indexFolders.ChosenFolder();
   if (chosen != nullptr && StickyKeeps(*chosen, st.st_uid, m_parts.indexFolders.User())) {
     return Status{EPERM};
@@ -61,7 +61,7 @@ Status DirectMoveStep::MayGo(const struct stat& st) const {
   return Status{};
 }
 
-void DirectMoveStep::Carry(const RunRow& row) {
+void DirectMoveStep::MoveRow(const RunRow& row) {
   FileIdentity seen;
   if (const Status looked = StillAsPlanned(row, seen); !looked.Ok()) {
     Fail(row, looked, looked.Errno() == ESTALE ? FailedStep::kChanged : FailedStep::kMove, true);
@@ -76,12 +76,12 @@ void DirectMoveStep::Carry(const RunRow& row) {
     return;
   }
   m_parts.recorder.Moved();
-  m_parts.teller.Succeeded(row);
+  m_parts.reporter.Succeeded(row);
 }
 
 void DirectMoveStep::Fail(const RunRow& row, Status status, FailedStep step, bool untouched) {
   LeftToUndo(row, status, untouched);
-  m_parts.teller.MoveFailed(row, status, step);
+  m_parts.reporter.MoveFailed(row, status, step);
 }
 
 // A row that failed: the journal says so when its file surely did not

@@ -1,8 +1,8 @@
-// The direct move: each file renamed into its index folder. Its journal holds
-// the whole plan, lasting before the first file moves, so a move costs the
-// journal nothing; the journal hears of a row only when it surely did not
-// move. A file gone or changed since the list stays where it is. Worker
-// thread.
+// The direct move: each file is renamed into its index folder. Its journal
+// holds the whole plan, flushed to disk before the first file moves, so a
+// move costs the journal nothing; a row is written to the journal only when
+// it surely did not move. A file that is gone or changed since the list was
+// made stays where it is. Worker thread.
 #pragma once
 
 #include <vector>
@@ -17,13 +17,13 @@ class DirectMoveStep final : public MoveStep {
 
   bool BeginJournal(const struct timespec& started) override;
   bool Stopped() const override { return false; }
-  Status MayGo(const struct stat& st) const override;
+  Status CheckMovable(const struct stat& st) const override;
   FailedStep OwnFailure() const override { return FailedStep::kMove; }
-  void Carry(const RunRow& row) override;
+  void MoveRow(const RunRow& row) override;
   void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) override;
-  void FinishWaiting() override {}  // nothing waits: each move is told as it is made
+  void FinishWaiting() override {}  // nothing waits: each move is reported as it is made
   int32_t RowsToRecord(int32_t rowsReached) const override { return rowsReached; }
-  void TellKept(SortRunOutcome&) const override {}  // a move replaces nothing
+  void ReportKept(SortRunOutcome&) const override {}  // a move replaces nothing
 
  private:
   void WritePlan();

@@ -1,10 +1,11 @@
-// The index folders of one run: each made as designed (a notice on any error
-// but "already exists", once per folder: a folder where nothing can be made
-// would otherwise hold the user at one box per file), opened without
-// following links, taken only when the folder held open is the user's own
-// (root: root's or the chosen folder's owner's), told to the journal when
-// this run made it, before anything goes into it, and held open while its
-// rows come, for rows of one index folder come together. Worker thread.
+// The index folders of one run. Each is created as designed (a notice on any
+// error but "already exists", once per folder, so that a folder where
+// nothing can be created does not show the user one box per file), opened
+// without following links, and used only when the folder opened is the
+// user's own (for root: root's or the chosen folder owner's). A folder this
+// run created is recorded in the journal before anything goes into it. The
+// current folder stays open while its rows come, since the rows of one index
+// folder are consecutive. Worker thread.
 #pragma once
 
 #include <sys/stat.h>
@@ -35,9 +36,9 @@ class IndexFolders {
   Status Make(const std::string& name);
   // Whether name is the index folder held open now.
   bool Holds(const std::string& name) const { return m_held.IsOpen() && m_heldName == name; }
-  // Lets go of the folder held and opens name in its place; created is what
-  // Make said of it, the error that says why when it cannot be opened.
-  // Another user's folder is let go at once: EPERM, with NotOwn() true. One
+  // Closes the folder held open and opens name instead. created: what Make
+  // returned for it, the error that explains why it cannot be opened.
+  // Another user's folder is closed at once: EPERM, with NotOwn() true. One
   // on another file system than the chosen folder is EXDEV when crossing is
   // refused (a direct move).
   Status Open(const std::string& name, Status created);
@@ -73,9 +74,9 @@ class IndexFolders {
   ino_t m_heldInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_created;
-  // Of those, the ones the journal was told of.
+  // Of those, the ones recorded in the journal.
   std::unordered_set<std::string> m_told;
-  // Index folders whose failed creation the user has been told of.
+  // Index folders whose failed creation the user has been shown.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -12,17 +12,17 @@ RowLog::RowLog(const FileServices& services, std::string path, const CodePage& c
     : m_log(services, std::move(path), codePage, std::move(fallback)), m_codePage(codePage), m_view(view) {}
 
 void RowLog::Start(const std::string& folderText) {
-  Contained([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(Status{error}); });
+  RunWithoutThrow([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(Status{error}); });
 }
 
 void RowLog::Continue(const std::string& folderText) {
-  Contained([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(Status{error}); });
+  RunWithoutThrow([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(Status{error}); });
 }
 
 void RowLog::Write(const std::string& name, const std::string& indexFolder, LogOutcome code,
                    const LogNote& note) {
-  Contained([&] { Check(m_log.WriteLogLine(name, indexFolder, code, note)); },
-            [&](int error) { Check(Status{error}); });
+  RunWithoutThrow([&] { Check(m_log.WriteLogLine(name, indexFolder, code, note)); },
+                  [&](int error) { Check(Status{error}); });
 }
 
 void RowLog::Check(Status status) {

@@ -103,9 +103,9 @@ Status RunRecorder::MakeLasting() {
   return status;
 }
 
-void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
+void RunRecorder::Finish(JournalEnd end, int32_t rowsReached) {
   if (!IsOn()) return;
-  if (rowsCome >= 0) Check(m_plan.Reached(rowsCome));
+  if (rowsReached >= 0) Check(m_plan.Reached(rowsReached));
   Check(m_plan.IsOpen() ? m_plan.Finish(end) : m_records.Finish(end));
 }
 
@@ -123,7 +123,8 @@ void RunRecorder::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
   m_error = status;
-  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.Errno());
+  if (m_failureText != nullptr)
+    m_view.ShowFileFailure(m_failureText, m_codePage.ToUtf8(m_path), status.Errno());
 }
 
 }  // namespace zentabi

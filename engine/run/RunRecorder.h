@@ -1,11 +1,12 @@
-// The run's side of its journal: makes the journal in the runs folder (the
-// oldest ones pruned). A direct move writes its plan ahead, lasting before
-// any file moves, and then only says which rows failed; copy then delete
-// writes a record before each file moves and cancels it when the move does
-// not happen. Then it ends the journal. A journal that cannot be begun
-// (header, plan) is withdrawn and the run does not start; one that breaks
-// later is told once, through the progress view, in the words the run gives.
-// Worker thread.
+// Writes a run's journal, which undo reads to take the run back. It creates
+// the journal in the runs folder, pruning the oldest ones. A direct move
+// writes its whole plan first, flushed to disk before any file moves, and
+// afterwards records only the rows that failed; copy then delete writes a
+// record before each file moves and cancels it if the move did not happen.
+// At the end it writes the journal's last line. A journal that cannot be
+// started (header or plan) is deleted and the run does not start; a write
+// that fails later is shown to the user once, through the progress view,
+// with the text given to ShowFailuresAs. Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +26,17 @@ class RunRecorder {
  public:
   RunRecorder(const FileServices& services, ProgressView& view, const CodePage& codePage);
 
-  // Begins the journal of a run over the open folder; without a runs folder
-  // (unset) there is none and every call below does nothing.
-  // With ahead, the rows follow through Plan() and Seal(). style: how the
-  // plan's index folders were named, said in the header.
+  // Starts the journal of a run over the open folder. With no runs folder
+  // (unset) the run keeps no journal and every call below does nothing.
+  // ahead: a direct move, whose rows follow through Plan() and Seal(). style:
+  // how the plan's index folders were named, written in the header.
   void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
              IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  // The plan is lasting: files may move.
+  // Flushes the plan to disk; after this, files may move.
   void Seal();
-  // A planned row moved (or may have: undo looks); a planned row did not (error).
+  // A planned row moved (or may have: undo checks the disk); a planned row
+  // did not move (error).
   void Moved() { m_plan.Moved(); }
   void Failed(int32_t row, int error);
 
@@ -56,16 +58,17 @@ class RunRecorder {
   // Every record so far lasting, before a source they alone bring back is
   // deleted; success when the run keeps no journal.
   Status MakeLasting();
-  // rowsCome: how many rows the run came to (a plan's rest never moved).
-  void Finish(JournalEnd end, int32_t rowsCome = -1);
+  // rowsReached: how many rows the run came to (a plan's rest never moved).
+  void Finish(JournalEnd end, int32_t rowsReached = -1);
 
   // Writing the journal stopped with error somewhere no status reached.
-  void Broke(int error) { Check(Status{error}); }
+  void NoteWriteError(int error) { Check(Status{error}); }
 
-  // From now on a failure is told once with text (UTF-8), beside the
-  // journal's path and the error; until then failures are only kept.
-  void TellFailuresAs(const char* text) { m_tellAs = text; }
-  // A journal begun but not to be used: closed and deleted, nothing moved.
+  // From now on the first failure is shown once: text (UTF-8), the journal's
+  // path and the error. Before this call failures are only recorded.
+  void ShowFailuresAs(const char* text) { m_failureText = text; }
+  // Closes and deletes a journal that was started but will not be used; no
+  // file has moved.
   void Withdraw();
 
   bool Failed() const { return m_failed; }
@@ -87,7 +90,7 @@ class RunRecorder {
   bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
   Status m_error;
-  const char* m_tellAs = nullptr;
+  const char* m_failureText = nullptr;
 };
 
 }  // namespace zentabi

@@ -8,26 +8,26 @@
 
 #include "files/FileClocks.h"
 #include "log/RunLog.h"
-#include "run/Contained.h"
 #include "run/CopyThenDeleteStep.h"
 #include "run/DirectMoveStep.h"
 #include "run/IndexFolders.h"
 #include "run/MoveStep.h"
 #include "run/RowLog.h"
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
 #include "run/RunEnd.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
 
 namespace {
 
-// Walks the rows; one object per run, on the worker thread. What the two
-// move methods do differently is asked of the run's MoveStep. Every row is
-// told (counted, its Result cell set, logged) exactly once, even when a step
-// throws: the row then fails with the errno the exception stands for.
+// The loop over the rows; one object per run, on the worker thread. What the
+// two move methods do differently is left to the run's MoveStep. Every row
+// is reported (counted, its Result cell set, logged) exactly once, even when
+// a step throws: the row then fails with the errno the exception stands for.
 class SortRunner {
  public:
   SortRunner(const SortRunInput& input, PlanList& list, ProgressView& view, const FileServices& services,
@@ -38,18 +38,18 @@ class SortRunner {
         m_services(services),
         m_codePage(codePage),
         m_log(services, input.logPath, codePage, view, input.logFallback),
-        m_teller(list, view, m_log, input.options),
+        m_reporter(list, view, m_log, input.options),
         m_recorder(services, view, codePage),
         m_indexFolders(services, view, m_recorder, m_folder),
         m_step(MakeStep()) {}
 
   SortRunOutcome Run() {
-    Contained([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
-              [&](int error) { m_folderStatus = Status{error}; });
+    RunWithoutThrow([&] { m_folderStatus = m_services.OpenFolder(m_input.folder, m_folder); },
+                    [&](int error) { m_folderStatus = Status{error}; });
     if (const Status locked = m_folder.IsOpen() ? m_services.LockFolder(m_folder) : Status{}; !locked.Ok()) {
       // Held by another, or not to be claimed for a cause: either way another
       // Zentabi could be at work there.
-      Contained(
+      RunWithoutThrow(
           [&] {
             if (locked.Errno() == EBUSY) {
               m_view.ShowMessage(texts::kFolderInUse);
@@ -58,7 +58,7 @@ class SortRunner {
                                      locked.Errno());
             }
           },
-          Dropped);
+          IgnoreError);
       SortRunOutcome refused;
       refused.refused = true;
       return refused;
@@ -77,31 +77,32 @@ class SortRunner {
       rowsReached = number + 1;
       RunRow row;
       row.number = number;
-      Contained([&] { SortRow(row); }, [&](int error) { RowThrew(row, Status{error}); });
+      RunWithoutThrow([&] { SortRow(row); }, [&](int error) { RowThrew(row, Status{error}); });
     }
     m_step->FinishWaiting();
     const bool stopped = Stopped();
-    Contained(
+    RunWithoutThrow(
         [&] {
           m_recorder.Finish(stopped ? JournalEnd::kAborted : JournalEnd::kFinished,
                             m_step->RowsToRecord(rowsReached));
         },
-        Dropped);
+        IgnoreError);
 
     SortRunOutcome outcome;
-    outcome.failures = m_teller.Failures();
-    outcome.moved = m_teller.Moved();
+    outcome.failures = m_reporter.Failures();
+    outcome.moved = m_reporter.Moved();
     outcome.logFailed = m_log.Failed();
     outcome.journalFailed = m_recorder.Failed();
-    m_step->TellKept(outcome);
-    TellTheEnd(m_view, texts::kSomeMovesFailed, outcome.failures, m_input.options, m_log.Path(),
-               outcome.keptAside, m_codePage.ToUtf8(outcome.backupFolder));
+    m_step->ReportKept(outcome);
+    ShowEndNotices(m_view, texts::kSomeMovesFailed, outcome.failures, m_input.options, m_log.Path(),
+                   outcome.keptAside, m_codePage.ToUtf8(outcome.backupFolder));
     return outcome;
   }
 
  private:
   std::unique_ptr<MoveStep> MakeStep() {
-    const RunParts parts{m_input, m_list, m_services, m_folder, m_log, m_teller, m_recorder, m_indexFolders};
+    const RunParts parts{m_input, m_list,     m_services, m_folder,
+                         m_log,   m_reporter, m_recorder, m_indexFolders};
     if (m_input.options.CopyThenDelete()) return std::make_unique<CopyThenDeleteStep>(parts);
     return std::make_unique<DirectMoveStep>(parts);
   }
@@ -109,16 +110,16 @@ class SortRunner {
   // The user aborted, or the method can start no further row.
   bool Stopped() const { return (m_input.abort && m_input.abort->load() != 0) || m_step->Stopped(); }
 
-  // The journal could not be begun: it goes, the user hears why, and no row
-  // is touched nor told.
+  // The journal could not be started: it is deleted, the user is shown why,
+  // and no row is touched or reported.
   SortRunOutcome JournalRefused() {
-    Contained([&] { m_recorder.Withdraw(); }, Dropped);
-    Contained(
+    RunWithoutThrow([&] { m_recorder.Withdraw(); }, IgnoreError);
+    RunWithoutThrow(
         [&] {
           m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(),
                                  m_recorder.Error().Errno());
         },
-        Dropped);
+        IgnoreError);
     SortRunOutcome refused;
     refused.refused = true;
     refused.journalFailed = true;
@@ -142,7 +143,7 @@ class SortRunner {
     // No index folder is made for a file that cannot go. Once its folder is
     // held there is nothing to spare, and the method fails such a row itself.
     if (!m_indexFolders.Holds(row.indexFolder)) {
-      if (const Status goes = MayGo(row); !goes.Ok()) {
+      if (const Status goes = CheckMovable(row); !goes.Ok()) {
         RowFailed(row, goes, m_step->OwnFailure());
         return;
       }
@@ -153,13 +154,13 @@ class SortRunner {
                 m_indexFolders.NotOwn() ? FailedStep::kIndexFolderNotOwn : FailedStep::kIndexFolder);
       return;
     }
-    m_step->Carry(row);
+    m_step->MoveRow(row);
   }
 
-  // A step threw before its row was told (telling never throws): the row
-  // fails as its method fails, after the rows still waiting before it.
-  // Whether its file moved is not known, so the journal is not told of it
-  // and undo looks at the disk.
+  // A step threw before its row was reported (reporting never throws): the
+  // row fails as its method fails it, after the rows still waiting before it.
+  // Whether its file moved is not known, so the journal does not record it
+  // as failed, and undo looks at the disk.
   void RowThrew(const RunRow& row, Status status) { RowFailed(row, status, m_step->OwnFailure(), false); }
 
   // Fails a row before its file is touched, as its method fails.
@@ -169,10 +170,10 @@ class SortRunner {
 
   // What the method cannot do with the row's file as it stands now; a name
   // that cannot be looked at is left to the method to fail.
-  Status MayGo(const RunRow& row) {
+  Status CheckMovable(const RunRow& row) {
     struct stat st {};
     if (!IsEntryName(row.name) || !m_services.LookAt(m_folder, row.name, st).Ok()) return Status{};
-    return m_step->MayGo(st);
+    return m_step->CheckMovable(st);
   }
 
   // Makes the index folder as designed and holds it open, without following links.
@@ -193,7 +194,7 @@ class SortRunner {
   FolderHandle m_folder;
   Status m_folderStatus;
   RowLog m_log;
-  RowTeller m_teller;
+  RowOutcomeReporter m_reporter;
   RunRecorder m_recorder;
   IndexFolders m_indexFolders;
   std::unique_ptr<MoveStep> m_step;  // the move method's own steps

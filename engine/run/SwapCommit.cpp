@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
@@ -21,7 +21,7 @@ Status SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
   Record(copied, placed);
   Status committed = TakeName(placed);
   if (committed.Ok() && m_stage == Stage::kSwapped) {
-    Contained([&] { committed = SettleSwapped(); }, [&](int error) { committed = Status{error}; });
+    RunWithoutThrow([&] { committed = SettleSwapped(); }, [&](int error) { committed = Status{error}; });
   }
   if (!committed.Ok()) {
     GiveUp();
@@ -36,7 +36,7 @@ Status SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
   // Without a record of the index folder as it stood, undo could not tell
   // the temporary copy it should remove from someone else's file.
   if (m_parts.recorder.IsOn() && folders.HeldInode() != 0) {
-    m_copy.TellTemporaryNames([this, &folders](const std::string& name) {
+    m_copy.SetTemporaryNameCallback([this, &folders](const std::string& name) {
       m_parts.recorder.Temporary(
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });

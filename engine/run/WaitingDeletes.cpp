@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
@@ -17,16 +17,17 @@ constexpr size_t kCopiesPerFlush = 64;
 }  // namespace
 
 WaitingDeletes::WaitingDeletes(const FileServices& services, const FolderHandle& folder,
-                               IndexFolders& indexFolders, RunRecorder& recorder, RowTeller& teller)
+                               IndexFolders& indexFolders, RunRecorder& recorder,
+                               RowOutcomeReporter& reporter)
     : m_services(services),
       m_folder(folder),
       m_indexFolders(indexFolders),
       m_recorder(recorder),
-      m_teller(teller) {}
+      m_reporter(reporter) {}
 
 void WaitingDeletes::Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
                          const std::string& keptAside) {
-  m_waiting.push_back(Waiting{row, copied, placed, keptAside});
+  m_waiting.push_back(PendingDelete{row, copied, placed, keptAside});
   if (m_waiting.size() >= kCopiesPerFlush) Finish();
 }
 
@@ -35,27 +36,27 @@ void WaitingDeletes::Finish() {
   Status flushed;
   // A source deleted before its record is lasting leaves undo nothing to
   // bring it back by, nor the file its copy replaced: one flush for them all.
-  Contained(
+  RunWithoutThrow(
       [&] {
         flushed = m_recorder.MakeLasting();
         if (flushed.Ok()) flushed = m_indexFolders.FlushNames();
       },
       [&](int error) { flushed = Status{error}; });
-  for (const Waiting& copy : m_waiting) {
+  for (const PendingDelete& copy : m_waiting) {
     Status status = flushed;
     if (status.Ok()) {
-      Contained([&] { status = Delete(copy); }, [&](int error) { status = Status{error}; });
+      RunWithoutThrow([&] { status = Delete(copy); }, [&](int error) { status = Status{error}; });
     }
     if (!status.Ok()) {
-      m_teller.DeleteFailed(copy.row, status, copy.keptAside);
+      m_reporter.DeleteFailed(copy.row, status, copy.keptAside);
       continue;
     }
-    m_teller.Succeeded(copy.row, copy.keptAside);
+    m_reporter.Succeeded(copy.row, copy.keptAside);
   }
   m_waiting.clear();
 }
 
-Status WaitingDeletes::Delete(const Waiting& copy) const {
+Status WaitingDeletes::Delete(const PendingDelete& copy) const {
   // The copy may have been deleted or replaced since it took its name, by an
   // undo in another window among others: then the source is the only one.
   struct stat st {};

@@ -1,8 +1,8 @@
-// What an undo holds while it runs, so that no run and no other undo, in
-// this process or another, works on its journal or its chosen folder
-// meanwhile: the journal open for appending, claimed, and the chosen folder
-// claimed as a run claims it. Taken before the list lets go of what it
-// shows, so that a refusal changes nothing. Any thread.
+// The locks an undo holds while it runs, so that no run and no other undo,
+// in this process or another, works on its journal or its chosen folder
+// meanwhile: the journal, claimed and open for appending, and the chosen
+// folder, claimed as a run claims it. Taken before the window's list drops
+// what it shows, so that a refusal changes nothing. Any thread.
 #pragma once
 
 #include <cerrno>

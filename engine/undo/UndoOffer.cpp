@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 #include "undo/UndoRun.h"
 
 namespace zentabi {
@@ -24,7 +24,7 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store) {
     return offer;
   }
   // A trash emptied since took its files: only those still there are promised.
-  if (candidate.kept > 0) candidate.kept = KeptStillThere(services, candidate.path, candidate.kept);
+  if (candidate.kept > 0) candidate.kept = CountRestorableKept(services, candidate.path, candidate.kept);
   offer.kind = UndoOfferKind::kAskUndo;
   return offer;
 }

@@ -1,8 +1,9 @@
-// What the undo command can do now, decided once for the window and the
-// terminal: which run it offers and what the user is asked about it, or why
-// there is nothing to offer. The front ends only show what this returns and
-// ask in their own way; the user's answer comes back as a second call
-// (GiveUpRun, or ClaimedUndo once they said yes to the undo). Any thread.
+// What the undo command can do now, decided here once for both the window
+// and the terminal: which run it offers and what the user is asked about it,
+// or why there is nothing to offer. The front ends only show what this
+// returns and ask in their own way; the user's answer comes back as a second
+// call (GiveUpRun, or ClaimedUndo once the user agreed to the undo). Any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace zentabi {
 
 enum class UndoOfferKind : uint8_t {
   kNothing,    // no run is left to undo
-  kRefused,    // the newest run cannot be undone: the user is told why, and nothing is asked
+  kRefused,    // the newest run cannot be undone: the user is shown why, and nothing is asked
   kAskGiveUp,  // its folder is away or another stands in its place: refused for now, and the
                // user is asked whether to give the run up for good
   kAskUndo,    // the user is asked whether to undo it

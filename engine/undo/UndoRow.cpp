@@ -11,19 +11,21 @@ namespace zentabi {
 
 namespace {
 
-// What a name in an open folder holds, as undo compares it with the journal.
-struct Seen {
+// What a name in an open folder refers to, looked at once, to be compared
+// with the journal.
+struct EntryAtName {
   int error = 0;  // 0: st holds the entry; ENOENT: no such name
   struct stat st {};
 
-  // The file as the journal saw it: undo moves nothing that changed since.
+  // Whether the name holds the file as the journal recorded it: undo moves
+  // nothing that changed since.
   bool Holds(const FileIdentity& identity) const { return error == 0 && IsUnchanged(st, identity); }
 };
 
-Seen LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
-  Seen seen;
-  seen.error = services.LookAt(folder, name, seen.st).Errno();
-  return seen;
+EntryAtName LookAt(const FileServices& services, const FolderHandle& folder, const std::string& name) {
+  EntryAtName entry;
+  entry.error = services.LookAt(folder, name, entry.st).Errno();
+  return entry;
 }
 
 FailedStep StepOfIndexFolder(Status status) {
@@ -42,7 +44,7 @@ Status Changed(Status status) {
 UndoRow::UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder)
     : m_services(services), m_header(header), m_folder(folder) {}
 
-UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
+UndoRow::Outcome UndoRow::BringBack(const JournalRecord& record) {
   if (!IsEntryName(record.name) || !IsEntryName(record.indexFolder)) return {Status{EINVAL}};
   const Status opened = OpenIndexFolder(record);
   if (!opened.Ok()) {
@@ -64,7 +66,7 @@ UndoRow::Outcome UndoRow::Take(const JournalRecord& record) {
   return {};
 }
 
-void UndoRow::LetGo() {
+void UndoRow::CloseIndexFolder() {
   m_index.Reset();
   m_indexName.clear();
 }
@@ -73,7 +75,7 @@ Status UndoRow::OpenIndexFolder(const JournalRecord& record) {
   if (m_index.IsOpen() && m_indexName == record.indexFolder && m_indexInode == record.indexFolderInode) {
     return Status{};
   }
-  LetGo();
+  CloseIndexFolder();
   FolderHandle index;
   Status opened = m_services.OpenSubfolder(m_folder, record.indexFolder, index);
   // A link or a file now stands at its name: not the folder the run used.
@@ -94,7 +96,7 @@ Status UndoRow::OpenIndexFolder(const JournalRecord& record) {
 // The file in the index folder moves only while it is as the run left it; a
 // file found back already (a run killed before its move, a reply lost) is done.
 Status UndoRow::PutBack(const JournalRecord& record) {
-  const Seen atIndex = LookAt(m_services, m_index, record.name);
+  const EntryAtName atIndex = LookAt(m_services, m_index, record.name);
   const bool copied = m_header.method == kCopyThenDelete;
   if (atIndex.Holds(record.placed)) {
     if (copied && LookAt(m_services, m_folder, record.name).Holds(record.source)) {
@@ -120,7 +122,7 @@ Status UndoRow::PutBack(const JournalRecord& record) {
 // A copy's source was never deleted, or the file came back before its mark
 // reached the journal.
 bool UndoRow::IsBackAlready(const JournalRecord& record) const {
-  const Seen atFolder = LookAt(m_services, m_folder, record.name);
+  const EntryAtName atFolder = LookAt(m_services, m_folder, record.name);
   return atFolder.Holds(record.placed) ||
          (m_header.method == kCopyThenDelete && atFolder.Holds(record.source));
 }

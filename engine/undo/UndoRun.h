@@ -1,14 +1,15 @@
-// Undo of a run: takes the files a journal records back to where they were,
+// Undo of a run: moves the files a journal records back to where they were,
 // newest record first, on the worker thread, through the same PlanList and
-// ProgressView as a run. A file comes back only while it still lies in its
+// ProgressView as a run. A file is moved back only while it is still in its
 // index folder as the run left it (device, inode, size, modification time),
-// and never over a file that took its old name meanwhile; a file the copy
+// and never over a file that has taken its old name since; a file a copy
 // replaced comes back from the trash once its name is free; an index folder
-// the run made goes once it is empty. Every row that cannot come back stays
-// where it is and says why. The journal is told of every record that came
-// back, and of every record that stays: a record undo tried once and told
-// the user why it can never come back (CannotComeBack) is done with, so that
-// a run never holds undo from the runs before it. The undo itself can not be undone.
+// the run made is removed once it is empty. Every row that cannot come back
+// stays where it is, and its Result cell says why. The journal records every record that came
+// back, and every record that stays: a record undo tried once, after showing
+// the user why it can never come back (CannotComeBack), is done with, so
+// that one run never keeps undo from the runs before it. The undo itself
+// cannot be undone.
 #pragma once
 
 #include <atomic>
@@ -47,7 +48,7 @@ struct UndoOutcome {
   int32_t back = 0;
   bool logFailed = false;
   bool journalFailed = false;
-  int64_t unreadable = 0;  // rows the journal could not give, told at the end
+  int64_t unreadable = 0;  // rows the journal could not give, shown at the end
   // Not Ok: the run's folder is away or another stands in its place
   // (ESTALE for another); the user was told, nothing was done nor written,
   // and the run stays to be undone once the folder is back.

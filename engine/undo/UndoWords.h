@@ -1,7 +1,7 @@
-// What the undo command says: the tip of its menu command, the question
+// The texts of the undo command: the tip of its menu command, the question
 // before an undo, and why a journal is refused; the time of a run and its
-// folder as those texts show them. Folders and paths are bytes, shown through
-// the code page the run named them in, else active. UTF-8; any thread.
+// folder as those texts show them. Folders and paths are bytes, decoded with
+// the code page the run recorded, else the active one. UTF-8; any thread.
 #pragma once
 
 #include <ctime>

@@ -51,11 +51,11 @@ constexpr char kLogPutBack[] = "ファイルを元の場所に戻しました。
 constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
 
 // The files of the folder and their index folders, as a run sorts them.
-struct Sorted {
+struct SortedFile {
   const char* name;
   const char* indexFolder;
 };
-constexpr Sorted kFiles[] = {{"alpha.txt", "A"}, {"beta.txt", "B"}, {"gamma.txt", "G"}};
+constexpr SortedFile kFiles[] = {{"alpha.txt", "A"}, {"beta.txt", "B"}, {"gamma.txt", "G"}};
 
 // The view of an undo started by the test itself.
 class QuietView : public zentabi::ProgressView {
@@ -138,14 +138,14 @@ class UndoCommandTest : public QObject {
     List();
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     m_main->SendCommand(IDOK);
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QVERIFY2(QFile::exists(m_folder + "/" + file.indexFolder + "/" + file.name), file.name);
     }
     kit::MessageBoxSeam::Reset();
   }
 
   void ExpectSorted() {
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QVERIFY2(!QFile::exists(m_folder + "/" + file.name), file.name);
       QCOMPARE(ReadAll(m_folder + "/" + file.indexFolder + "/" + file.name), QByteArray(file.name));
     }
@@ -168,7 +168,7 @@ class UndoCommandTest : public QObject {
     // G was there before the run: undo leaves it.
     QVERIFY(QDir(m_root->path()).mkpath("photos/G"));
     m_folder = m_root->filePath("photos");
-    for (const Sorted& file : kFiles) Write(m_folder + "/" + file.name, file.name);
+    for (const SortedFile& file : kFiles) Write(m_folder + "/" + file.name, file.name);
     OpenMainWindow();
   }
 
@@ -295,13 +295,14 @@ class UndoCommandTest : public QObject {
     QCOMPARE(m_main->GetDlgItemText(IDC_FILE_COUNT), QStringLiteral("3"));
     // Newest first.
     for (int row = 0; row < 3; ++row) {
-      const Sorted& file = kFiles[2 - row];
+      const SortedFile& file = kFiles[2 - row];
       QCOMPARE(Cell(row, 0).data().toString(), QString::fromUtf8(file.name));
       QCOMPARE(Cell(row, 1).data().toString(), QString::fromUtf8(file.indexFolder));
       QCOMPARE(Cell(row, 2).data().toString(), QStringLiteral("OK"));
       QCOMPARE(AccessibleDescription(View(), row, 2), QString());
     }
-    for (const Sorted& file : kFiles) QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
+    for (const SortedFile& file : kFiles)
+      QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
     QVERIFY(!QFile::exists(m_folder + "/A"));
     QVERIFY(QDir(m_folder + "/G").exists());
     if (replaces) {
@@ -381,7 +382,7 @@ class UndoCommandTest : public QObject {
     QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
     QCOMPARE(lines[2],
              QStringLiteral("フォルダであるはずの場所がフォルダではありません。") + ErrorNumberText(ENOTDIR));
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
       QVERIFY2(!QFile::exists(m_folder + "/" + file.indexFolder + "/" + file.name), file.name);
     }

@@ -104,11 +104,11 @@ TEST(IndexStyleJournalTest, AVersion6HeaderWithoutAStyleItKnowsIsDamaged) {
 }
 
 // Japanese and full-width names, and the rows the row style puts them in.
-struct Named {
+struct NameAndRow {
   const char* name;
   const char* row;
 };
-const Named kNamed[] = {
+const NameAndRow kNamed[] = {
     {"がっこう.txt", "か行"}, {"かいぎ.txt", "か行"},       {"東京.txt", "た行"},
     {"ｱｲｳ.txt", "あ行"},      {"【重要】会議.txt", "さ行"}, {"Ａｐｐｌｅ.txt", "A"},
 };
@@ -116,10 +116,10 @@ const Named kNamed[] = {
 // Lists "in" in the row style, as the window would with it chosen.
 void ListInRowStyle(const UndoFixture& fixture, MemoryPlanList& list) {
   ASSERT_EQ(ScanFolder(fixture.In() + "/", list, FileServices(), fixture.Utf8(), fixture.LogPath(),
-                       LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow),
+                       IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow),
             static_cast<int32_t>(std::size(kNamed)));
   for (const auto& row : list.rows) {
-    for (const Named& named : kNamed) {
+    for (const NameAndRow& named : kNamed) {
       if (row[0] == named.name) {
         EXPECT_EQ(row[1], named.row) << row[0];
       }
@@ -143,7 +143,8 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
   for (const Case& test : cases) {
     SCOPED_TRACE(test.label);
     UndoFixture fixture;
-    for (const Named& named : kNamed) fixture.outer.WriteFile(std::string("in/") + named.name, named.name);
+    for (const NameAndRow& named : kNamed)
+      fixture.outer.WriteFile(std::string("in/") + named.name, named.name);
     const FolderTree before = ReadFolderTree(fixture.In());
     MemoryPlanList runList;
     ListInRowStyle(fixture, runList);

@@ -27,7 +27,7 @@
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 
 namespace zentabi {
 namespace {
@@ -341,12 +341,12 @@ TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSa
   ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 1, 0}).failures, 0);
   const UndoCandidate before = fixture.Candidate();
   EXPECT_EQ(before.kept, 2);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.contents), 2);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.contents), 2);
   // a2's kept file goes with the trash emptied of it.
   ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
   ASSERT_EQ(::unlink((outer / "Trash/info/a2.trashinfo").c_str()), 0);
-  EXPECT_EQ(KeptStillThere(FileServices(), fixture.Candidate().contents), 1);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.path, -1), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), fixture.Candidate().contents), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.path, -1), 1);
 
   MemoryPlanList list;
   MemoryProgressView view;

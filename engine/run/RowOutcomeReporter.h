@@ -1,7 +1,8 @@
-// Tells each row of a run its outcome: counted first, then its Result cell,
-// the bar and its log line. What cannot be shown or logged after counting is
-// dropped (the log's failure told once), so a row is never told twice. Never
-// throws. Worker thread.
+// Reports each row's outcome exactly once: the row is counted first, then its
+// Result cell is set, the progress bar moves and its log line is written. A
+// cell or bar that cannot be updated after the count is ignored, and a log
+// that fails shows its error once, so no row is counted or reported twice.
+// Never throws. Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,13 @@
 
 namespace zentabi {
 
-class RowTeller {
+class RowOutcomeReporter {
  public:
-  RowTeller(PlanList& list, ProgressView& view, RowLog& log, const Options& options);
+  RowOutcomeReporter(PlanList& list, ProgressView& view, RowLog& log, const Options& options);
 
-  // keptAside: where the file a copy replaced went, from the chosen folder,
-  // when no trash took it (CopyCommit::KeptAside); the row and its log line
-  // say so.
+  // keptAside: where the file a copy replaced was put, relative to the chosen
+  // folder, when no trash took it (CopyCommit::KeptAside); the Result cell
+  // and the log line show it.
   void Succeeded(const RunRow& row, const std::string& keptAside = {});
   void CopyFailed(const RunRow& row, Status status, FailedStep step = FailedStep::kCopy);
   void DeleteFailed(const RunRow& row, Status status, const std::string& keptAside = {});

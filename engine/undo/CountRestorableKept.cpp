@@ -1,4 +1,4 @@
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 namespace zentabi {
 
-int64_t KeptStillThere(const FileServices& services, const JournalContents& journal) {
+int64_t CountRestorableKept(const FileServices& services, const JournalContents& journal) {
   if (journal.RemainingKept() == 0) return 0;
   int64_t there = 0;
   for (const JournalRecord& record : journal.records) {
@@ -25,11 +25,11 @@ int64_t KeptStillThere(const FileServices& services, const JournalContents& jour
   return there;
 }
 
-int64_t KeptStillThere(const FileServices& services, const std::string& path, int64_t orElse) {
+int64_t CountRestorableKept(const FileServices& services, const std::string& path, int64_t ifUnreadable) {
   JournalContents journal;
   Status error;
-  if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return orElse;
-  return KeptStillThere(services, journal);
+  if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return ifUnreadable;
+  return CountRestorableKept(services, journal);
 }
 
 }  // namespace zentabi
