@@ -18,7 +18,7 @@ int ScanPlan(const CommandRequest& request, Console& console, const FileServices
   FolderHandle folder;
   if (const Status opened = services.OpenFolder(request.folder, folder); !opened.Ok()) {
     console.PrintLines(std::string(texts::kNotAFolder) + console.Page().ToUtf8(request.folder) + "\n" +
-                ErrorWords(opened.Errno()));
+                       ErrorWords(opened.Errno()));
     return kExitRefused;
   }
   const std::string logPath =

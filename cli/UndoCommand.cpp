@@ -58,8 +58,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
       return status;
     }
     if (const Status given = GiveUpRun(services, store, offer); !given.Ok()) {
-      console.PrintLines(std::string(zentabi::texts::kJournalWriteFailed) + "\n" +
-                  "\n" + ErrorWords(given.Errno()));
+      console.PrintLines(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + "\n" +
+                         ErrorWords(given.Errno()));
       return kExitCouldNotStart;
     }
     console.PrintLines(GivenUpWords());
