@@ -350,7 +350,7 @@ void AddUndoFigures(Table& table, int count) {
       [&] {
         QuietProgressView view;
         JournalContents journal;
-        int error = 0;
+        Status error;
         // As the window and the command line do once claimed: checked, then read whole.
         if (CheckJournal(services, candidate.path, error) != JournalProblem::kNone ||
             ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)

@@ -58,8 +58,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
       return status;
     }
     if (const Status given = GiveUpRun(services, store, offer); !given.Ok()) {
-      console.PrintLines(std::string(zentabi::texts::kJournalWriteFailed) + "\n" +
-                         page.ToUtf8(candidate.path) + "\n" + ErrorWords(given.Errno()));
+      console.PrintLines(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + "\n" +
+                         ErrorWords(given.Errno()));
       return kExitCouldNotStart;
     }
     console.PrintLines(GivenUpWords());
@@ -104,7 +104,7 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     ProgressLine view(console, count);
     outcome = RunUndo(input, store, rows, view, services, page);
   }
-  if (outcome.refused || outcome.folderError != 0) return kExitCouldNotStart;
+  if (outcome.refused || !outcome.folderError.Ok()) return kExitCouldNotStart;
   return PrintEndReport(console, rows, UndoSummary(outcome, count), signals.Caught(),
                         outcome.failures == 0 && outcome.back == count);
 }

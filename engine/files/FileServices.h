@@ -70,17 +70,22 @@ bool IsSameFile(const struct stat& st, const FileIdentity& identity);
 // ...and as it was then: the same size and modification time too.
 bool IsUnchanged(const struct stat& st, const FileIdentity& identity);
 // Whether name in the folder open at folderFd is the file (device and inode),
-// links not followed: 1 if it is, 0 if the name is gone or holds another,
-// -errno if that cannot be told.
-int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
+// links not followed. A look that failed tells neither yes nor no.
+struct FileAtName {
+  Status look;      // why it cannot be told, when it cannot
+  bool is = false;  // the name holds the file
+  // Surely not: the name is gone or holds another.
+  bool IsNot() const { return look.Ok() && !is; }
+};
+FileAtName HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
 
-// Takes flock(operation | LOCK_NB) on fd as a claim: 0 when taken, and when
+// Takes flock(operation | LOCK_NB) on fd as a claim: Ok when taken, and when
 // the file system keeps no such locks at all (it says so: EOPNOTSUPP,
-// ENOSYS, EINVAL), which claims nothing and refuses nobody; -EBUSY while
-// another holds it; else -errno, a lock that failed for a cause (no lock
-// records left, a lock server out of reach): nothing is claimed, and who
-// else holds it cannot be known.
-int ClaimLock(FileSystem& fs, int fd, int operation);
+// ENOSYS, EINVAL), which claims nothing and refuses nobody; EBUSY while
+// another holds it; else the errno of a lock that failed for a cause (no
+// lock records left, a lock server out of reach): nothing is claimed, and
+// who else holds it cannot be known.
+Status ClaimLock(FileSystem& fs, int fd, int operation);
 
 // An open directory. Closes itself; movable, not copyable.
 class FolderHandle {

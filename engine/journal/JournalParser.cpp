@@ -98,13 +98,14 @@ JournalProblem JournalParser::Finish() {
     const std::string_view start = std::string_view(m_partial).substr(0, kMagic.size());
     return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
   }
-  if (m_cutPending) m_entries.Damaged(m_cutBytes);
+  if (m_cutPending) m_entries.Damaged(m_cutBytes, m_cutLine, LineFaultWords(m_cutFault));
   m_cutPending = false;
   m_entries.Finish();
   return JournalProblem::kNone;
 }
 
 void JournalParser::WholeLine(std::string_view line) {
+  ++m_line;
   if (!m_sawLine) {
     m_sawLine = true;
     m_problem = ReadOpening(line, m_out, m_damage.reason);
@@ -126,15 +127,17 @@ void JournalParser::WholeLine(std::string_view line) {
   // when an empty line, where a writer took the journal up again, follows it.
   if (m_cutPending) {
     m_cutPending = false;
-    if (!line.empty()) m_entries.Damaged(m_cutBytes);
+    if (!line.empty()) m_entries.Damaged(m_cutBytes, m_cutLine, LineFaultWords(m_cutFault));
   }
   if (line.empty()) return;
-  if (SplitLine(line, m_fields) != LineFault::kNone) {
+  if (const LineFault fault = SplitLine(line, m_fields); fault != LineFault::kNone) {
     m_cutPending = true;
     m_cutBytes = line.size();
+    m_cutLine = m_line;
+    m_cutFault = fault;
     return;
   }
-  m_entries.ReadLine(m_fields, line.size());
+  m_entries.ReadLine(m_fields, line.size(), m_line);
 }
 
 JournalProblem ParseJournal(std::string_view text, JournalContents& out) {

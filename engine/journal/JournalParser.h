@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "journal/JournalEntries.h"
+#include "journal/JournalLine.h"
 #include "journal/RunJournal.h"
 
 namespace zentabi::journal {
@@ -42,8 +43,11 @@ class JournalParser {
   std::string m_partial;  // the bytes of a line whose LF has not come yet
   bool m_sawLine = false;
   bool m_haveHeader = false;
+  int64_t m_line = 0;  // lines seen, the one in hand among them
   bool m_cutPending = false;
   size_t m_cutBytes = 0;
+  int64_t m_cutLine = 0;
+  LineFault m_cutFault = LineFault::kNone;
   JournalProblem m_problem = JournalProblem::kNone;
   JournalDamage m_damage;
 };

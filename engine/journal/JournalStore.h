@@ -36,7 +36,7 @@ std::vector<std::string> OwnPlacesFromEnvironment();
 struct UndoCandidate {
   std::string path;  // empty: nothing to undo
   JournalProblem problem = JournalProblem::kNone;
-  int error = 0;
+  Status error;              // why, when problem is kUnreadable
   JournalContents contents;  // read whole when problem is kNone (only its header and run end when summarized)
   int64_t remaining = 0;     // rows not yet undone
   int64_t kept = 0;          // of those, the ones with a kept file

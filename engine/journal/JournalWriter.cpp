@@ -54,12 +54,12 @@ Status JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
   m_pending = journal::OpeningLines(header);
   // The header must be lasting before the first file moves: the file's data
   // and its name in the folder both.
-  int result = WritePending();
-  if (result == 0) result = fs.Fsync(m_fd);
-  if (result == 0) result = fs.Fsync(folderFd);
-  if (result == 0) MapAhead(kFirstRoom);
+  Status result = WritePending();
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(folderFd), FsCall::kFsync);
+  if (result.Ok()) MapAhead(kFirstRoom);
   StartFlusher();
-  return Status::FromResult(result);
+  return result;
 }
 
 Status JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
@@ -76,7 +76,7 @@ Status JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
   // Written a few hundred kilobytes at a time: one pass, few calls, little memory.
   constexpr size_t kPlanChunk = size_t{1} << 20;
   if (m_pending.size() < kPlanChunk) return Status{};
-  return Status::FromResult(WritePending());
+  return WritePending();
 }
 
 Status JournalWriter::Seal(int folderFd) {
@@ -84,10 +84,10 @@ Status JournalWriter::Seal(int folderFd) {
   FileSystem& fs = m_services.System();
   // The plan must be lasting before the first file moves: the file's data
   // and its name in the folder both.
-  int result = WritePending();
-  if (result == 0) result = fs.Fsync(m_fd);
-  if (result == 0) result = fs.Fsync(folderFd);
-  return Status::FromResult(result);
+  Status result = WritePending();
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(folderFd), FsCall::kFsync);
+  return result;
 }
 
 Status JournalWriter::Placed(int64_t sequence, std::string_view name) {
@@ -144,8 +144,8 @@ Status JournalWriter::Cancel(int64_t sequence) {
 
 Status JournalWriter::MakeLasting() {
   if (m_fd < 0) return Status{};
-  if (m_broken != 0) return Status{m_broken};
-  int result = WritePending();
+  if (!m_broken.Ok()) return m_broken;
+  Status result = WritePending();
   {
     // What this flush covers, the flusher need not flush again.
     std::lock_guard lock(m_mutex);
@@ -153,8 +153,8 @@ Status JournalWriter::MakeLasting() {
   }
   // The mapping's pages are the file's own in the page cache: the file's
   // fsync writes them as it writes what was appended.
-  if (result == 0) result = m_services.System().Fsync(m_fd);
-  return Status::FromResult(result);
+  if (result.Ok()) result = Status::FromResult(m_services.System().Fsync(m_fd), FsCall::kFsync);
+  return result;
 }
 
 Status JournalWriter::BeginUndo(const struct timespec& started) {
@@ -206,11 +206,11 @@ Status JournalWriter::Finish(JournalEnd end) {
   if (m_fd < 0) return Status{};
   // A run's end says what it left to undo, last, in the same write.
   Status status = end == JournalEnd::kNone
-                      ? Status::FromResult(WritePending())
+                      ? WritePending()
                       : Append(journal::RunEndLine(end) +
                                journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
-  const int closed = Close();
-  if (status.Ok()) status = Status::FromResult(closed);
+  const Status closed = Close();
+  if (status.Ok()) status = closed;
   return status;
 }
 
@@ -222,19 +222,19 @@ Status JournalWriter::Append(const std::string& line) {
     m_pending += "\n\n";
     m_resume = false;
   }
-  if (m_broken != 0) return Status{m_broken};
+  if (!m_broken.Ok()) return m_broken;
   if (m_ahead) {
     m_pending += line;
-    return Status::FromResult(WritePending());
+    return WritePending();
   }
-  int written = 0;
+  Status written;
   if (!PutMapped(line)) {
     m_pending += line;
     written = WritePending();
   }
 
   bool wake = false;
-  int flushError = 0;
+  Status flushError;
   {
     std::lock_guard lock(m_mutex);
     if (m_unflushed++ == 0) {
@@ -242,24 +242,24 @@ Status JournalWriter::Append(const std::string& line) {
       wake = true;
     }
     wake = wake || m_unflushed == kLinesPerFlush;
-    if (m_flushError != 0 && !m_flushErrorTold) {
+    if (!m_flushError.Ok() && !m_flushErrorTold) {
       flushError = m_flushError;
       m_flushErrorTold = true;
     }
   }
   if (wake) m_wake.notify_one();
-  return written < 0 ? Status::FromResult(written) : Status{flushError};
+  return written.Ok() ? flushError : written;
 }
 
-int JournalWriter::WritePending() {
+Status JournalWriter::WritePending() {
   FileSystem& fs = m_services.System();
-  if (m_pending.empty()) return 0;
+  if (m_pending.empty()) return Status{};
   if (m_size < 0) {
     // After a failed write, the file's size tells how much of it got there
     // (the journal is appended to by this writer alone): the rest follows,
     // and no line is ever split or doubled.
     struct stat st;
-    if (int looked = fs.Fstat(m_fd, st); looked < 0) return looked;
+    if (int looked = fs.Fstat(m_fd, st); looked < 0) return Status::FromResult(looked, FsCall::kFstat);
     if (m_sizeBeforePending >= 0) {
       const off_t there =
           std::clamp<off_t>(st.st_size - m_sizeBeforePending, 0, static_cast<off_t>(m_pending.size()));
@@ -272,13 +272,13 @@ int JournalWriter::WritePending() {
     if (written <= 0) {
       m_sizeBeforePending = m_size;
       m_size = -1;
-      return written < 0 ? static_cast<int>(written) : -EIO;
+      return written < 0 ? Status::FromResult(written, FsCall::kWrite) : Status{EIO, FsCall::kWrite};
     }
     m_pending.erase(0, static_cast<size_t>(written));
     m_size += written;
   }
   m_sizeBeforePending = -1;
-  return 0;
+  return Status{};
 }
 
 bool JournalWriter::MapAhead(size_t room) {
@@ -286,7 +286,7 @@ bool JournalWriter::MapAhead(size_t room) {
   if (m_size < 0 || !m_pending.empty()) return false;
   const size_t length = RoundUpToPage(static_cast<size_t>(m_size) + room);
   void* address = nullptr;
-  if (fs.Fallocate(m_fd, m_size, static_cast<off_t>(length) - m_size) < 0 || MapFile(length, address) < 0) {
+  if (fs.Fallocate(m_fd, m_size, static_cast<off_t>(length) - m_size) < 0 || !MapFile(length, address).Ok()) {
     // The reservation may have grown the file, and lines written after its
     // zero bytes would not follow the last one.
     CutAtLastLine();
@@ -297,16 +297,16 @@ bool JournalWriter::MapAhead(size_t room) {
   return true;
 }
 
-int JournalWriter::MapFile(size_t length, void*& address) {
+Status JournalWriter::MapFile(size_t length, void*& address) {
   FileSystem& fs = m_services.System();
   // A file open for appending cannot be mapped for writing: the mapping is
   // made through a second, read-write opening of the same file, which then
   // goes; writes, should they be needed again, still append.
   const int mapFd = fs.OpenAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(m_fd), O_RDWR | O_CLOEXEC, 0);
-  if (mapFd < 0) return mapFd;
+  if (mapFd < 0) return Status::FromResult(mapFd, FsCall::kOpenAt);
   const int mapped = fs.MapShared(mapFd, length, address);
   fs.Close(mapFd);
-  return mapped;
+  return Status::FromResult(mapped, FsCall::kMapShared);
 }
 
 bool JournalWriter::PutMapped(const std::string& line) {
@@ -330,11 +330,11 @@ void JournalWriter::Unmap() {
   m_mapLength = 0;
 }
 
-int JournalWriter::CutAtLastLine() {
-  const int cut = m_services.System().Ftruncate(m_fd, m_size);
+Status JournalWriter::CutAtLastLine() {
+  const Status cut = Status::FromResult(m_services.System().Ftruncate(m_fd, m_size), FsCall::kFtruncate);
   // Zero bytes stand after the last line: a reader takes them for a line a
   // crash cut short, but nothing may follow them.
-  if (cut < 0 && m_broken == 0) m_broken = -cut;
+  if (!cut.Ok() && m_broken.Ok()) m_broken = cut;
   return cut;
 }
 
@@ -355,11 +355,11 @@ void JournalWriter::FlushLoop() {
     lock.unlock();
     const int flushed = m_services.System().Fsync(m_fd);
     lock.lock();
-    if (flushed < 0 && m_flushError == 0) m_flushError = -flushed;
+    if (flushed < 0 && m_flushError.Ok()) m_flushError = Status::FromResult(flushed, FsCall::kFsync);
   }
 }
 
-int JournalWriter::Close() {
+Status JournalWriter::Close() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
@@ -369,12 +369,12 @@ int JournalWriter::Close() {
   FileSystem& fs = m_services.System();
   const bool mapped = m_map != nullptr;
   Unmap();
-  const int cut = mapped ? CutAtLastLine() : 0;
+  const Status cut = mapped ? CutAtLastLine() : Status{};
   // After a plan written ahead, what is left only reports: undo reads the disk.
-  int result = m_ahead ? 0 : fs.Fsync(m_fd);
-  if (result == 0) result = cut;
-  const int closed = fs.Close(m_fd);
-  if (result == 0) result = closed;
+  Status result = m_ahead ? Status{} : Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = cut;
+  const Status closed = Status::FromResult(fs.Close(m_fd), FsCall::kClose);
+  if (result.Ok()) result = closed;
   m_fd = -1;
   m_finished = true;
   return result;

@@ -115,22 +115,22 @@ class JournalWriter {
   // Takes fd (owned from here on) for a writer not yet open; else closes it.
   Status TakeFile(int fd);
   Status Append(const std::string& line);
-  // Writes m_pending; 0 or -errno.
-  int WritePending();
+  // Writes m_pending.
+  Status WritePending();
   // The mapping of the room after m_size; false (writes go on as writes)
   // when the file system cannot reserve or map it.
   bool MapAhead(size_t room);
-  int MapFile(size_t length, void*& address);
+  Status MapFile(size_t length, void*& address);
   // Puts the line into the mapping, growing it as needed; false when the
   // line must be written instead.
   bool PutMapped(const std::string& line);
   void Unmap();
-  // Cuts the reserved room off the file; 0 or -errno (the writer is then broken).
-  int CutAtLastLine();
+  // Cuts the reserved room off the file; failed, the writer is broken.
+  Status CutAtLastLine();
   void StartFlusher();
   void FlushLoop();
-  // Stops the flusher, flushes and closes; 0 or -errno.
-  int Close();
+  // Stops the flusher, flushes and closes.
+  Status Close();
 
   const FileServices& m_services;
   int m_fd = -1;
@@ -144,7 +144,7 @@ class JournalWriter {
   std::string m_pending;  // bytes not yet written, whole lines
   char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
   size_t m_mapLength = 0;
-  int m_broken = 0;                // the file could not be cut back to its last line: nothing more is written
+  Status m_broken;                 // the file could not be cut back to its last line: nothing more is written
   off_t m_size = -1;               // the file's size after the last write; -1: ask the file
   off_t m_sizeBeforePending = -1;  // where m_pending began when a write failed
   // Shared with the flusher.
@@ -153,7 +153,7 @@ class JournalWriter {
   int m_unflushed = 0;
   std::chrono::steady_clock::time_point m_firstUnflushed;
   bool m_stopping = false;
-  int m_flushError = 0;  // the flusher's first failure, returned by the next call
+  Status m_flushError;  // the flusher's first failure, told by the next call
   bool m_flushErrorTold = false;
   std::thread m_flusher;
 };

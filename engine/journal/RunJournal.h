@@ -133,6 +133,15 @@ struct TalliedRecord {
   bool kept = false;
 };
 
+// Where a journal is damaged, for the developer and the log: its line (1:
+// the first, 2: the header) and what was wrong with it, in English. Damage
+// to the opening lines refuses the journal (kDamaged); a line past them is
+// only left out.
+struct JournalDamage {
+  int64_t line = 0;  // 0: not damaged
+  std::string reason;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
@@ -152,6 +161,8 @@ struct JournalContents {
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.
   int64_t unreadable = 0;
+  // The first line past the opening lines that was left out, and why.
+  JournalDamage firstLeftOut;
   // Read for a summary, in place of records: the records that took effect,
   // tallied; planned then holds each row's state alone.
   std::vector<TalliedRecord> tallied;
@@ -180,26 +191,18 @@ enum class JournalProblem : uint8_t {
   kInUse,       // a run or an undo has it open now, in this process or another
 };
 
-// Where a journal refused as damaged (kDamaged) is damaged, for the
-// developer and the log: its line (1: the first, 2: the header) and what was
-// wrong with it, in English.
-struct JournalDamage {
-  int line = 0;  // 0: not damaged
-  std::string reason;
-};
-
 // Reads the journal at path whole. A line cut short at the very end (a crash
 // while writing it) is not damage and is left out; any other line that
 // cannot be read is left out and counted (unreadable). Only the opening
 // lines refuse the journal. What the file's size cannot hold (a row count,
 // a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error, JournalDamage* damage = nullptr);
+                           Status& error, JournalDamage* damage = nullptr);
 
 // Whether ReadJournal would take the journal at path: its opening lines
 // read, the rest not (a line past them never refuses it); its header in
 // header, when given and taken.
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, Status& error,
                             JournalHeader* header = nullptr, JournalDamage* damage = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
@@ -217,7 +220,7 @@ struct JournalSummary {
   int64_t unreadable = 0;  // as the last undo's full read found, when its summary says
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
-                                int& error);
+                                Status& error);
 // Whether the journal's last line is a summary SummarizeJournal takes: a
 // few kilobytes read, whatever its size.
 bool JournalEndsWithSummary(const FileServices& services, const std::string& path);

@@ -39,7 +39,7 @@ Status UnlinkIfSameFile(const FileServices& services, const std::string& folderP
   if (unlinked == 0 || unlinked == -ENOENT) return Status{};
   // An unlink whose reply was lost has done its work all the same.
   if (services.LookAt(folder, name, st).Errno() == ENOENT) return Status{};
-  return Status::FromResult(unlinked);
+  return Status::FromResult(unlinked, FsCall::kUnlinkAt);
 }
 
 }  // namespace
@@ -77,15 +77,15 @@ Status RestoreKept(const FileServices& services, const KeptFile& kept, const std
   if (!IsEntryName(name) || !IsKeptPlace(kept, chosenFolder)) return Status{EPERM};
   FileSystem& fs = services.System();
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
-  if (!folder.IsOpen()) return Status::FromResult(folder.Fd());
+  if (!folder.IsOpen()) return Status::FromResult(folder.Fd(), FsCall::kOpenAt);
   struct stat st;
   if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
-    return Status::FromResult(looked);
+    return Status::FromResult(looked, FsCall::kFstatAt);
   }
   if (!IsUnchanged(st, kept.identity)) return Status{ESTALE};
-  const int renamed =
+  const Status renamed =
       RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
-  if (renamed < 0) return Status::FromResult(renamed);
+  if (!renamed.Ok()) return renamed;
   // The file is back: what is left of its keeping is only clutter. Removed
   // once: until then it holds its name in info against any other file;
   // after, a file manager may give the name to another.
@@ -95,7 +95,7 @@ Status RestoreKept(const FileServices& services, const KeptFile& kept, const std
     const int unlinked = fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
     if (unlinked < 0 && unlinked != -ENOENT &&
         fs.FstatAt(AT_FDCWD, kept.infoPath, st, AT_SYMLINK_NOFOLLOW) != -ENOENT)
-      return Status::FromResult(unlinked);
+      return Status::FromResult(unlinked, FsCall::kUnlinkAt);
   } else {
     RemoveEmptyBackup(fs, kept.folder, chosenFolder);
   }

@@ -8,13 +8,13 @@
 
 namespace zentabi {
 
-int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
-                    dev_t device, ino_t inode) {
+Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                       dev_t device, ino_t inode) {
   const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
-  if (renamed == 0) return 0;
-  if (HoldsFile(fs, toFd, to, device, inode) == 1 && HoldsFile(fs, fromFd, from, device, inode) == 0)
-    return 0;
-  return renamed;
+  if (renamed == 0) return Status{};
+  if (HoldsFile(fs, toFd, to, device, inode).is && HoldsFile(fs, fromFd, from, device, inode).IsNot())
+    return Status{};
+  return Status::FromResult(renamed, FsCall::kRenameAt2);
 }
 
 bool IsInsideFolder(const std::string& path, const std::string& folder) {

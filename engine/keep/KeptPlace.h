@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/FileSystem.h"
+#include "files/Status.h"
 #include "keep/KeptFile.h"
 
 namespace zentabi {
@@ -17,8 +18,8 @@ inline constexpr int kKeptFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_N
 
 // Never over another file. A rename that reports an error after it took
 // effect is told by what the disk shows.
-int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
-                    dev_t device, ino_t inode);
+Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                       dev_t device, ino_t inode);
 
 // Strictly below folder.
 bool IsInsideFolder(const std::string& path, const std::string& folder);

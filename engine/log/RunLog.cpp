@@ -102,9 +102,7 @@ Status RunLog::OpenFallback(LogWrite mode) {
   FileSystem& fs = m_services.System();
   const size_t last = m_fallback.rfind('/');
   if (last == std::string::npos || last == 0) return Status{ENOENT};
-  if (const int made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); made < 0) {
-    return Status::FromResult(made);
-  }
+  if (const Status made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); !made.Ok()) return made;
   return m_services.OpenLog(m_fallback, mode, m_fd, 0600);
 }
 
@@ -112,7 +110,7 @@ Status RunLog::Write(std::string_view bytes) {
   if (m_fd < 0) {
     if (Status opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
   }
-  return Status::FromResult(WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size()));
+  return WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size());
 }
 
 Status RunLog::Start(const std::string& folderText) {

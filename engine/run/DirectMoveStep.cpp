@@ -144,7 +144,7 @@ void DirectMoveStep::Replace(const RunRow& row, const FileIdentity& seen) {
   if (status.Ok() && keeper == nullptr) status = m_keeperStatus.Ok() ? Status{ENOMEM} : m_keeperStatus;
   KeptFile kept;
   if (status.Ok()) {
-    status = Status::FromResult(keeper->Keep(held, m_parts.indexFolders.HeldName(), row.name, old, kept));
+    status = keeper->Keep(held, m_parts.indexFolders.HeldName(), row.name, old, kept);
   }
   if (!status.Ok()) {
     // Gone since the move was refused: the name stands free again.

@@ -128,12 +128,11 @@ void RunRecorder::Withdraw() {
   m_created = false;
 }
 
-// Shows the user the first failure only; whether the run goes on is for the
-// run to decide.
+// The user hears once; whether the run goes on is the run's to say.
 void RunRecorder::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_error = status.Errno();
+  m_error = status;
   if (m_failureText != nullptr)
     m_view.ShowFileFailure(m_failureText, m_codePage.ToUtf8(m_path), status.Errno());
 }

@@ -64,16 +64,13 @@ class RunRecorder {
   void Kept(int64_t sequence, const KeptFile& kept);
   // The recorded move did not happen.
   void Cancel(int64_t sequence);
-  // Flushes every record so far to disk. Call it before deleting a source
-  // that only these records can bring back. Succeeds when the run keeps no
-  // journal.
+  // Every record so far lasting, before a source they alone bring back is
+  // deleted; success when the run keeps no journal.
   Status MakeLasting();
-  // rowsReached: how many rows the run began; the plan's rows after them
-  // never moved.
+  // rowsReached: how many rows the run came to (a plan's rest never moved).
   void Finish(JournalEnd end, int32_t rowsReached = -1);
 
-  // Records a write error that came as an exception rather than as a
-  // returned status.
+  // Writing the journal stopped with error somewhere no status reached.
   void NoteWriteError(int error) { Check(Status{error}); }
 
   // From now on the first failure is shown once: text (UTF-8), the journal's
@@ -84,8 +81,8 @@ class RunRecorder {
   void Withdraw();
 
   bool Failed() const { return m_failed; }
-  // The first failure's errno, and the journal (or its folder) in UTF-8.
-  int Error() const { return m_error; }
+  // The first failure, and the journal (or its folder) in UTF-8.
+  const Status& Error() const { return m_error; }
   std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
@@ -101,7 +98,7 @@ class RunRecorder {
   FolderHandle m_runs;     // open until the plan is sealed
   bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
-  int m_error = 0;
+  Status m_error;
   const char* m_failureText = nullptr;
 };
 

@@ -128,7 +128,8 @@ class SortRunner {
     RunWithoutThrow([&] { m_recorder.Withdraw(); }, IgnoreError);
     RunWithoutThrow(
         [&] {
-          m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(), m_recorder.Error());
+          m_view.ShowFileFailure(texts::kJournalCannotBegin, m_recorder.PathText(),
+                                 m_recorder.Error().Errno());
         },
         IgnoreError);
     SortRunOutcome refused;

@@ -53,7 +53,7 @@ Status SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
   }
-  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0) return Status::FromResult(prepared);
+  if (const Status prepared = m_copy.Prepare(copied, placed); !prepared.Ok()) return prepared;
   m_stage = Stage::kCopyMade;
   return Status{};
 }
@@ -69,10 +69,10 @@ Status SwapCommit::KeepOld() {
     // Never replace what could not be kept.
     if (m_parts.keeper == nullptr) return NoKeeper();
     m_kept.emplace();
-    if (const int keptResult =
+    if (const Status keptResult =
             m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, old, *m_kept);
-        keptResult < 0) {
-      return Status::FromResult(keptResult);
+        !keptResult.Ok()) {
+      return keptResult;
     }
   } else if (looked.Errno() != ENOENT) {
     return looked;
@@ -91,9 +91,8 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
 
 Status SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
-  const Status committed = Status::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
-  // What the name held last is what undo brings back, and what the row's
-  // Result cell and log line name.
+  const Status committed = m_copy.CommitBySwap(placed, m_nameHeld, swapped);
+  // What the name held last is what undo brings back, and what the row tells of.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
   return committed;
@@ -103,8 +102,8 @@ Status SwapCommit::TakeName(const FileIdentity& placed) {
 // first so that the journal hears only of the name about to be taken, and
 // one taken after the look refused by the rename, which never replaces.
 Status SwapCommit::TakeFreeName(const FileIdentity& placed) {
-  int result = m_copy.CommitNoReplace(placed);
-  if (result != -EEXIST || m_row.clash != ClashChoice::kKeepBoth) return Status::FromResult(result);
+  Status result = m_copy.CommitNoReplace(placed);
+  if (result.Errno() != EEXIST || m_row.clash != ClashChoice::kKeepBoth) return result;
   const FolderHandle& target = m_parts.indexFolders.Held();
   for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
     std::string candidate = NumberedName(m_row.name, number);
@@ -115,9 +114,9 @@ Status SwapCommit::TakeFreeName(const FileIdentity& placed) {
     if (looked.Errno() != ENOENT) return looked;
     m_parts.recorder.Placed(m_sequence, candidate);
     result = m_copy.CommitNoReplaceAs(placed, candidate);
-    if (result == -EEXIST) continue;
-    if (result == 0) m_placedAs = std::move(candidate);
-    return Status::FromResult(result);
+    if (result.Errno() == EEXIST) continue;
+    if (result.Ok()) m_placedAs = std::move(candidate);
+    return result;
   }
   return Status{EEXIST};
 }
@@ -145,8 +144,8 @@ Status SwapCommit::SettleSwapped() {
   } else if (m_parts.keeper == nullptr) {
     status = NoKeeper();
   } else {
-    status = Status::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out,
-                                                     also, m_copy.TemporaryName()));
+    status = m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out, also,
+                                  m_copy.TemporaryName());
   }
   if (!status.Ok()) {
     m_copy.SwapBack();
@@ -155,7 +154,7 @@ Status SwapCommit::SettleSwapped() {
   // Moved to be kept, nothing is left under the temporary name; a temporary
   // name that could not be dropped is left as it is, its file kept by its
   // second name all the same.
-  if (also.moved || m_copy.DropSwapped() < 0) m_copy.LeaveSwappedOut();
+  if (also.moved || !m_copy.DropSwapped().Ok()) m_copy.LeaveSwappedOut();
   m_parts.recorder.Kept(m_sequence, also);
   m_lastKept = also;
   return Status{};

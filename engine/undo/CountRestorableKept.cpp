@@ -35,7 +35,7 @@ int64_t CountRestorableKept(const FileServices& services, const JournalContents&
 
 int64_t CountRestorableKept(const FileServices& services, const std::string& path, int64_t ifUnreadable) {
   JournalContents journal;
-  int error = 0;
+  Status error;
   if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return ifUnreadable;
   return CountRestorableKept(services, journal);
 }

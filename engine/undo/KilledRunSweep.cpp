@@ -19,7 +19,7 @@ SweepOutcome Sweep(const FileServices& services, const JournalStore& store, cons
   UndoClaim claim;
   if (!claim.ClaimJournal(store, path).Ok()) return SweepOutcome::kNo;
   JournalContents journal;
-  int error = 0;
+  Status error;
   if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return SweepOutcome::kNo;
   if (journal.runEnd != JournalEnd::kNone) return SweepOutcome::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that

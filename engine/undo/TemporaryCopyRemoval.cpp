@@ -57,8 +57,7 @@ void SettleSwappedOut(const FileServices& services, const FolderHandle& index, c
   if (!IsEntryName(record.name)) return;
   FileSystem& fs = services.System();
   if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 &&
-      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino) == 1 ||
-       KeptHolds(services, record, st))) {
+      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino).is || KeptHolds(services, record, st))) {
     fs.UnlinkAt(index.Fd(), copy.name, 0);
     return;
   }
@@ -71,7 +70,7 @@ void SettleSwappedOut(const FileServices& services, const FolderHandle& index, c
   if (!looked.Ok() || !IsSameFile(atName, copy.recordPlaced)) return;
   fs.RenameAt2(index.Fd(), copy.name, index.Fd(), record.name, RENAME_EXCHANGE);
   // Only the copy itself goes, whatever the swap's reply said.
-  if (HoldsFile(fs, index.Fd(), copy.name, copy.recordPlaced.device, copy.recordPlaced.inode) == 1) {
+  if (HoldsFile(fs, index.Fd(), copy.name, copy.recordPlaced.device, copy.recordPlaced.inode).is) {
     fs.UnlinkAt(index.Fd(), copy.name, 0);
   }
 }

@@ -18,7 +18,7 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store) {
     return offer;
   }
   offer.folderError = CheckUndoFolder(services, candidate.contents);
-  if (offer.folderError != 0) {
+  if (!offer.folderError.Ok()) {
     // Away: refused for now, and given up only on the user's word.
     offer.kind = FolderAway(offer.folderError) ? UndoOfferKind::kAskGiveUp : UndoOfferKind::kRefused;
     return offer;
@@ -39,14 +39,14 @@ bool ClaimedUndo::Claim(const FileServices& services, const JournalStore& store,
   // The claims and the opening lines first (no line after them refuses a
   // journal), so that a refusal changes nothing.
   JournalHeader header;
-  int error = 0;
+  Status error;
   m_problem = m_claim.ClaimJournal(store, path).Errno() == EBUSY
                   ? JournalProblem::kInUse
                   : CheckJournal(services, path, error, &header);
-  int folderError = 0;
+  Status folderError;
   if (m_problem == JournalProblem::kNone) {
-    folderError = m_claim.ClaimFolder(services, header).Errno();
-    if (folderError == EBUSY) m_problem = JournalProblem::kInUse;
+    folderError = m_claim.ClaimFolder(services, header);
+    if (folderError.Errno() == EBUSY) m_problem = JournalProblem::kInUse;
   }
   // Gone or replaced since the question: refused for now.
   if (m_problem == JournalProblem::kNone && FolderAway(folderError)) {

@@ -31,9 +31,9 @@ struct UndoOffer {
   // kNothing). Its kept count, for kAskUndo, is of the replaced files still
   // there to come back.
   UndoCandidate candidate;
-  // Why the folder refuses the undo (CheckUndoFolder's errno), 0 when it
-  // does not or the journal refused it first.
-  int folderError = 0;
+  // Why the folder refuses the undo (CheckUndoFolder's), Ok when it does
+  // not or the journal refused it first.
+  Status folderError;
 };
 
 // Looks at the runs in the store as the undo command's question needs them:
@@ -58,12 +58,11 @@ class ClaimedUndo {
              const std::function<void()>& beforeRead = {});
 
   JournalProblem Problem() const { return m_problem; }
-  int Error() const { return m_error; }
-  // Not 0: the folder went away or was replaced since the question.
-  int FolderError() const { return m_folderError; }
-  // Refused only until another run or undo releases its claim, or the folder
-  // is back.
-  bool RefusedForNow() const { return m_folderError != 0 || m_problem == JournalProblem::kInUse; }
+  const Status& Error() const { return m_error; }
+  // Not Ok: the folder went away or was replaced since the question.
+  const Status& FolderError() const { return m_folderError; }
+  // Refused only until another run or undo lets go, or the folder is back.
+  bool RefusedForNow() const { return !m_folderError.Ok() || m_problem == JournalProblem::kInUse; }
 
   const JournalContents& Journal() const { return m_journal; }
   UndoClaim& Claims() { return m_claim; }
@@ -72,8 +71,8 @@ class ClaimedUndo {
   UndoClaim m_claim;
   JournalContents m_journal;
   JournalProblem m_problem = JournalProblem::kNone;
-  int m_error = 0;
-  int m_folderError = 0;
+  Status m_error;
+  Status m_folderError;
 };
 
 }  // namespace zentabi

@@ -36,8 +36,7 @@ FailedStep StepOfIndexFolder(Status status) {
   return FailedStep::kIndexFolder;
 }
 
-// DeleteIfUnchanged returns EBUSY for a file that changed between the look
-// and the step; undo reports that as a changed file.
+// DeleteIfUnchanged says EBUSY for a file that changed between the look and the step.
 Status Changed(Status status) {
   return status.Errno() == EBUSY ? Status{ESTALE} : status;
 }

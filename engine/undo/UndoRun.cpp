@@ -58,10 +58,10 @@ class UndoRunner {
     // now; nothing is written, and the run stays to be undone.
     m_folder = m_claim->TakeFolder();
     if (!m_folder.IsOpen()) {
-      m_outcome.folderError = m_claim->FolderStatus().Errno();
+      m_outcome.folderError = m_claim->FolderStatus();
       RunWithoutThrow(
           [&] {
-            m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, 0,
+            m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, Status{},
                                                 m_outcome.folderError, journal, m_codePage));
           },
           IgnoreError);
@@ -284,22 +284,22 @@ bool CannotComeBack(int error) {
 }
 
 Status AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                   int error, JournalEnd runEnd) {
+                   const Status& folderError, JournalEnd runEnd) {
   JournalAppendWriter writer(services);
   int fd = -1;
   Status status = store.Claim(journalPath, fd);
   if (status.Ok()) status = writer.Reopen(fd);
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
-  if (status.Ok()) status = writer.Abandoned(error);
+  if (status.Ok()) status = writer.Abandoned(folderError.Errno());
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
   if (status.Ok()) status = writer.Summary(0, 0, runEnd);
   const Status finished = writer.Finish();
   return status.Ok() ? finished : status;
 }
 
-int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
+Status CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  return ClaimRunFolder(services, journal.header, folder).Errno();
+  return ClaimRunFolder(services, journal.header, folder);
 }
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,

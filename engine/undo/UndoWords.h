@@ -37,9 +37,10 @@ std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& ac
 std::string UndoQuestionWords(const JournalContents& journal, const CodePage& active);
 
 // Why the journal at path (bytes in active) cannot be undone, naming it, and
-// that nothing was changed: its problem, else folderError (CheckUndoFolder's
-// errno).
-std::string UndoRefusalWords(const std::string& path, JournalProblem problem, int error, int folderError,
-                             const JournalContents& journal, const CodePage& active);
+// that nothing was changed: its problem (error: why it could not be read),
+// else folderError (CheckUndoFolder's).
+std::string UndoRefusalWords(const std::string& path, JournalProblem problem, const Status& error,
+                             const Status& folderError, const JournalContents& journal,
+                             const CodePage& active);
 
 }  // namespace zentabi

@@ -414,7 +414,8 @@ class UndoCommandTest : public QObject {
     candidate.remaining = 1;
     const QString tip = UndoCommandTip(candidate);
     QVERIFY2(!tip.contains('\n') && tip.contains(shown), qPrintable(tip));
-    const QString refusal = UndoRefusal(candidate.path, zentabi::JournalProblem::kNone, 0, ENOENT, journal);
+    const QString refusal = UndoRefusal(candidate.path, zentabi::JournalProblem::kNone, zentabi::Status{},
+                                        zentabi::Status{ENOENT}, journal);
     QVERIFY2(refusal.split('\n')[0].contains(shown), qPrintable(refusal));
   }
 

@@ -45,7 +45,7 @@ JournalProblem ReadBytes(const std::string& bytes, JournalContents& out) {
   TempDir dir;
   const std::string path = dir / "run.journal";
   dir.WriteFile("run.journal", bytes, 0600);
-  int error = 0;
+  Status error;
   return ReadJournal(FileServices(), path, out, error);
 }
 

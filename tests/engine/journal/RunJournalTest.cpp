@@ -101,7 +101,7 @@ void ExpectSameRecord(const JournalRecord& read, const JournalRecord& written) {
 }
 
 JournalProblem Read(const std::string& path, JournalContents& out) {
-  int error = 0;
+  Status error;
   return ReadJournal(FileServices(), path, out, error);
 }
 
@@ -366,9 +366,9 @@ TEST(RunJournalTest, OnlyTheUsersOwnPrivateRegularFileIsRead) {
     const std::string path = WriteSmallJournal(dir);
     test.change(dir, path);
     JournalContents contents;
-    int error = 0;
+    Status error;
     EXPECT_EQ(ReadJournal(FileServices(), path, contents, error), test.expected);
-    EXPECT_EQ(error, test.expected == JournalProblem::kUnreadable ? ENOENT : 0);
+    EXPECT_EQ(error.Errno(), test.expected == JournalProblem::kUnreadable ? ENOENT : 0);
   }
 }
 

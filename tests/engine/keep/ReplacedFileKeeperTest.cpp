@@ -146,9 +146,10 @@ class Scene {
   const FolderHandle& IndexFolder() const { return m_index; }
   ReplacedFileKeeper& Keeper() { return m_keeper; }
 
+  // errno, 0 when kept.
   int Keep(const std::string& name, KeptFile& kept) {
     const struct stat old = Lstat(Index(name));
-    return m_keeper.Keep(m_index, "A", name, old, kept);
+    return m_keeper.Keep(m_index, "A", name, old, kept).Errno();
   }
   Status Restore(const KeptFile& kept, const std::string& name) {
     return RestoreKept(m_services, kept, m_chosen, m_index, name);
@@ -565,9 +566,10 @@ class HeldBackupTest : public ::testing::Test {
     EXPECT_TRUE(m_services.OpenFolder(m_dir / "in/A", m_index).Ok());
   }
 
+  // errno, 0 when kept.
   int Keep(const std::string& indexPath, KeptFile& kept) {
     m_old = Lstat(indexPath + "/a.txt");
-    return m_keeper.Keep(m_index, "A", "a.txt", m_old, kept);
+    return m_keeper.Keep(m_index, "A", "a.txt", m_old, kept).Errno();
   }
 
   TempDir m_dir;

@@ -372,7 +372,7 @@ class CopyCrashSweep {
     const std::string journal = NewestJournal(fixture.RunsFolder());
     if (!journal.empty()) {
       JournalContents contents;
-      int error = 0;
+      Status error;
       if (ReadJournal(FileServices(), journal, contents, error) == JournalProblem::kNone) {
         for (const JournalRecord& record : contents.records) recorded.insert(record.name);
         // A direct move's plan lasts before anything moves, a replaced file's line before its swap.

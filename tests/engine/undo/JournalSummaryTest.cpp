@@ -38,7 +38,7 @@ std::string NewestJournal(const UndoFixture& fixture) {
 void ExpectSummaryAgrees(const std::string& path, bool fromTheEnds, const char* what) {
   SCOPED_TRACE(what);
   JournalContents contents;
-  int error = 0;
+  Status error;
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
   const std::vector<int64_t> remaining = contents.Remaining();
   const int64_t kept = contents.RemainingKept();
@@ -101,9 +101,9 @@ TEST(JournalSummaryTest, ARefusedRunGivenUpSaysNothingIsLeft) {
   ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
   const std::string path = NewestJournal(fixture);
   const FileServices kernel;
-  ASSERT_TRUE(
-      AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, ENOENT, JournalEnd::kFinished)
-          .Ok());
+  ASSERT_TRUE(AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, Status{ENOENT},
+                          JournalEnd::kFinished)
+                  .Ok());
   ExpectSummaryAgrees(path, true, "given up");
 }
 

@@ -131,7 +131,7 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
       }
     }
     // An undo refused (its folder cannot be opened, or its lock failed) tries no row.
-    EXPECT_EQ(untold, outcome.refused || outcome.folderError != 0 ? list.Count() : 0) << what;
+    EXPECT_EQ(untold, outcome.refused || !outcome.folderError.Ok() ? list.Count() : 0) << what;
     EXPECT_EQ(outcome.failures, failures) << what;
     EXPECT_EQ(outcome.back, list.Count() - failures - untold) << what;
 

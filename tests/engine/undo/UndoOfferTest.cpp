@@ -152,7 +152,7 @@ TEST(UndoOfferTest, EachStateOfTheNewestRunGivesItsOfferOrItsRefusal) {
     EXPECT_EQ(offer.kind, test.kind);
     EXPECT_EQ(offer.candidate.path, journal);
     EXPECT_EQ(offer.candidate.problem, test.problem);
-    EXPECT_EQ(offer.folderError, test.folderError);
+    EXPECT_EQ(offer.folderError.Errno(), test.folderError);
     if (test.kind == UndoOfferKind::kAskUndo) {
       EXPECT_EQ(offer.candidate.remaining, 2);
     }
@@ -248,7 +248,7 @@ TEST(ClaimedUndoTest, WhatChangedSinceTheQuestionRefusesTheUndoBeforeTheListIsTo
               test.claimed);
 
     EXPECT_EQ(undo.Problem(), test.problem);
-    EXPECT_EQ(undo.FolderError(), test.folderError);
+    EXPECT_EQ(undo.FolderError().Errno(), test.folderError);
     EXPECT_EQ(undo.RefusedForNow(), test.forNow);
     // The list is emptied only for an undo that goes ahead.
     EXPECT_EQ(readsAfter, test.claimed ? 1 : 0);

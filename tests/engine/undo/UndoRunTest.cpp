@@ -192,8 +192,8 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
 
   // The journal knows: every record came back, and a second undo is not offered.
   JournalContents journal;
-  int error = 0;
-  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error;
+  Status error;
+  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error.Errno();
   EXPECT_EQ(journal.undoCount, 1);
   EXPECT_EQ(journal.undone.size(), journal.records.size());
   EXPECT_TRUE(journal.Remaining().empty());
@@ -318,7 +318,7 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
     ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(journals).Ok());
     ASSERT_EQ(journals.size(), 1u);
     JournalContents journal;
-    int error = 0;
+    Status error;
     ASSERT_EQ(ReadJournal(FileServices(), journals[0], journal, error), JournalProblem::kNone);
     EXPECT_TRUE(journal.Remaining().empty());
     ASSERT_EQ(journal.stayed.size(), 1u);
@@ -378,7 +378,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   const FolderTree moved = ReadFolderTree(fixture.outer / "moved");
   const UndoCandidate candidate = fixture.Candidate();
 
-  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ENOENT);
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents).Errno(), ENOENT);
   const std::string journalBytes = FileBytes(candidate.path);
   MemoryPlanList list;
   MemoryProgressView view;
@@ -387,7 +387,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   // Refused for now, in words: no row tried, the journal not written, the
   // run still the one to undo once its folder is back.
   EXPECT_EQ(outcome.failures, 0);
-  EXPECT_EQ(outcome.folderError, ENOENT);
+  EXPECT_EQ(outcome.folderError.Errno(), ENOENT);
   for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(list.rows[row][2], "");
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find("今は元に戻せません。"), std::string::npos) << view.messages[0];
@@ -420,12 +420,12 @@ TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
   const UndoCandidate candidate = fixture.Candidate();
   const std::string journalBytes = FileBytes(candidate.path);
 
-  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ESTALE);
-  EXPECT_TRUE(FolderAway(ESTALE));
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents).Errno(), ESTALE);
+  EXPECT_TRUE(FolderAway(Status{ESTALE}));
   MemoryPlanList list;
   MemoryProgressView view;
   const UndoOutcome outcome = fixture.Undo(list, view);
-  EXPECT_EQ(outcome.folderError, ESTALE);
+  EXPECT_EQ(outcome.folderError.Errno(), ESTALE);
   EXPECT_EQ(outcome.back, 0);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find("整理したときのフォルダではありません"), std::string::npos)
@@ -559,9 +559,9 @@ TEST(UndoNeverStuckTest, ARunThatCannotComeBackWholeNoLongerHoldsTheOlderOne) {
 
     const UndoCandidate newer = fixture.Candidate();
     ASSERT_NE(newer.path, older);
-    const int folderError = CheckUndoFolder(FileServices(), newer.contents);
-    ASSERT_EQ(folderError, ENOENT);
-    ASSERT_TRUE(CannotComeBack(folderError));
+    const Status folderError = CheckUndoFolder(FileServices(), newer.contents);
+    ASSERT_EQ(folderError.Errno(), ENOENT);
+    ASSERT_TRUE(CannotComeBack(folderError.Errno()));
     const FileServices kernel;
     const JournalStore store(kernel, fixture.RunsFolder());
     ASSERT_TRUE(AbandonUndo(kernel, store, newer.path, folderError, newer.contents.runEnd).Ok());
