@@ -41,6 +41,7 @@ bool Wanted(const char* group, const char* alias = nullptr) {
 int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
   if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kChoicesMemoryChildMode) == 0) return RunChoicesMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kReadingMemoryChildMode) == 0)
     return RunReadingMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kScanShotMode) == 0) return RunScanShot(argc, argv);
@@ -132,8 +133,10 @@ int main(int argc, char** argv) {
     if (readingWindow) AddReadingMemoryFigure(table, full ? kMillion : programSize);
     if (Wanted("memory")) {
       AddMemoryFigures(table, programSize);
+      AddChoicesMemoryFigure(table, programSize);
       AddUndoMemoryFigure(table, programSize);
       if (full) AddMemoryFigures(table, kMillion);
+      if (full) AddChoicesMemoryFigure(table, kMillion);
       if (full) AddUndoMemoryFigure(table, kMillion);
     }
   } catch (const std::exception& error) {

@@ -6,14 +6,15 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTableView>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "DisplayCodePage.h"
-#include "ListRowModel.h"
 #include "MessageBox.h"
+#include "PlanMarks.h"
 #include "Resource.h"
 #include "SharedState.h"
 #include "ShellOpen.h"
@@ -61,14 +62,29 @@ void MainWindowDriver::ShowFolder(const std::string& folderText) {
   WaitUntilShown();
 }
 
-void MainWindowDriver::RoomForChoices() {
+void MainWindowDriver::ClearChecks(const std::vector<int32_t>& rows) {
   auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
-  auto* model = qobject_cast<kit::ListRowModel*>(view->model());
-  if (model == nullptr) throw std::runtime_error("the file list has no row model");
-  // Past the list control's own columns: its next fill would fail.
-  model->InsertColumn(model->columnCount(), QStringLiteral("同名のとき"));
-  m_checks.assign(static_cast<size_t>(model->rowCount()), true);
+  if (view == nullptr || view->model() == nullptr) throw std::runtime_error("the file list has no view");
+  view->setFocus();
+  for (const int32_t row : rows) {
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QCoreApplication::sendEvent(view, &release);
+  }
+  QCoreApplication::processEvents();
   view->viewport()->repaint();
+}
+
+bool MainWindowDriver::ShowsClashColumn() const {
+  auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
+  if (view == nullptr || view->model() == nullptr) return false;
+  const QAbstractItemModel& model = *view->model();
+  for (int column = 0; column < model.columnCount(); ++column) {
+    if (model.headerData(column, Qt::Horizontal).toString() == ClashColumnHeading()) return true;
+  }
+  return false;
 }
 
 void MainWindowDriver::TypeFolder(const std::string& folderText) {

@@ -47,10 +47,11 @@ class MainWindowDriver {
   // Sets the folder text as typing it would, and returns once the list
   // shows every row the scan listed (the view laid out and painted).
   void ShowFolder(const std::string& folderText);
-  // Until the window keeps a check box per row and a clash column, their
-  // room is held here: one more column in the list's store, every cell
-  // empty, and a bit per row, set. The list then takes no other folder.
-  void RoomForChoices();
+  // Clears the check boxes of rows, one at a time with Space as a user
+  // would, so that the list keeps its bit per row.
+  void ClearChecks(const std::vector<int32_t>& rows);
+  // Whether the list shows the clash column (some row's name is taken).
+  bool ShowsClashColumn() const;
   // A folder text without "/": the list is emptied, as a keystroke would.
   void ClearList();
   // Sets the folder text and returns at once, the scan under way.
@@ -78,7 +79,6 @@ class MainWindowDriver {
   void WaitUntilShown();
 
   std::unique_ptr<WatchedSorterDlg> m_window;
-  std::vector<bool> m_checks;
 };
 
 }  // namespace zentabi::bench

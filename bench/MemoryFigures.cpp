@@ -1,10 +1,13 @@
 #include "MemoryFigures.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,7 +16,9 @@
 
 #include "JapaneseNames.h"
 #include "MainWindowDriver.h"
+#include "Resource.h"
 #include "SharedState.h"
+#include "naming/CodePage.h"
 
 extern char** environ;
 
@@ -90,11 +95,27 @@ int RunMemoryChild(int argc, char** argv) {
   if (argc > 3) {
     driver.RunFromStart(argv[3]);
     driver.UndoFromMenu();
-  } else {
-    driver.RoomForChoices();
   }
   // Read while the window still holds the rows.
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());
+  std::fflush(stdout);
+  return 0;
+}
+
+int RunChoicesMemoryChild(int argc, char** argv) {
+  if (argc < 3) return 2;
+  UseOffscreenPlatform();
+  QApplication application(argc, argv);
+  MainWindowDriver driver;
+  driver.ShowFolder(argv[2]);
+  const int32_t rows = driver.ShownRows();
+  driver.ClearChecks({0, rows / 2, rows - 1});
+  const QString count = driver.Window().GetDlgItemText(IDC_FILE_COUNT);
+  if (!driver.ShowsClashColumn() || !count.endsWith(QStringLiteral("（除外 3 件）"))) {
+    std::printf("the choices were not shown: %s\n", count.toUtf8().constData());
+    return 1;
+  }
+  std::printf("rows %ld peak-kib %ld\n", static_cast<long>(rows), PeakResidentKib());
   std::fflush(stdout);
   return 0;
 }
@@ -154,13 +175,44 @@ void AddMemoryFigures(Table& table, int size) {
   // on each row there.
   const bool judged = size >= 100000;
   table.AddValue("peak memory, main window holding " + rows, withKib / 1024, "MiB", Table::Limit::kAtMost,
-                 size >= 1000000 ? 250
+                 size >= 1000000 ? 200
                  : judged        ? 120
                                  : 0);
   table.AddValue("peak memory, main window holding no rows (Qt's own)", withoutKib / 1024, "MiB",
                  Table::Limit::kAtMost, 0);
   table.AddValue("memory per row beyond Qt's own", (withKib - withoutKib) * 1024 / size, "B",
                  Table::Limit::kAtMost, judged ? 200 : 0);
+}
+
+void AddChoicesMemoryFigure(Table& table, int size) {
+  Progress("peak memory, " + std::to_string(size) + " rows, some cleared, some clashing");
+  ScratchFolder folder("memory-choices");
+  folder.Fill(size);
+  // One name in a thousand already stands in its index folder.
+  const CodePage& codePage = ActiveCodePage();
+  const int folderFd = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < size; i += 1000) {
+    const std::string name = ScratchFolder::NameOf(i);
+    const std::string index = codePage.IndexFolderName(name);
+    if (::mkdirat(folderFd, index.c_str(), 0755) != 0 && errno != EEXIST)
+      throw std::runtime_error("mkdir " + index);
+    const int fd = ::openat(folderFd, (index + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("create " + index + "/" + name);
+    ::close(fd);
+  }
+  ::close(folderFd);
+  std::vector<double> peaks;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const ChildReport report = RunChild(kChoicesMemoryChildMode, folder.FolderText(), std::string());
+    if (report.rows != size) throw std::runtime_error("the memory child listed the wrong rows");
+    peaks.push_back(static_cast<double>(report.peakKib));
+  }
+  table.AddValue("peak memory, main window holding " + std::to_string(size) +
+                     " rows, 3 cleared, one in 1000 clashing",
+                 Median(peaks) / 1024, "MiB", Table::Limit::kAtMost,
+                 size >= 1000000 ? 200
+                 : size >= 100000 ? 120
+                                  : 0);
 }
 
 void AddUndoMemoryFigure(Table& table, int size) {

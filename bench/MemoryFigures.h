@@ -18,9 +18,16 @@ inline constexpr char kReadingMemoryChildMode[] = "--memory-child-reading";
 // it then runs the folder from Start and undoes the run from the menu.
 // Prints "rows <n> peak-kib <k>".
 int RunMemoryChild(int argc, char** argv);
+// The child as a user's choices leave the list: a few check boxes cleared
+// (the list keeps a bit per row from then on) and the clash column shown,
+// for the folder holds index folders where some names are taken.
+inline constexpr char kChoicesMemoryChildMode[] = "--memory-child-choices";
+int RunChoicesMemoryChild(int argc, char** argv);
 int RunReadingMemoryChild(int argc, char** argv);
 
 void AddMemoryFigures(Table& table, int size);
+// The peak with a few rows cleared and one row in a thousand clashing.
+void AddChoicesMemoryFigure(Table& table, int size);
 // The peak of a run of size files and its undo, the journal read behind the
 // progress window.
 void AddUndoMemoryFigure(Table& table, int size);

@@ -79,14 +79,13 @@ void AddProgramScanFigures(Table& table, int size, int repeats, double target) {
   Pair pair = MeasurePair(
       repeats,
       [&] {
-        // A new window each time: the room for the row choices stays in the list.
+        // A new window each time, so that each fill starts from the columns it shows.
         driver.reset();
         driver = std::make_unique<MainWindowDriver>();
       },
       [&] {
         UiStallSampler sampler;
         driver->ShowFolder(folder.FolderText());
-        driver->RoomForChoices();
         longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
         longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
         shown = driver->ShownRows();
