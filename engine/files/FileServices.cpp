@@ -5,8 +5,11 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "files/LargeBlocks.h"
@@ -79,6 +82,9 @@ class HiddenBits {
     }
   }
 
+  // Whether the folder's file system keeps the bit at all.
+  bool Kept() const { return m_kind != Kind::kNone; }
+
   // Whether the subfolder name of folder carries the bit; a subfolder that
   // cannot be asked is taken as plain.
   bool Hidden(int folder, const std::string& name) const {
@@ -104,6 +110,94 @@ class HiddenBits {
   enum class Kind { kNone, kFat, kNtfs };
   FileSystem& m_fs;
   Kind m_kind = Kind::kNone;
+};
+
+// The looks at a large folder's entries, shared out in runs of places among
+// a few threads: a look is a system call of about a microsecond and a
+// million of them are most of a scan, while a thread costs tens of
+// microseconds to start, so only a folder of many entries gets more than
+// the caller's own. Each place's entry is written once, in its place; an
+// entry that vanished before its look keeps an empty name (no entry has one).
+class EntryLooks {
+ public:
+  EntryLooks(FileSystem& fs, int folder, DirListing& listing, const LargeVector<ListingPlace>& places,
+             std::vector<FolderEntry>& out, const ScanCancel* cancel)
+      : m_fs(fs), m_folder(folder), m_listing(listing), m_places(places), m_out(out), m_cancel(cancel) {}
+
+  // Looks at every place into out, which holds as many default entries;
+  // false when a cancel ended the looks.
+  bool Run() {
+    const size_t wanted = std::min<size_t>(m_places.size() / kPlacesPerThread, kMostThreads);
+    const size_t threads = std::min<size_t>(wanted, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t more = 1; more < threads; ++more) {
+      try {
+        helpers.emplace_back([this] { LookAtRuns(); });
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the rest look all the same
+      }
+    }
+    LookAtRuns();
+    for (std::thread& helper : helpers) helper.join();
+    return !m_cancelled.load(std::memory_order_relaxed);
+  }
+
+  size_t Vanished() const { return m_vanished.load(std::memory_order_relaxed); }
+
+ private:
+  static constexpr size_t kPlacesPerThread = 4096;
+  static constexpr size_t kMostThreads = 4;
+  // Places a thread takes at a time: few enough that the threads end
+  // together, many enough that they seldom meet at the counter.
+  static constexpr size_t kRun = 1024;
+
+  void LookAtRuns() {
+    size_t vanished = 0;
+    for (;;) {
+      const size_t begin = m_next.fetch_add(kRun, std::memory_order_relaxed);
+      if (begin >= m_places.size()) break;
+      const size_t end = std::min(begin + kRun, m_places.size());
+      for (size_t at = begin; at < end; ++at) {
+        if (m_cancelled.load(std::memory_order_relaxed) || (m_cancel != nullptr && m_cancel->Cancelled())) {
+          m_cancelled.store(true, std::memory_order_relaxed);
+          m_vanished.fetch_add(vanished, std::memory_order_relaxed);
+          return;
+        }
+        vanished += LookAt(at) ? 0 : 1;
+      }
+    }
+    m_vanished.fetch_add(vanished, std::memory_order_relaxed);
+  }
+
+  // Every entry is looked at, regular files included: the listing's type
+  // says nothing of the write bit, and callers tell folders from the rest
+  // by the whole attribute word. False when the entry has vanished.
+  bool LookAt(size_t at) {
+    RawDirEntry& entry = m_listing[m_places[at].at];
+    struct stat st;
+    const int looked = m_fs.FstatAt(m_folder, entry.name, st, AT_SYMLINK_NOFOLLOW);
+    if (looked == -ENOENT) return false;
+    FolderEntry& into = m_out[at];
+    into.name = std::move(entry.name);
+    if (looked < 0) {
+      into.attributes = TypeAttributes(entry.type);
+      return true;
+    }
+    into.identity = ScanIdentityOf(IdentityOf(st));
+    into.attributes = ModeAttributes(st.st_mode);
+    into.owner = static_cast<uint32_t>(st.st_uid);
+    return true;
+  }
+
+  FileSystem& m_fs;
+  const int m_folder;
+  DirListing& m_listing;
+  const LargeVector<ListingPlace>& m_places;
+  std::vector<FolderEntry>& m_out;
+  const ScanCancel* const m_cancel;
+  std::atomic<size_t> m_next{0};
+  std::atomic<size_t> m_vanished{0};
+  std::atomic<bool> m_cancelled{false};
 };
 
 FileAtName Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
@@ -208,24 +302,27 @@ Status FileServices::SearchFolder(const std::string& folder, std::vector<FolderE
   // Put in order before being looked at, each entry is written once, in its
   // place, rather than moved about afterwards.
   const LargeVector<ListingPlace> places = InNameOrder(raw);
+  if (cancel != nullptr && cancel->Cancelled()) return Status{ECANCELED};
   ReserveLarge(out, places.size());
-  for (const ListingPlace& place : places) {
-    RawDirEntry& entry = raw[place.at];
-    if (cancel != nullptr && cancel->Cancelled()) {
-      out.clear();
-      return Status{ECANCELED};
+  out.resize(places.size());
+  EntryLooks looks(m_fs, handle.Fd(), raw, places, out, cancel);
+  if (!looks.Run()) {
+    out.clear();
+    return Status{ECANCELED};
+  }
+  // Only a folder's hidden bit is asked for after the looks, and only where
+  // the file system keeps one; the vanished entries go.
+  if (hidden.Kept() || looks.Vanished() != 0) {
+    size_t kept = 0;
+    for (size_t at = 0; at < out.size(); ++at) {
+      FolderEntry& entry = out[at];
+      if (entry.name.empty()) continue;
+      if (entry.attributes == kAttrDirectory && hidden.Hidden(handle.Fd(), entry.name))
+        entry.attributes |= kAttrHidden;
+      if (kept != at) out[kept] = std::move(entry);
+      ++kept;
     }
-    // Every entry is looked at, regular files included: the listing's type
-    // says nothing of the write bit, and callers tell folders from the rest
-    // by the whole attribute word.
-    struct stat st;
-    const int looked = m_fs.FstatAt(handle.Fd(), entry.name, st, AT_SYMLINK_NOFOLLOW);
-    if (looked == -ENOENT) continue;
-    uint32_t attributes = looked < 0 ? TypeAttributes(entry.type) : ModeAttributes(st.st_mode);
-    if (attributes == kAttrDirectory && hidden.Hidden(handle.Fd(), entry.name)) attributes |= kAttrHidden;
-    out.push_back(FolderEntry{std::move(entry.name),
-                              looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes,
-                              looked < 0 ? 0u : static_cast<uint32_t>(st.st_uid)});
+    out.resize(kept);
   }
   return Status::FromResult(listed, FsCall::kReadDir);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <random>
 #include <set>
@@ -101,6 +102,53 @@ TEST_F(SearchFolderTest, OrderMatchesFoldedThenRawOrderForManyNames) {
     for (const FolderEntry& entry : entries) got.push_back(entry.name);
     EXPECT_EQ(got, FoldedThenRaw(names)) << set.longest;
   }
+}
+
+// A folder large enough that its entries are looked at by several threads:
+// the order, the vanished entries passed over and the looks that failed are
+// as for a small one.
+TEST_F(SearchFolderTest, ALargeFolderListsAsASmallOneDoes) {
+  const std::set<std::string> names = RandomNames("aAzZbB@[_`{.9\x80\xff", 7, 12000);
+  for (const std::string& name : names) m_dir.WriteFile(name, "");
+  const auto vanishes = [](const std::string& name) { return name.size() == 3 && name[1] == 'a'; };
+  const auto unreadable = [](const std::string& name) { return name.size() == 4 && name[2] == 'Z'; };
+  m_faulty.FailWhere(FsCall::kFstatAt, vanishes, ENOENT);
+  m_faulty.FailWhere(FsCall::kFstatAt, unreadable, EACCES);
+
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(m_faultyServices.SearchFolder(m_dir.FolderText(), entries).Ok());
+  std::vector<std::string> expected;
+  for (const std::string& name : FoldedThenRaw(names)) {
+    if (!vanishes(name)) expected.push_back(name);
+  }
+  std::vector<std::string> got;
+  size_t withoutIdentity = 0, unreadableWithout = 0;
+  for (const FolderEntry& entry : entries) {
+    got.push_back(entry.name);
+    EXPECT_EQ(entry.attributes, 0u) << entry.name;
+    if (entry.identity.inode == 0) ++withoutIdentity;
+    if (unreadable(entry.name) && entry.identity.inode == 0) ++unreadableWithout;
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_GT(unreadableWithout, 0u);
+  EXPECT_EQ(withoutIdentity, unreadableWithout);
+  EXPECT_EQ(m_faulty.Calls(FsCall::kFstatAt), static_cast<long>(names.size()));
+}
+
+// A cancel while a large folder's entries are looked at stops every thread
+// at its next entry.
+TEST_F(SearchFolderTest, ACancelStopsTheLooksOfALargeFolderAtOnce) {
+  for (int i = 0; i < 12000; ++i) m_dir.WriteFile("f" + std::to_string(i), "");
+  ScanCancel cancel;
+  std::atomic<long> looks{0};
+  m_faulty.BeforeEachCall([&](FsCall kind) {
+    if (kind == FsCall::kFstatAt && looks.fetch_add(1) + 1 == 3000) cancel.Cancel();
+  });
+  std::vector<FolderEntry> entries;
+  EXPECT_EQ(m_faultyServices.SearchFolder(m_dir.FolderText(), entries, &cancel).Errno(), ECANCELED);
+  EXPECT_TRUE(entries.empty());
+  // Each thread ends the look it was making when the cancel came.
+  EXPECT_LE(looks.load(), 3000 + 8);
 }
 
 TEST_F(SearchFolderTest, PassesOverVanishedEntriesAndFallsBackOnListingType) {
