@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
       if (windowScan) {
         AddIdleStallFigures(table);
         AddProgramScanFigures(table, programSize, 7, 2.0);
-        if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
+        if (full) AddProgramScanFigures(table, kMillion, 3, 1.1);
         AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
       }
       if (leaveOut) {

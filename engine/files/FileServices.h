@@ -130,6 +130,8 @@ class FileServices {
   // over. Fails only when the folder cannot be opened or read; when reading
   // fails part-way, out holds the entries read before. A cancel seen before
   // an entry is looked at ends the search with ECANCELED and out empty.
+  // A large folder's entries are looked at by a few threads at once, each
+  // look a call of the FileSystem as ever.
   Status SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
                       const ScanCancel* cancel = nullptr) const;
 
