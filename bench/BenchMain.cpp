@@ -41,7 +41,8 @@ bool Wanted(const char* group, const char* alias = nullptr) {
 int main(int argc, char** argv) {
   zentabi::SelectActiveCodePageFromLocale();
   if (argc > 1 && std::strcmp(argv[1], kMemoryChildMode) == 0) return RunMemoryChild(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], kChoicesMemoryChildMode) == 0) return RunChoicesMemoryChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kChoicesMemoryChildMode) == 0)
+    return RunChoicesMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kReadingMemoryChildMode) == 0)
     return RunReadingMemoryChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], kScanShotMode) == 0) return RunScanShot(argc, argv);

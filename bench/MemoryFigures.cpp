@@ -207,12 +207,12 @@ void AddChoicesMemoryFigure(Table& table, int size) {
     if (report.rows != size) throw std::runtime_error("the memory child listed the wrong rows");
     peaks.push_back(static_cast<double>(report.peakKib));
   }
-  table.AddValue("peak memory, main window holding " + std::to_string(size) +
-                     " rows, 3 cleared, one in 1000 clashing",
-                 Median(peaks) / 1024, "MiB", Table::Limit::kAtMost,
-                 size >= 1000000 ? 200
-                 : size >= 100000 ? 120
-                                  : 0);
+  table.AddValue(
+      "peak memory, main window holding " + std::to_string(size) + " rows, 3 cleared, one in 1000 clashing",
+      Median(peaks) / 1024, "MiB", Table::Limit::kAtMost,
+      size >= 1000000  ? 200
+      : size >= 100000 ? 120
+                       : 0);
 }
 
 void AddUndoMemoryFigure(Table& table, int size) {
