@@ -1,6 +1,7 @@
 #include "files/FileServices.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/sysmacros.h>
 
@@ -112,6 +113,16 @@ class HiddenBits {
   Kind m_kind = Kind::kNone;
 };
 
+// The CPUs this process may run on: a container or a CPU mask may give it
+// fewer than the machine has, and more threads than CPUs only take turns.
+size_t UsableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The looks at a large folder's entries, shared out in runs of places among
 // a few threads: a look is a system call of about a microsecond and a
 // million of them are most of a scan, while a thread costs tens of
@@ -128,7 +139,7 @@ class EntryLooks {
   // false when a cancel ended the looks.
   bool Run() {
     const size_t wanted = std::min<size_t>(m_places.size() / kPlacesPerThread, kMostThreads);
-    const size_t threads = std::min<size_t>(wanted, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min(wanted, UsableCpus());
     std::vector<std::thread> helpers;
     for (size_t more = 1; more < threads; ++more) {
       try {
