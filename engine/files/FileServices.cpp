@@ -313,7 +313,6 @@ Status FileServices::SearchFolder(const std::string& folder, std::vector<FolderE
   // Put in order before being looked at, each entry is written once, in its
   // place, rather than moved about afterwards.
   const LargeVector<ListingPlace> places = InNameOrder(raw);
-  if (cancel != nullptr && cancel->Cancelled()) return Status{ECANCELED};
   ReserveLarge(out, places.size());
   out.resize(places.size());
   EntryLooks looks(m_fs, handle.Fd(), raw, places, out, cancel);
