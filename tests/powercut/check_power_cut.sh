@@ -35,10 +35,11 @@ out=$build/powercut
 rm -rf "$out"
 mkdir -p "$out"
 "$here/make_initramfs.sh" "$version" "$out/initramfs.gz"
+# Past 64 files a copy then delete flushes more than once before its deletes.
 if [ "$form" = full ]; then
-  fses="ext4 xfs btrfs" max_points=0 sample=100 cuts=8
+  fses="ext4 xfs btrfs" max_points=0 sample=100 cuts=8 files=80
 else
-  fses=ext4 max_points=100 sample=70 cuts=4
+  fses=ext4 max_points=100 sample=70 cuts=4 files=120
 fi
 cat >"$out/params" <<EOF
 PC_BUILD=$build
@@ -46,7 +47,7 @@ PC_FSES="$fses"
 PC_MAX_POINTS=$max_points
 PC_SAMPLE=$sample
 PC_UNDO_CUTS=$cuts
-PC_FILES=${PC_FILES:-120}
+PC_FILES=${PC_FILES:-$files}
 PC_DISK_SIZE=320M
 PC_LOG_SIZE=1536M
 EOF

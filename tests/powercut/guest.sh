@@ -139,19 +139,22 @@ record() {
   echo "recorded $case_name: $(grep -c . "$work/manifest") files, run $((SECONDS - started)) s"
 }
 
-# What undo left in the folder, against what was there before the run: one
-# line per fault, led by its kind (lost, not back, doubled, temporary copy
-# left, in the trash, other file).
+# What undo left in the folder, against what was there before the run: for
+# each kind of fault (lost, not back, doubled, temporary copy left, in the
+# trash, the trash holds, other file), how many and the first.
 check_folder() {
   local journal_there=$1
   manifest >"$work/now"
-  local -A now=() was=() sums=() index_of=()
-  local sum path name index trashed
+  local -A now=() was=() sums=() astray=() index_of=() count=() first=()
+  local sum path name index trashed kind
   while read -r sum path; do now[$path]=$sum; done <"$work/now"
   while read -r sum path; do was[$path]=$sum; sums[$sum]=1; done <"$work/manifest"
   while IFS=$'\t' read -r name index _; do index_of[$name]=$index; done <"$work/plan"
   trashed=$(find "$mnt/home/.local/share/Trash/files" "$mnt"/.Trash-*/files -mindepth 1 -maxdepth 1 2>/dev/null)
-  local faults=0
+  fault() {
+    count[$1]=$((${count[$1]:-0} + 1))
+    [ -n "${first[$1]:-}" ] || first[$1]=$2
+  }
   while read -r sum path; do
     [ "${now[$path]:-}" = "$sum" ] && continue
     name=${path#sort/}
@@ -162,26 +165,34 @@ check_folder() {
       unset "now[sort/${index_of[$name]}/$name]"
       continue
     fi
-    faults=$((faults + 1))
     if grep -q "^$sum " "$work/now"; then
-      echo "not back: $path"
+      fault "not back" "$path"
+      astray[$sum]=1
     elif [ -n "$trashed" ] && [ -n "$(find "$mnt/home/.local/share/Trash/files" "$mnt"/.Trash-*/files -maxdepth 1 \
-      -type f -name "${path##*/}*" 2>/dev/null)" ]; then
-      echo "in the trash: $path"
+      -name "${path##*/}*" 2>/dev/null)" ]; then
+      fault "in the trash" "$path"
     else
-      echo "lost: $path"
+      fault "lost" "$path"
     fi
   done <"$work/manifest"
   for path in "${!now[@]}"; do
     [ "${was[$path]:-}" = "${now[$path]}" ] && continue
-    faults=$((faults + 1))
     case ${path##*/} in
-      .zentabi-*) echo "temporary copy left: $path" ;;
-      *) if [ -n "${sums[${now[$path]}]:-}" ]; then echo "doubled: $path"; else echo "other file: $path"; fi ;;
+      .zentabi-*) fault "temporary copy left" "$path" ;;
+      *)
+        if [ -n "${astray[${now[$path]}]:-}" ]; then
+          continue  # the file not back, counted above
+        elif [ -n "${sums[${now[$path]}]:-}" ]; then
+          fault "doubled" "$path"
+        else
+          fault "other file" "$path"
+        fi
+        ;;
     esac
   done
-  [ -n "$trashed" ] && faults=$((faults + 1)) && echo "the trash holds: ${trashed//$'\n'/ }"
-  [ "$faults" = 0 ]
+  [ -n "$trashed" ] && fault "the trash holds" "${trashed%%$'\n'*}"
+  for kind in "${!count[@]}"; do echo "$kind: ${count[$kind]} (${first[$kind]})"; done
+  [ "${#count[@]}" = 0 ]
 }
 
 undo_and_check() {
@@ -190,7 +201,7 @@ undo_and_check() {
   zentabi_env "$zentabi" --undo --yes --no-log >"$work/undo.out" 2>&1
   local rc=$?
   if ! check_folder "$journal_there" >"$work/why"; then
-    echo "undo exit $rc, journal on disk: $journal_there; $(tr '\n' ' ' <"$work/why")"
+    echo "undo exit $rc, journal on disk: $journal_there; $(paste -s -d ';' "$work/why")"
     return 1
   fi
 }
