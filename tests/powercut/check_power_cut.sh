@@ -43,7 +43,7 @@ else
 fi
 cat >"$out/params" <<EOF
 PC_BUILD=$build
-PC_FSES="$fses"
+PC_FSES="${PC_FSES:-$fses}"
 PC_MAX_POINTS=$max_points
 PC_SAMPLE=$sample
 PC_UNDO_CUTS=$cuts
