@@ -37,9 +37,9 @@ mkdir -p "$out"
 "$here/make_initramfs.sh" "$version" "$out/initramfs.gz"
 # Past 64 files a copy then delete flushes more than once before its deletes.
 if [ "$form" = full ]; then
-  fses="ext4 xfs btrfs" max_points=0 sample=100 cuts=8 files=80
+  fses="ext4 xfs btrfs" max_points=0 sample=100 cuts=8 files=80 limit=14400
 else
-  fses=ext4 max_points=100 sample=70 cuts=4 files=120
+  fses=ext4 max_points=100 sample=70 cuts=4 files=120 limit=1800
 fi
 cat >"$out/params" <<EOF
 PC_BUILD=$build
@@ -62,7 +62,7 @@ fi
 echo "check-power-cut: $form form, $fses, kernel $version, ${accel%% *}"
 started=$(date +%s)
 # shellcheck disable=SC2086
-timeout "${PC_TIMEOUT:-3600}" qemu-system-x86_64 $accel -m 3072 -smp 2 -nodefaults -no-reboot \
+timeout "${PC_TIMEOUT:-$limit}" qemu-system-x86_64 $accel -m 3072 -smp 2 -nodefaults -no-reboot \
   -display none -serial stdio \
   -kernel "$kernel" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1 PC_OUT=$out PC_SCRIPT=$out/guest.sh" \
