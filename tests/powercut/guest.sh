@@ -105,6 +105,10 @@ flusher() {
 
 record() {
   local fs=$1 method=$2
+  # Whatever a case that failed half-way left: every device here is ours.
+  umount "$mnt" 2>/dev/null
+  dmsetup remove_all 2>/dev/null
+  losetup -D
   rm -f "$work"/*.img "$work/stop-flusher"
   truncate -s "$PC_DISK_SIZE" "$work/disk.img"
   truncate -s "$PC_LOG_SIZE" "$work/log.img"
@@ -140,15 +144,16 @@ record() {
 }
 
 # What undo left in the folder, against what was there before the run: for
-# each kind of fault (lost, not back, doubled, temporary copy left, in the
-# trash, the trash holds, other file), how many and the first.
+# each kind of fault (lost, not back, doubled, one file under two names,
+# temporary copy left, in the trash, the trash holds, other file), how many
+# and the first.
 check_folder() {
   local journal_there=$1
   manifest >"$work/now"
   local -A now=() was=() sums=() astray=() index_of=() count=() first=()
   local sum path name index trashed kind
   while read -r sum path; do now[$path]=$sum; done <"$work/now"
-  while read -r sum path; do was[$path]=$sum; sums[$sum]=1; done <"$work/manifest"
+  while read -r sum path; do was[$path]=$sum; sums[$sum]=$path; done <"$work/manifest"
   while IFS=$'\t' read -r name index _; do index_of[$name]=$index; done <"$work/plan"
   trashed=$(find "$mnt/home/.local/share/Trash/files" "$mnt"/.Trash-*/files -mindepth 1 -maxdepth 1 2>/dev/null)
   fault() {
@@ -183,7 +188,13 @@ check_folder() {
         if [ -n "${astray[${now[$path]}]:-}" ]; then
           continue  # the file not back, counted above
         elif [ -n "${sums[${now[$path]}]:-}" ]; then
-          fault "doubled" "$path"
+          # The same file under its old name too (a link a rename left) is
+          # not a copy.
+          if [ "$(stat -c %d:%i "$mnt/$path")" = "$(stat -c %d:%i "$mnt/${sums[${now[$path]}]}" 2>/dev/null)" ]; then
+            fault "one file under two names" "$path"
+          else
+            fault "doubled" "$path"
+          fi
         else
           fault "other file" "$path"
         fi
@@ -281,7 +292,7 @@ replay_case() {
     "$((SECONDS - started)) s"
   failures=$((failures + failed))
   local kind points
-  for kind in "lost" "not back" "doubled" "temporary copy left" "in the trash" "the trash holds" "other file"; do
+  for kind in "lost" "not back" "doubled" "one file under two names" "temporary copy left" "in the trash" "the trash holds" "other file"; do
     points=$(grep "^FAIL $case_name entry" "$out/results" | grep -c -- "$kind:")
     [ "$points" = 0 ] || report "$case_name: $kind at $points crash points"
   done
