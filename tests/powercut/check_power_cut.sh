@@ -55,11 +55,11 @@ cp "$here/guest.sh" "$out/guest.sh"
 
 # KVM where the processor offers it to this machine; a /dev/kvm without
 # vmx or svm (a guest without nested virtualisation) hangs, so TCG there.
-accel="-accel tcg,thread=multi"
+accel="-accel tcg,thread=multi" by=TCG
 if [ -w /dev/kvm ] && grep -qw -e vmx -e svm /proc/cpuinfo; then
-  accel="-enable-kvm -cpu host"
+  accel="-enable-kvm -cpu host" by=KVM
 fi
-echo "check-power-cut: $form form, $fses, kernel $version, ${accel%% *}"
+echo "check-power-cut: $form form, ${PC_FSES:-$fses}, kernel $version, $by"
 started=$(date +%s)
 # shellcheck disable=SC2086
 timeout "${PC_TIMEOUT:-$limit}" qemu-system-x86_64 $accel -m 3072 -smp 2 -nodefaults -no-reboot \
