@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zentabi {
 
@@ -61,11 +62,40 @@ bool Takes(Action mode, std::string_view option) {
   if (option == "--copy-then-delete") return mode == Action::kList || mode == Action::kRun;
   if (option == "--no-log" || option == "--yes") return mode == Action::kRun || mode == Action::kUndo;
   if (option == "--give-up") return mode == Action::kUndo;
-  if (option.starts_with("--index=")) return mode == Action::kList || mode == Action::kRun;
+  if (option.starts_with("--index=") || option.starts_with("--on-clash=") || option.starts_with("--plan="))
+    return mode == Action::kList || mode == Action::kRun;
+  if (option == "--exclude" || option == "--only") return mode == Action::kList || mode == Action::kRun;
   return false;
 }
 
 constexpr std::string_view kIndexOption = "--index";
+constexpr std::string_view kClashOption = "--on-clash";
+constexpr std::string_view kPlanOption = "--plan";
+
+// The words of --on-clash, as a script writes them.
+bool ClashFromWord(std::string_view word, ClashChoice& choice) {
+  if (word == "skip") {
+    choice = ClashChoice::kLeave;
+  } else if (word == "both") {
+    choice = ClashChoice::kKeepBoth;
+  } else if (word == "replace") {
+    choice = ClashChoice::kReplace;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "--exclude" or "--only", bare or with "=PATTERN"; empty for any other.
+std::string_view PatternOption(std::string_view argument) {
+  for (const std::string_view option : {std::string_view("--exclude"), std::string_view("--only")}) {
+    if (argument == option ||
+        (argument.starts_with(option) && argument.substr(option.size()).starts_with('='))) {
+      return option;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -74,6 +104,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
   std::vector<std::string_view> folders;
   std::vector<std::string_view> modifiers;
   std::string indexGiven;  // the last --index, as "--index=WORD"
+  std::string clashGiven;  // the last --on-clash, as "--on-clash=WORD"
+  std::string planGiven;   // the last --plan, as "--plan=FILE"
+  std::vector<std::pair<std::string_view, std::string>> patterns;  // each --exclude, --only and its pattern
   Action mode = Action::kOpen;
   bool optionsEnded = false;
   for (size_t at = 0; at < arguments.size(); ++at) {
@@ -107,6 +140,29 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
         } else {
           indexGiven = argument;
         }
+      } else if (const std::string_view option = PatternOption(argument); !option.empty()) {
+        // As --index: "--exclude=PATTERN" or "--exclude PATTERN".
+        if (argument == option) {
+          if (at + 1 == arguments.size()) return UsageError(std::string(option) + " needs a pattern", mode);
+          patterns.emplace_back(option, std::string(arguments[++at]));
+        } else {
+          patterns.emplace_back(option, std::string(argument.substr(option.size() + 1)));
+        }
+        modifiers.push_back(option);
+      } else if (argument == kClashOption || argument.starts_with("--on-clash=")) {
+        if (argument == kClashOption) {
+          if (at + 1 == arguments.size()) return UsageError("--on-clash needs skip, both or replace", mode);
+          clashGiven = "--on-clash=" + std::string(arguments[++at]);
+        } else {
+          clashGiven = argument;
+        }
+      } else if (argument == kPlanOption || argument.starts_with("--plan=")) {
+        if (argument == kPlanOption) {
+          if (at + 1 == arguments.size()) return UsageError("--plan needs a file", mode);
+          planGiven = "--plan=" + std::string(arguments[++at]);
+        } else {
+          planGiven = argument;
+        }
       } else {
         return UsageError("unknown option '" + std::string(argument) + "'", mode);
       }
@@ -123,9 +179,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
       return UsageError("--index takes char, row or kana, not '" + std::string(word) + "'", mode);
     }
   }
+  if (!clashGiven.empty()) {
+    modifiers.push_back(clashGiven);
+    const std::string_view word = std::string_view(clashGiven).substr(kClashOption.size() + 1);
+    if (Takes(mode, clashGiven) && !ClashFromWord(word, line.onClash)) {
+      return UsageError("--on-clash takes skip, both or replace, not '" + std::string(word) + "'", mode);
+    }
+  }
+  if (!planGiven.empty()) {
+    modifiers.push_back(planGiven);
+    line.planFile = planGiven.substr(kPlanOption.size() + 1);
+    if (Takes(mode, planGiven) && line.planFile.empty()) return UsageError("--plan needs a file", mode);
+  }
   for (std::string_view modifier : modifiers) {
     if (!Takes(mode, modifier)) {
       if (modifier.starts_with("--index=")) modifier = kIndexOption;
+      if (modifier.starts_with("--on-clash=")) modifier = kClashOption;
+      if (modifier.starts_with("--plan=")) modifier = kPlanOption;
       if (mode == Action::kOpen) return UsageError("unknown option '" + std::string(modifier) + "'");
       return UsageError(std::string(modifier) + " does not go with " + ModeOption(mode), mode);
     }
@@ -134,6 +204,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
     line.noLog |= modifier == "--no-log";
     line.yes |= modifier == "--yes";
     line.giveUp |= modifier == "--give-up";
+  }
+  for (const auto& [option, pattern] : patterns) {
+    // A name holds no "/": such a pattern would leave nothing out, silently.
+    if (pattern.empty() || pattern.find('/') != std::string::npos) {
+      return UsageError(std::string(option) + " takes a pattern of a file name, not '" + pattern + "'", mode);
+    }
+    (option == "--only" ? line.only : line.excluded).push_back(pattern);
   }
   if (mode == Action::kUndo) {
     // Undo takes back the newest run, wherever it was.
@@ -159,10 +236,18 @@ std::string HelpText(std::string_view programName) {
          " [FOLDER]\n"
          "  or:  " +
          name +
-         " --list [--copy-then-delete] [--index=STYLE] [-z] FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--index=STYLE] [--no-log] [--yes] FOLDER\n"
+         " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] "
+         "[--yes]\n"
+         "             FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [-z] FOLDER\n"
+         "  or:  " +
+         name +
+         " --run [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
+         "            [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"
@@ -178,6 +263,10 @@ std::string HelpText(std::string_view programName) {
          "kana (か). In row and kana, Latin letters and digits go by their ASCII\n"
          "capital or digit (Ａｐｐｌｅ.txt into A), and --list adds each name's\n"
          "reading as a fourth field.\n"
+         "--exclude=PATTERN leaves out the files whose names match the shell pattern\n"
+         "(*, ?, [...]; a leading dot is matched as any byte): they are not moved\n"
+         "and --list marks them excluded. With --only=PATTERN only the files whose\n"
+         "names match go. Both can be given more than once; --exclude wins.\n"
          "\n"
          "  --list FOLDER       print the plan, one file a line: name, subfolder, mark\n"
          "  -z                  with --list, raw names, each field ending in NUL\n"
@@ -186,6 +275,10 @@ std::string HelpText(std::string_view programName) {
          "  --give-up           with --undo, give up a run whose folder is away, for good\n"
          "  --copy-then-delete  copy each file, then delete the original\n"
          "  --index=STYLE       with --list or --run, name subfolders by char, row or kana\n"
+         "  --exclude=PATTERN   with --list or --run, leave out the files it matches\n"
+         "  --only=PATTERN      with --list or --run, leave out the files it does not\n"
+         "  --on-clash=WHAT     on a taken name: skip, both ('name (2).ext') or replace\n"
+         "  --plan FILE         the rows of FILE, as --list -z writes them\n"
          "  --no-log            write no run log\n"
          "  --yes               ask nothing; needed where no terminal can be asked\n"
          "  --help              display this help and exit\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "naming/IndexStyle.h"
+#include "plan/RowChoice.h"
 
 namespace zentabi {
 
@@ -30,6 +31,16 @@ struct CommandLine {
   bool giveUp = false;          // --give-up: kUndo gives up the newest run when its folder is away
   // --index=char|row|kana (or --index WORD): how kList and kRun name the index folders.
   IndexStyle indexStyle = kDefaultIndexStyle;
+  // --exclude PATTERN, --only PATTERN (repeatable): kList and kRun leave out
+  // the files whose names these shell patterns say, in the order given.
+  std::vector<std::string> excluded = {};
+  std::vector<std::string> only = {};
+  // --on-clash=skip|both|replace (or --on-clash WORD): what kList's marks
+  // and kRun do with every row whose name is taken in its index folder.
+  ClashChoice onClash = ClashChoice::kMethodDefault;
+  // --plan FILE: kList and kRun take their rows from FILE, as --list -z
+  // writes them; empty when not given.
+  std::string planFile = {};
 };
 
 // arguments excludes the program name. workingDirectory makes a relative

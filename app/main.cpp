@@ -42,6 +42,10 @@ int RunWithoutWindow(const zentabi::CommandLine& commandLine, const std::string&
   request.yes = commandLine.yes;
   request.giveUp = commandLine.giveUp;
   request.indexStyle = commandLine.indexStyle;
+  request.patterns.excluded = commandLine.excluded;
+  request.patterns.only = commandLine.only;
+  request.onClash = commandLine.onClash;
+  request.planFile = commandLine.planFile;
   zentabi::cli::Console console(stdout, stderr, zentabi::ActiveCodePage());
   const zentabi::FileServices services;
   std::atomic<int16_t> abort{0};

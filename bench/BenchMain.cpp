@@ -4,7 +4,8 @@
 // ZENTABI_BENCH_ONLY=scan, run, undo, copy (or engine for these), program,
 // memory, cli (the command line's) or reading (the reading index styles', on
 // Japanese names) measures that group alone (window-scan: the program's scan rows;
-// window-reads: the picker's and the drag's looks at the disk; reading-window:
+// window-reads: the picker's and the drag's looks at the disk; leave-out: the
+// window's check boxes turned at once over all rows; reading-window:
 // the reading styles' window rows alone, its scan and fill and its memory);
 // ZENTABI_BENCH_VERBOSE=1 prints every sample.
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "BenchSupport.h"
 #include "CommandLineFigures.h"
 #include "EngineFigures.h"
+#include "LeaveOutFigures.h"
 #include "MainWindowDriver.h"
 #include "MemoryFigures.h"
 #include "ProgramFigures.h"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     if (Wanted("run", "engine")) {
       Progress("engine run");
       AddRunFigures(table, sizes);
+      AddLeftOutRunFigures(table, sizes.back());
     }
     if (Wanted("undo", "engine")) {
       Progress("engine undo");
@@ -96,9 +99,10 @@ int main(int argc, char** argv) {
       AddCommandLineFigures(table, programSize);
       if (full) AddCommandLineFigures(table, kMillion);
     }
+    const bool leaveOut = Wanted("program", "leave-out");
     const bool windowScan = Wanted("program", "window-scan");
     const bool windowReads = Wanted("program", "window-reads");
-    if (windowScan || windowReads || readingWindow) {
+    if (windowScan || windowReads || readingWindow || leaveOut) {
       UseOffscreenPlatform();
       QApplication application(argc, argv);
       if (windowScan) {
@@ -106,6 +110,11 @@ int main(int argc, char** argv) {
         AddProgramScanFigures(table, programSize, 7, 2.0);
         if (full) AddProgramScanFigures(table, kMillion, 3, 1.5);
         AddSlowFileSystemFigures(table, quick ? 2000 : 20000);
+      }
+      if (leaveOut) {
+        // The machine's own gaps beside the stalls, where the scan's rows did not give them.
+        if (!windowScan) AddIdleStallFigures(table);
+        AddLeaveOutWindowFigures(table, full ? kMillion : programSize);
       }
       if (windowReads) {
         AddPickerFigures(table, programSize, 5);

@@ -62,11 +62,21 @@ class VectorPlanList : public PlanList {
     out = m_identities[static_cast<size_t>(row)];
     return out.inode != 0;
   }
+  RowChoice ReadChoice(int32_t row) override {
+    RowChoice choice;
+    choice.leftOut = m_leaveOutEvery > 0 && row % m_leaveOutEvery == 0;
+    return choice;
+  }
+  // One row in every n left out from here on (0: none), as a user's boxes.
+  void LeaveOutEvery(int n) { m_leaveOutEvery = n; }
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   size_t FlaggedRows() const { return m_flags.size(); }
-  Moves AsMoves() const {
+  // The rows that go.
+  Moves AsMoves() {
     Moves moves;
-    for (const auto& row : m_rows) moves.emplace_back(row[0], row[1]);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+      if (!ReadChoice(static_cast<int32_t>(row)).leftOut) moves.emplace_back(m_rows[row][0], m_rows[row][1]);
+    }
     return moves;
   }
 
@@ -74,6 +84,7 @@ class VectorPlanList : public PlanList {
   std::vector<std::array<std::string, 4>> m_rows;
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<FileIdentity> m_identities;
+  int m_leaveOutEvery = 0;
 };
 
 class QuietProgressView : public ProgressView {
@@ -168,13 +179,13 @@ void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, doub
                             std::to_string(heldCount) + " files";
   struct {
     const char* how;
-    LookInside look;
+    IndexLookup look;
     double target;
   } ways[] = {
-      {"", LookInside::kCheaper, target},
+      {"", IndexLookup::kChooseByCost, target},
       // The two ways of looking inside, forced, show what the choice saves.
-      {" (listing each folder)", LookInside::kList, 0},
-      {" (a look per file)", LookInside::kLookEach, 0},
+      {" (listing each folder)", IndexLookup::kListFolder, 0},
+      {" (a look per file)", IndexLookup::kLookPerRow, 0},
   };
   for (const auto& way : ways) {
     Pair pair = MeasurePair(
@@ -212,7 +223,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
                              const std::vector<RunFloorCall>& floors,
                              std::vector<double>* beforeFirstRow = nullptr,
                              FileSystem& fs = PosixFileSystem(), const std::string& root = std::string(),
-                             const std::vector<std::string>* names = nullptr) {
+                             const std::vector<std::string>* names = nullptr, int leaveOutEvery = 0) {
   FileServices services(fs);
   const CodePage& codePage = ActiveCodePage();
   std::unique_ptr<ScratchFolder> folder;
@@ -232,8 +243,9 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
         } else {
           folder->Fill(count, fileSize);
         }
-        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), LookInside::kCheaper,
+        ScanFolder(folder->FolderText(), list, services, codePage, std::string(), IndexLookup::kChooseByCost,
                    nullptr, nullptr, options.indexStyle);
+        list.LeaveOutEvery(leaveOutEvery);
         ::sync();
       },
       [&] {
@@ -256,7 +268,7 @@ std::vector<Pair> MeasureRun(int repeats, int count, size_t fileSize, const Opti
 void AddRunFigures(Table& table, const std::vector<int>& sizes) {
   for (int size : sizes) {
     std::vector<double> planShares;
-    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, 1, 0},
+    const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, true, false},
                                                {RunFloor, JournaledRunFloor}, &planShares);
     // Against the bare loop, judged at the largest size only, where the fixed
     // costs of a run (the journal's header and flushes) weigh least.
@@ -267,6 +279,16 @@ void AddRunFigures(Table& table, const std::vector<int>& sizes) {
         Label("engine run: the journal begun and its plan written and flushed, share (median),", size),
         Median(planShares), "%", Table::Limit::kAtMost, size >= 100000 ? 5 : 0);
   }
+}
+
+void AddLeftOutRunFigures(Table& table, int size) {
+  const std::string label =
+      Label("engine run, a row in ten left out, against the journaled floor of the rest,", size);
+  Progress(label);
+  const std::vector<Pair> pairs =
+      MeasureRun(Repeats(size), size, 0, Options{kMoveDirectly, true, false}, {JournaledRunFloor}, nullptr,
+                 PosixFileSystem(), std::string(), nullptr, 10);
+  table.Add(label, pairs[0], 1e3, "ms", 1.1);
 }
 
 void AddReadingRunFigures(Table& table, int size) {
@@ -281,14 +303,14 @@ void AddReadingRunFigures(Table& table, int size) {
         std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(names.size(), 500)));
     VectorPlanList list;
     ScanFolder(probe.FolderText(), list, FileServices(), ActiveCodePage(), std::string(),
-               LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow);
+               IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow);
     const std::string row = ActiveCodePage().FromUtf8("か行");
     bool byReading = false;
     for (int32_t i = 0; i < list.Count() && !byReading; ++i)
       byReading = list.ReadCell(i, kColumnIndexFolder) == row;
     if (!byReading) throw std::runtime_error("the scan in row style names no folder by reading");
   }
-  Options options{kMoveDirectly, 1, 0};
+  Options options{kMoveDirectly, true, false};
   options.indexStyle = IndexStyle::kSyllabaryRow;
   const std::vector<Pair> pairs = MeasureRun(Repeats(size), size, 0, options, {JournaledRunFloor}, nullptr,
                                              PosixFileSystem(), std::string(), &names);
@@ -313,7 +335,7 @@ void AddUndoFigures(Table& table, int count) {
         ScanFolder(folder->FolderText(), list, services, codePage);
         moves = list.AsMoves();
         QuietProgressView view;
-        const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, 0, 0});
+        const SortRunInput input = RunInput(*folder, *logFolder, list, Options{kMoveDirectly, false, false});
         if (RunSort(input, list, view, services, codePage).moved != count)
           throw std::runtime_error("undo setup");
         // What the menu reads at start-up and after every run.
@@ -328,12 +350,12 @@ void AddUndoFigures(Table& table, int count) {
       [&] {
         QuietProgressView view;
         JournalContents journal;
-        int error = 0;
+        Status error;
         // As the window and the command line do once claimed: checked, then read whole.
         if (CheckJournal(services, candidate.path, error) != JournalProblem::kNone ||
             ReadJournal(services, candidate.path, journal, error) != JournalProblem::kNone)
           throw std::runtime_error("undo journal");
-        UndoInput input{candidate.path, journal, Options{kMoveDirectly, 0, 0}, "", nullptr};
+        UndoInput input{candidate.path, journal, Options{kMoveDirectly, false, false}, "", nullptr};
         VectorPlanList rows;
         ListUndoRows(journal, rows);
         const UndoOutcome outcome = RunUndo(input, JournalStore(services, logFolder->Path() + "/runs"), rows,
@@ -351,7 +373,7 @@ void AddUndoFigures(Table& table, int count) {
 }
 
 void AddCopyFigures(Table& table, int count, size_t fileSize) {
-  const Pair pair = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0},
+  const Pair pair = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false},
                                {[](const std::string& folder, const Moves& moves, const std::string&) {
                                  CopyFloor(folder, moves);
                                }})
@@ -375,8 +397,8 @@ void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
     ReadWriteCopyFloor(folder, moves);
   };
   // Sharing is a matter of the file system: ours must beat any copy of the bytes.
-  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr,
-                                  PosixFileSystem(), xfs.Path())
+  const Pair sharing = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false}, {floor},
+                                  nullptr, PosixFileSystem(), xfs.Path())
                            .front();
   table.Add(shared, sharing, 1e3, "ms", 0.5);
   // With FICLONE and the kernel's copy (which shares too, here) turned off,
@@ -385,9 +407,9 @@ void AddSharedCopyFigures(Table& table, int count, size_t fileSize) {
   const auto always = [](const std::string&) { return true; };
   noSharing.FailWhere(FsCall::kCloneFile, always, EOPNOTSUPP);
   noSharing.FailWhere(FsCall::kCopyFileRange, always, EXDEV);
-  const Pair copying =
-      MeasureRun(5, count, fileSize, Options{kCopyThenDelete, 0, 0}, {floor}, nullptr, noSharing, xfs.Path())
-          .front();
+  const Pair copying = MeasureRun(5, count, fileSize, Options{kCopyThenDelete, false, false}, {floor},
+                                  nullptr, noSharing, xfs.Path())
+                           .front();
   table.Add(unshared, copying, 1e3, "ms", 1.3);
 }
 
@@ -415,7 +437,7 @@ void AddCopyAbortFigures(Table& table, size_t fileSize) {
     ScanFolder(folder.FolderText(), list, services, codePage);
     ::sync();
     std::atomic<int16_t> abort{0};
-    SortRunInput input = RunInput(folder, logFolder, list, Options{kCopyThenDelete, 1, 0});
+    SortRunInput input = RunInput(folder, logFolder, list, Options{kCopyThenDelete, true, false});
     input.abort = &abort;
     using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> abortAt{0};

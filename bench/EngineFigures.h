@@ -12,6 +12,9 @@ void AddScanFigures(Table& table, const std::vector<int>& sizes);
 // into the folders forced, for information.
 void AddScanIntoIndexFoldersFigures(Table& table, int count, int heldCount, double target);
 void AddRunFigures(Table& table, const std::vector<int>& sizes);
+// A run of size files with one row in ten left out, against the journaled
+// floor of the rows it moves.
+void AddLeftOutRunFigures(Table& table, int size);
 // A run of size Japanese names, moved directly into index folders named in
 // row style, against the journaled floor with the same moves.
 void AddReadingRunFigures(Table& table, int size);

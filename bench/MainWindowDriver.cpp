@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "DisplayCodePage.h"
+#include "ListRowModel.h"
 #include "MessageBox.h"
 #include "Resource.h"
 #include "SharedState.h"
@@ -58,6 +59,16 @@ MainWindowDriver::~MainWindowDriver() {
 void MainWindowDriver::ShowFolder(const std::string& folderText) {
   m_window->SetDlgItemText(IDC_FOLDER_EDIT, QString::fromStdString(ActiveCodePage().ToUtf8(folderText)));
   WaitUntilShown();
+}
+
+void MainWindowDriver::RoomForChoices() {
+  auto* view = qobject_cast<QTableView*>(m_window->ControlWidget(IDC_FILE_LIST));
+  auto* model = qobject_cast<kit::ListRowModel*>(view->model());
+  if (model == nullptr) throw std::runtime_error("the file list has no row model");
+  // Past the list control's own columns: its next fill would fail.
+  model->InsertColumn(model->columnCount(), QStringLiteral("同名のとき"));
+  m_checks.assign(static_cast<size_t>(model->rowCount()), true);
+  view->viewport()->repaint();
 }
 
 void MainWindowDriver::TypeFolder(const std::string& folderText) {

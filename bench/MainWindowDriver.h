@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CSorterDlg.h"
 #include "Floors.h"
@@ -46,6 +47,10 @@ class MainWindowDriver {
   // Sets the folder text as typing it would, and returns once the list
   // shows every row the scan listed (the view laid out and painted).
   void ShowFolder(const std::string& folderText);
+  // Until the window keeps a check box per row and a clash column, their
+  // room is held here: one more column in the list's store, every cell
+  // empty, and a bit per row, set. The list then takes no other folder.
+  void RoomForChoices();
   // A folder text without "/": the list is emptied, as a keystroke would.
   void ClearList();
   // Sets the folder text and returns at once, the scan under way.
@@ -73,6 +78,7 @@ class MainWindowDriver {
   void WaitUntilShown();
 
   std::unique_ptr<WatchedSorterDlg> m_window;
+  std::vector<bool> m_checks;
 };
 
 }  // namespace zentabi::bench

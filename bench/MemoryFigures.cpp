@@ -90,6 +90,8 @@ int RunMemoryChild(int argc, char** argv) {
   if (argc > 3) {
     driver.RunFromStart(argv[3]);
     driver.UndoFromMenu();
+  } else {
+    driver.RoomForChoices();
   }
   // Read while the window still holds the rows.
   std::printf("rows %ld peak-kib %ld\n", static_cast<long>(driver.ShownRows()), PeakResidentKib());

@@ -71,21 +71,28 @@ struct ListedFolder {
 
 void AddProgramScanFigures(Table& table, int size, int repeats, double target) {
   Progress(Label("program scan and list fill,", size));
-  MainWindowDriver driver;
+  auto driver = std::make_unique<MainWindowDriver>();
   ScratchFolder folder("program-scan");
   folder.Fill(size);
   double longestGapMs = 0, longestBusyMs = 0;
+  int32_t shown = 0;
   Pair pair = MeasurePair(
-      repeats, [&] { driver.ClearList(); },
+      repeats,
+      [&] {
+        // A new window each time: the room for the row choices stays in the list.
+        driver.reset();
+        driver = std::make_unique<MainWindowDriver>();
+      },
       [&] {
         UiStallSampler sampler;
-        driver.ShowFolder(folder.FolderText());
+        driver->ShowFolder(folder.FolderText());
+        driver->RoomForChoices();
         longestGapMs = std::max(longestGapMs, sampler.LongestGapMs());
         longestBusyMs = std::max(longestBusyMs, sampler.LongestBusyMs());
+        shown = driver->ShownRows();
       },
       [&] { ScanFloor(folder.Path()); }, [] {});
-  driver.ShowFolder(folder.FolderText());
-  Check(g_nFileCount == size && driver.ShownRows() == size, "the list shows every row");
+  Check(g_nFileCount == size && shown == size, "the list shows every row");
   table.Add(Label("program scan and list fill,", size), pair, 1e3, "ms", target);
   table.AddValue(Label("program scan: longest UI stall, 10 ms samples (worst),", size), longestGapMs, "ms",
                  Table::Limit::kAtMost, 50);

@@ -24,6 +24,21 @@ inline constexpr const char kNothingToMove[] = "移動するファイルはあ�
 // The plan's count: the number goes between the two.
 inline constexpr const char kFilesBefore[] = "ファイル：";
 inline constexpr const char kCountAfter[] = " 件";
+// Beside the plan's marks (--on-clash=both): the count goes after it.
+inline constexpr const char kKeepsBoth[] = "名前に番号を付けて移動するファイル：";
+
+// --plan FILE: why the plan is refused, row by row, then the last line.
+inline constexpr const char kPlanUnreadable[] = "計画ファイルを読めません：";
+inline constexpr const char kPlanMalformed[] =
+    "計画ファイルの形式が --list -z の出力（名前・フォルダ・印の 3 つの欄、読みのある索引では 4 つ、"
+    "それぞれ NUL で終わる）と合いません。";
+inline constexpr const char kPlanNotAName[] = "一つのファイルの名前ではありません。";
+inline constexpr const char kPlanTwice[] = "計画ファイルに二度書かれています。";
+inline constexpr const char kPlanNotInFolder[] = "このフォルダにないファイルです。";
+inline constexpr const char kPlanRefused[] = "計画ファイルに誤りがあるため、何も移動しませんでした。";
+// The scan's files the plan leaves out: the count goes between the two.
+inline constexpr const char kPlanLeftOutBefore[] = "計画ファイルにないファイル ";
+inline constexpr const char kPlanLeftOutAfter[] = " 件は移動しません。";
 
 // The summary line's parts, each "words：N 件", joined by "、".
 inline constexpr const char kMoved[] = "移動したファイル：";

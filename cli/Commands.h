@@ -11,8 +11,10 @@
 #include <string>
 
 #include "Console.h"
+#include "NamePatterns.h"
 #include "files/FileServices.h"
 #include "naming/IndexStyle.h"
+#include "plan/RowChoice.h"
 
 namespace zentabi::cli {
 
@@ -26,6 +28,12 @@ struct CommandRequest {
   bool giveUp = false;  // --undo: give up the newest run, refused for its folder away
   // --list, --run: how the index folders are named.
   IndexStyle indexStyle = kDefaultIndexStyle;
+  // --list, --run: the files left out.
+  NamePatterns patterns;
+  // --list, --run: what every row whose name is taken does.
+  ClashChoice onClash = ClashChoice::kMethodDefault;
+  // --list, --run: the plan file to take the rows from ("-": standard input); empty: none.
+  std::string planFile;
   std::FILE* answers = stdin;  // where a question's answer is read
 };
 

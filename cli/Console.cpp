@@ -21,13 +21,13 @@ void Console::ClearProgressLocked() {
   m_progressShown = false;
 }
 
-void Console::Say(std::string_view utf8) {
+void Console::PrintLines(std::string_view utf8) {
   const std::lock_guard lock(m_mutex);
   ClearProgressLocked();
   Write(m_codePage.FromUtf8(utf8) + '\n');
 }
 
-void Console::SayOfName(std::string_view name, std::string_view utf8) {
+void Console::PrintNameLine(std::string_view name, std::string_view utf8) {
   const std::lock_guard lock(m_mutex);
   ClearProgressLocked();
   Write(EscapedName(name) + ": " + m_codePage.FromUtf8(utf8) + '\n');

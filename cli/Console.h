@@ -1,8 +1,8 @@
-// Where the command line speaks: the plan on standard output, everything
-// else (counts, questions, progress, reasons, the summary) on standard
-// error, in the locale's code page (texts come in UTF-8), a name always as
-// one escaped terminal line. The progress line is redrawn in place on a
-// terminal and taken away before any other line is said. Any thread.
+// The command line's output: the plan goes to standard output, everything
+// else (counts, questions, progress, reasons, the summary) to standard
+// error, converted from UTF-8 to the locale's code page; a file name is
+// always printed as one escaped line. On a terminal the progress line is
+// redrawn in place, and erased before any other line is printed. Any thread.
 #pragma once
 
 #include <cstdio>
@@ -22,14 +22,16 @@ class Console {
   const CodePage& Page() const { return m_codePage; }
   bool ErrorIsTerminal() const { return m_errorIsTerminal; }
 
-  // Lines of UTF-8 text, each ending in a newline.
-  void Say(std::string_view utf8);
-  // A name as one line shows it (bytes in the code page), ": ", then words.
-  void SayOfName(std::string_view name, std::string_view utf8);
-  // Text left open for an answer on the same line.
+  // Prints UTF-8 text, which may hold several lines, and ends it with a
+  // newline.
+  void PrintLines(std::string_view utf8);
+  // Prints one line: the name escaped (its bytes in the code page), ": ",
+  // then the UTF-8 text.
+  void PrintNameLine(std::string_view name, std::string_view utf8);
+  // Prints text without a newline, so the answer is typed on the same line.
   void Ask(std::string_view utf8);
-  // The progress line, drawn over the last one; nothing where standard
-  // error is no terminal.
+  // Draws the progress line over the previous one; does nothing when
+  // standard error is not a terminal.
   void DrawProgress(std::string_view utf8);
   void ClearProgress();
 

@@ -26,18 +26,28 @@ std::string_view MarkWord(PlanOutcome outcome) {
       return "replaces";
     case PlanOutcome::kMovesFolder:
       return "folder";
+    case PlanOutcome::kKeepsBoth:
+    case PlanOutcome::kStays:
     case PlanOutcome::kNone:
       break;
   }
   return {};
 }
 
-// The outcome's word, then "hidden" for a file named with a leading "." that
-// goes: "replaces,hidden".
-std::string MarkWords(PlanFlags flags, int32_t method) {
-  const PlanOutcome outcome = OutcomeOf(PlanMark{flags, (flags & kPlanEntryIsLink) != 0}, method);
+void AddWord(std::string& words, std::string_view word) {
+  if (!words.empty()) words += ',';
+  words += word;
+}
+
+// The outcome's word under the clash choice, "keeps-both" for a file that
+// goes in beside one of its name, then "hidden" for a file named with a
+// leading "." that goes: "replaces,hidden".
+std::string MarkWords(PlanFlags flags, MoveMethod method, ClashChoice clash) {
+  bool keepsBoth = false;
+  const PlanOutcome outcome = OutcomeUnder(flags, method, clash, keepsBoth);
   std::string words(MarkWord(outcome));
-  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) words += words.empty() ? "hidden" : ",hidden";
+  if (keepsBoth) AddWord(words, "keeps-both");
+  if ((flags & kPlanDotName) && outcome != PlanOutcome::kFails) AddWord(words, "hidden");
   return words;
 }
 
@@ -99,7 +109,7 @@ class PlanWriter {
 int ListFolder(const CommandRequest& request, Console& console, const FileServices& services) {
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
-  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const MoveMethod method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
 
   const bool readings = IsReadingStyle(request.indexStyle);
   PlanWriter writer(console.Out());
@@ -108,15 +118,19 @@ int ListFolder(const CommandRequest& request, Console& console, const FileServic
   for (int32_t row = 0; row < plan.rows.Count(); ++row) {
     std::string mark;
     if (nextFlagged != flagged.end() && nextFlagged->first == row) {
-      mark = MarkWords(nextFlagged->second, method);
+      mark = MarkWords(nextFlagged->second, method, plan.rows.Clash());
       ++nextFlagged;
     }
+    // What it would have met does not matter: it does not go.
+    if (plan.rows.LeftOut(row)) mark = kExcludedWord;
+    // A plan file's row whose file changed since it was written.
+    if (row >= plan.count) mark = "fails";
     const std::string_view reading = plan.rows.Reading(row);
     writer.Row(plan.rows.Name(row), plan.rows.IndexFolder(row), mark, readings ? &reading : nullptr,
                request.nulSeparated);
   }
   const bool written = writer.Finish();
-  console.Say(PlanSummary(plan, CountOutcomes(plan, method)));
+  console.PrintLines(PlanSummary(plan, CountOutcomes(plan, method)));
   return written ? kExitDone : kExitSomeStayed;
 }
 

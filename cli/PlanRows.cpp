@@ -23,6 +23,8 @@ void PlanRows::RemoveAllRows() {
   m_identities.clear();
   m_flags.clear();
   m_failed.clear();
+  m_leftOut.clear();
+  m_leftOutCount = 0;
 }
 
 void PlanRows::ExpectRows(int32_t count) {
@@ -123,9 +125,25 @@ void PlanRows::SetKeptAside(int32_t row, const std::string& text, const std::str
   (void)keptAside;
 }
 
+RowChoice PlanRows::ReadChoice(int32_t row) {
+  RowChoice choice;
+  choice.leftOut = LeftOut(row);
+  choice.clash = m_clash;
+  return choice;
+}
+
 void PlanRows::SetFailure(int32_t row, const std::string& text, RowFailure failure) {
   (void)text;
   m_failed.emplace_back(row, failure);
+}
+
+void PlanRows::LeaveOut(int32_t row) {
+  const size_t at = static_cast<size_t>(row);
+  if (at >= m_rows.size()) throw std::out_of_range("no such row");
+  if (m_leftOut.size() < m_rows.size()) m_leftOut.resize(m_rows.size(), false);
+  if (m_leftOut[at]) return;
+  m_leftOut[at] = true;
+  ++m_leftOutCount;
 }
 
 }  // namespace zentabi::cli

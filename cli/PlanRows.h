@@ -17,6 +17,9 @@
 
 namespace zentabi::cli {
 
+// The mark --list gives a row left out; a plan file that keeps it keeps the row out.
+inline constexpr std::string_view kExcludedWord = "excluded";
+
 class PlanRows : public PlanList {
  public:
   void RemoveAllRows() override;
@@ -33,6 +36,17 @@ class PlanRows : public PlanList {
   bool ReadIdentity(int32_t row, FileIdentity& out) override;
   void SetKeptAside(int32_t row, const std::string& text, const std::string& keptAside) override;
   void SetFailure(int32_t row, const std::string& text, RowFailure failure) override;
+  RowChoice ReadChoice(int32_t row) override;
+
+  // The row will not go: --exclude or --only said so.
+  void LeaveOut(int32_t row);
+  bool LeftOut(int32_t row) const {
+    return static_cast<size_t>(row) < m_leftOut.size() && m_leftOut[static_cast<size_t>(row)];
+  }
+  int32_t LeftOutCount() const { return m_leftOutCount; }
+  // What every row does where its name is taken (--on-clash).
+  void ChooseClash(ClashChoice clash) { m_clash = clash; }
+  ClashChoice Clash() const { return m_clash; }
 
   int32_t Count() const { return static_cast<int32_t>(m_rows.size()); }
   std::string_view Name(int32_t row) const;
@@ -60,6 +74,9 @@ class PlanRows : public PlanList {
   LargeVector<ScanIdentity> m_identities;  // by row, once one was set
   std::vector<std::pair<int32_t, PlanFlags>> m_flags;
   std::vector<std::pair<int32_t, RowFailure>> m_failed;
+  std::vector<bool> m_leftOut;  // by row; empty while none is left out
+  int32_t m_leftOutCount = 0;
+  ClashChoice m_clash = ClashChoice::kMethodDefault;
 };
 
 }  // namespace zentabi::cli

@@ -32,7 +32,7 @@ class ProgressLine : public ProgressView {
 
   void SetCurrentFile(const std::string& name) override { (void)name; }
   void SetBarPosition(int32_t position) override { m_done.store(position, std::memory_order_relaxed); }
-  void ShowMessage(const std::string& text) override { m_console.Say(text); }
+  void ShowMessage(const std::string& text) override { m_console.PrintLines(text); }
   void ShowNotice(const std::string& text, const std::string& detail) override {
     (void)text;
     (void)detail;

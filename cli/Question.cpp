@@ -18,20 +18,21 @@ bool IsYes(std::string_view line) {
   return word == "y" || word == "yes";
 }
 
-int AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question, bool yes) {
+int AskConfirmation(Console& console, std::FILE* in, std::string_view details, std::string_view question,
+                    bool yes) {
   if (yes) return kExitDone;
   if (isatty(fileno(in)) != 1) {
-    console.Say(texts::kNoTerminal);
+    console.PrintLines(texts::kNoTerminal);
     return kExitRefused;
   }
-  if (!details.empty()) console.Say(details);
+  if (!details.empty()) console.PrintLines(details);
   console.Ask(std::string(question) + texts::kYesNo);
   std::string line;
   for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line += static_cast<char>(c);
   // End of input (Ctrl+D) is no; its line stays open without this.
-  if (std::feof(in)) console.Say("");
+  if (std::feof(in)) console.PrintLines("");
   if (IsYes(line)) return kExitDone;
-  console.Say(texts::kNotStarted);
+  console.PrintLines(texts::kNotStarted);
   return kExitSomeStayed;
 }
 

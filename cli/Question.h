@@ -1,6 +1,6 @@
-// The question before a run or an undo, asked on the terminal standard input
-// is: what will happen, then the question with " [y/N]". Where standard
-// input is no terminal nothing is asked: only --yes lets the work go ahead.
+// Asks the user to confirm a run or an undo on the terminal: prints what will
+// happen, then the question with " [y/N]". When standard input is not a
+// terminal nothing is asked, and only --yes lets the work go ahead.
 #pragma once
 
 #include <cstdio>
@@ -10,10 +10,12 @@
 
 namespace zentabi::cli {
 
-// details: lines said before the question (UTF-8, may be empty). yes: --yes
-// was given, and nothing is asked or said. kExitDone when the work may go
-// ahead; else the exit status, and why nothing was done said.
-int AskToGo(Console& console, std::FILE* in, std::string_view details, std::string_view question, bool yes);
+// details: lines printed before the question (UTF-8, may be empty). yes:
+// --yes was given, so nothing is asked or printed. Returns kExitDone when the
+// work may go ahead; otherwise the exit status, after printing why nothing
+// was done.
+int AskConfirmation(Console& console, std::FILE* in, std::string_view details, std::string_view question,
+                    bool yes);
 
 // Whether an answer line means yes: "y" or "yes", in any case, blanks around it.
 bool IsYes(std::string_view line);

@@ -22,20 +22,27 @@ namespace zentabi::cli {
 int RunFolder(const CommandRequest& request, Console& console, const FileServices& services,
               std::atomic<int16_t>& abort) {
   if (IsRootFolder(services, request.folder)) {
-    console.Say(zentabi::texts::kRootNotSorted);
+    console.PrintLines(zentabi::texts::kRootNotSorted);
     return kExitRefused;
   }
-  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
+  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.PrintLines(notice);
   ScannedPlan plan;
   if (const int status = ScanPlan(request, console, services, plan); status != kExitDone) return status;
-  const int32_t method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
+  const MoveMethod method = request.copyThenDelete ? kCopyThenDelete : kMoveDirectly;
   const std::string summary = PlanSummary(plan, CountOutcomes(plan, method));
-  if (plan.count == 0) {
-    console.Say(summary + "\n" + texts::kNothingToMove);
+  const int32_t going = plan.count - plan.rows.LeftOutCount();
+  if (going == 0) {
+    if (plan.changed > 0) {
+      console.PrintLines(summary);
+      return PrintEndReport(
+          console, plan.rows,
+          RunSummary(SortRunOutcome{.failures = plan.changed}, plan.changed, console.Page()), 0, false);
+    }
+    console.PrintLines(summary + "\n" + texts::kNothingToMove);
     return kExitDone;
   }
   if (const int status =
-          AskToGo(console, request.answers, summary, zentabi::texts::kConfirmStart, request.yes);
+          AskConfirmation(console, request.answers, summary, zentabi::texts::kConfirmStart, request.yes);
       status != kExitDone) {
     return status;
   }
@@ -44,11 +51,11 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
   SortRunInput input;
   input.folder = request.folder;
   input.fileCount = plan.count;
-  input.options.nMoveMethod = method;
+  input.options.moveMethod = method;
   input.options.indexStyle = request.indexStyle;
-  input.options.bSaveLog = request.noLog ? 0 : 1;
+  input.options.saveLog = !request.noLog;
   // Nothing is opened from a terminal: the log's place is in the man page.
-  input.options.bViewLog = 0;
+  input.options.viewLog = false;
   input.logPath = request.workingDirectory.empty() ? std::string() : LogPathFor(request.workingDirectory);
   input.logFallback = FallbackLogPathFromEnvironment();
   input.abort = &abort;
@@ -57,14 +64,17 @@ int RunFolder(const CommandRequest& request, Console& console, const FileService
 
   SortRunOutcome outcome;
   {
-    ProgressLine view(console, plan.count);
+    ProgressLine view(console, going);
     outcome = RunSort(input, plan.rows, view, services, console.Page());
   }
   // The run said why (another holds the folder, or the journal cannot be
   // begun); nothing was touched.
   if (outcome.refused) return kExitCouldNotStart;
-  const int status = TellTheEnd(console, plan.rows, RunSummary(outcome, plan.count, console.Page()),
-                                signals.Caught(), outcome.failures == 0 && outcome.moved == plan.count);
+  // A plan file's rows that changed since it was written failed before the run.
+  outcome.failures += plan.changed;
+  const int status =
+      PrintEndReport(console, plan.rows, RunSummary(outcome, plan.count + plan.changed, console.Page()),
+                     signals.Caught(), outcome.failures == 0 && outcome.moved == going);
   // A script must hear of a run it may not be able to take back, or whose
   // log lacks lines, whatever became of the files.
   if ((status == kExitDone || status == kExitSomeStayed) && (outcome.journalFailed || outcome.logFailed)) {

@@ -16,12 +16,13 @@ std::string Part(const char* words, int64_t count) {
 
 }  // namespace
 
-int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summary, int signal,
-               bool everyRowDone) {
-  for (const auto& [row, failure] : rows.Failed()) console.SayOfName(rows.Name(row), FailureWords(failure));
-  console.Say(summary);
+int PrintEndReport(Console& console, const PlanRows& rows, const std::string& summary, int signal,
+                   bool everyRowDone) {
+  for (const auto& [row, failure] : rows.Failed())
+    console.PrintNameLine(rows.Name(row), FailureWords(failure));
+  console.PrintLines(summary);
   if (signal != 0) {
-    console.Say(texts::kStopped);
+    console.PrintLines(texts::kStopped);
     return ExitForSignal(signal);
   }
   return everyRowDone ? kExitDone : kExitSomeStayed;
@@ -30,9 +31,10 @@ int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summar
 std::string RunSummary(const SortRunOutcome& outcome, int32_t rowCount, const CodePage& codePage) {
   std::string text =
       Part(texts::kMoved, outcome.moved) + "、" + Part(zentabi::texts::kFailedCountBefore, outcome.failures);
-  if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures; left > 0) {
+  if (const int64_t left = int64_t{rowCount} - outcome.moved - outcome.failures - outcome.leftOut; left > 0) {
     text += "、" + Part(texts::kNotReached, left);
   }
+  if (outcome.leftOut > 0) text += "、" + Part(zentabi::texts::kLeftOutCountBefore, outcome.leftOut);
   const int64_t replaced = outcome.keptInTrash + outcome.keptAside;
   if (replaced > 0) {
     text += "、" + Part(texts::kReplaced, replaced) + "（";

@@ -1,5 +1,6 @@
-// What the command line says when a run or an undo has ended: each failed
-// row, its name and why in the window's words, then one summary line.
+// What the command line prints when a run or an undo has ended: each failed
+// row with its name and the reason in the window's words, then one summary
+// line.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,11 @@
 
 namespace zentabi::cli {
 
-// Each failed row, then the summary, then that a signal stopped the work
+// Prints each failed row, the summary, and that a signal stopped the work
 // (signal, or 0); returns the exit status. everyRowDone: no row failed or
-// was left.
-int TellTheEnd(Console& console, const PlanRows& rows, const std::string& summary, int signal,
-               bool everyRowDone);
+// was left undone.
+int PrintEndReport(Console& console, const PlanRows& rows, const std::string& summary, int signal,
+                   bool everyRowDone);
 
 // "移動したファイル：N 件、失敗したファイル：M 件" and, as they apply, the rows
 // an abort left, and the replaced files with where they went (UTF-8).

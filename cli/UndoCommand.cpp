@@ -32,45 +32,46 @@ std::string Details(const std::string& question) {
 
 int UndoNewestRun(const CommandRequest& request, Console& console, const FileServices& services,
                   std::atomic<int16_t>& abort) {
-  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.Say(notice);
+  if (const std::string notice = OwnHomeNoticeFromEnvironment(); !notice.empty()) console.PrintLines(notice);
   const JournalStore store(services, JournalFolderFromEnvironment());
   const UndoOffer offer = OfferUndo(services, store);
   const UndoCandidate& candidate = offer.candidate;
   const CodePage& page = console.Page();
   if (offer.kind == UndoOfferKind::kNothing) {
     // The window's tip says it when nothing can be undone.
-    console.Say(UndoCommandTipWords(candidate, page));
+    console.PrintLines(UndoCommandTipWords(candidate, page));
     return kExitDone;
   }
   if (offer.kind != UndoOfferKind::kAskUndo) {
-    console.Say(UndoRefusalWords(candidate.path, candidate.problem, candidate.error, offer.folderError,
-                                 candidate.contents, page));
+    console.PrintLines(UndoRefusalWords(candidate.path, candidate.problem, candidate.error, offer.folderError,
+                                        candidate.contents, page));
     // Refused for now: the run is given up only on the user's word.
     if (offer.kind != UndoOfferKind::kAskGiveUp) return kExitCouldNotStart;
     if (!request.giveUp) {
-      console.Say(texts::kGiveUpTip);
+      console.PrintLines(texts::kGiveUpTip);
       return kExitCouldNotStart;
     }
     const std::string question = GiveUpQuestionWords();
-    if (const int status = AskToGo(console, request.answers, Details(question),
-                                   question.substr(0, question.find('\n')), request.yes);
+    if (const int status = AskConfirmation(console, request.answers, Details(question),
+                                           question.substr(0, question.find('\n')), request.yes);
         status != kExitDone) {
       return status;
     }
-    if (const FsStatus given = GiveUpRun(services, store, offer); !given.Ok()) {
-      console.Say(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + page.ToUtf8(candidate.path) +
-                  "\n" + ErrorWords(given.error));
+    if (const Status given = GiveUpRun(services, store, offer); !given.Ok()) {
+      console.PrintLines(std::string(zentabi::texts::kJournalWriteFailed) + "\n" + "\n" +
+                         ErrorWords(given.Errno()));
       return kExitCouldNotStart;
     }
-    console.Say(GivenUpWords());
+    console.PrintLines(GivenUpWords());
     return kExitDone;
   }
   if (request.giveUp) {
-    console.Say(texts::kNothingToGiveUp);
+    console.PrintLines(texts::kNothingToGiveUp);
     return kExitCouldNotStart;
   }
-  if (const int status = AskToGo(console, request.answers, Details(UndoQuestionWords(candidate, page)),
-                                 texts::kStartUndo, request.yes);
+  if (const int status =
+          AskConfirmation(console, request.answers, Details(UndoQuestionWords(candidate, page)),
+                          texts::kStartUndo, request.yes);
       status != kExitDone) {
     return status;
   }
@@ -78,8 +79,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
   // Claimed, its opening lines checked, then read whole once, as the window's undo does.
   ClaimedUndo undo;
   if (!undo.Claim(services, store, candidate.path)) {
-    console.Say(UndoRefusalWords(candidate.path, undo.Problem(), undo.Error(), undo.FolderError(),
-                                 undo.Journal(), page));
+    console.PrintLines(UndoRefusalWords(candidate.path, undo.Problem(), undo.Error(), undo.FolderError(),
+                                        undo.Journal(), page));
     return kExitCouldNotStart;
   }
   const JournalContents& journal = undo.Journal();
@@ -88,8 +89,8 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
 
   const StopSignals signals(abort);
   Options options;
-  options.bSaveLog = request.noLog ? 0 : 1;
-  options.bViewLog = 0;
+  options.saveLog = !request.noLog;
+  options.viewLog = false;
   const UndoInput input{
       candidate.path,
       journal,
@@ -103,9 +104,9 @@ int UndoNewestRun(const CommandRequest& request, Console& console, const FileSer
     ProgressLine view(console, count);
     outcome = RunUndo(input, store, rows, view, services, page);
   }
-  if (outcome.refused || outcome.folderError != 0) return kExitCouldNotStart;
-  return TellTheEnd(console, rows, UndoSummary(outcome, count), signals.Caught(),
-                    outcome.failures == 0 && outcome.back == count);
+  if (outcome.refused || !outcome.folderError.Ok()) return kExitCouldNotStart;
+  return PrintEndReport(console, rows, UndoSummary(outcome, count), signals.Caught(),
+                        outcome.failures == 0 && outcome.back == count);
 }
 
 }  // namespace zentabi::cli

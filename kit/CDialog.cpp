@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 
 #include "CButton.h"
 #include "CDataExchange.h"
@@ -32,9 +33,7 @@ CDialog::CDialog(const kit::DialogTemplate* dialogTemplate, QWidget* parent)
   connect(help, &QShortcut::activated, this, [this] { SendCommand(ID_HELP); });
   if (m_template != nullptr && (m_template->style & kit::kSysMenu)) {
     auto* windowMenu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(windowMenu, &QShortcut::activated, this, [this] {
-      if (m_systemMenuWidget) m_systemMenuWidget->exec(mapToGlobal(QPoint(0, 0)));
-    });
+    connect(windowMenu, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
   }
 }
 
@@ -221,6 +220,12 @@ void CDialog::OnSysCommand(unsigned id) {
     case SC_MINIMIZE:
       showMinimized();
       break;
+    case SC_MAXIMIZE:
+      if (m_template->style & kit::kMaximizeBox) showMaximized();
+      break;
+    case SC_RESTORE:
+      showNormal();
+      break;
     case SC_CLOSE:
       close();
       break;
@@ -253,7 +258,52 @@ void CDialog::showEvent(QShowEvent* event) {
 }
 
 void CDialog::contextMenuEvent(QContextMenuEvent* event) {
-  if (m_systemMenuWidget) m_systemMenuWidget->exec(event->globalPos());
+  ShowSystemMenu(event->globalPos());
+}
+
+void CDialog::ShowSystemMenu(const QPoint& where) {
+  if (!m_systemMenuWidget) return;
+  // As the platform's window menu: what the window's state allows, greyed otherwise.
+  const bool maximized = isMaximized();
+  if (QAction* restore = m_systemMenu->FindCommand(SC_RESTORE))
+    restore->setEnabled(maximized || isMinimized());
+  if (QAction* maximize = m_systemMenu->FindCommand(SC_MAXIMIZE)) maximize->setEnabled(!maximized);
+  m_systemMenuWidget->exec(where);
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (m_created && (m_template->style & kit::kThickFrame)) LayOut();
+}
+
+void CDialog::LayOut() {
+  const QSize client(width(), height() - m_menuHeight);
+  if (m_menuBar) m_menuBar->setGeometry(0, 0, client.width(), m_menuHeight);
+  if (m_clientArea) m_clientArea->setGeometry(0, m_menuHeight, client.width(), client.height());
+  // Never smaller than the template's: a window manager that forces the
+  // window smaller still would only cut the controls off, not overlap them.
+  const int grownX = std::max(0, client.width() - m_designClient.width());
+  const int grownY = std::max(0, client.height() - m_designClient.height());
+  for (const Anchored& anchored : m_anchored) {
+    if (!anchored.widget) continue;
+    const kit::ControlLayout& layout = anchored.layout;
+    QRect placed = anchored.placed;
+    placed.translate(grownX * layout.moveX / 100, grownY * layout.moveY / 100);
+    placed.setSize(placed.size() + QSize(grownX * layout.sizeX / 100, grownY * layout.sizeY / 100));
+    anchored.widget->setGeometry(placed);
+  }
+}
+
+void CDialog::TrackPopupMenu(int menuId, const QPoint& global,
+                             const std::function<void(QMenu& menu)>& prepare) {
+  const kit::MenuTemplate* menu = kit::FindMenuTemplate(menuId);
+  if (menu == nullptr) return;
+  // The command runs once the menu is gone, as a chosen item's WM_COMMAND would.
+  int chosen = 0;
+  const std::unique_ptr<QMenu> popup(kit::BuildPopupMenu(*menu, this, [&chosen](int id) { chosen = id; }));
+  if (prepare) prepare(*popup);
+  popup->exec(global);
+  if (chosen != 0) SendCommand(chosen);
 }
 
 void CDialog::PressDefaultButton() {
@@ -274,9 +324,16 @@ bool CDialog::BuildWindow() {
   setFont(font);
   m_units = kit::DialogBaseUnits::Measure(font);
   setWindowTitle(QString::fromUtf8(dialog.caption));
+  const bool sizable = (dialog.style & kit::kThickFrame) != 0;
   Qt::WindowFlags flags = kit::kDialogFrame;
   if (!(dialog.style & kit::kSysMenu)) flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   if (dialog.style & kit::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  if (sizable && (dialog.style & kit::kMaximizeBox)) {
+    flags |= Qt::WindowMaximizeButtonHint;
+    // Several window managers offer no maximising to a dialog; a window
+    // with no owner may be an ordinary one.
+    if (parentWidget() == nullptr) flags = (flags & ~Qt::WindowType_Mask) | Qt::Window;
+  }
   setWindowFlags(flags);
 
   int menuHeight = 0;
@@ -290,11 +347,29 @@ bool CDialog::BuildWindow() {
   m_clientArea = new QWidget(this);
   m_clientArea->setGeometry(0, menuHeight, client.width(), client.height());
   if (m_menuBar) m_menuBar->setGeometry(0, 0, client.width(), menuHeight);
-  setFixedSize(client.width(), client.height() + menuHeight);
+  m_designClient = client;
+  m_menuHeight = menuHeight;
+  const QSize window(client.width(), client.height() + menuHeight);
+  if (sizable) {
+    // The template's size at every start, whatever the window was sized to before.
+    setWindowState(Qt::WindowNoState);
+    setMinimumSize(window);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(window);
+  } else {
+    setFixedSize(window);
+  }
 
   m_defaultButtonId = 0;
+  m_anchored.clear();
   for (const kit::BuiltControl& built : kit::BuildControls(dialog, m_clientArea, m_units)) {
     const kit::ControlTemplate& control = *built.control;
+    const auto place = static_cast<size_t>(built.control - dialog.controls.data());
+    if (sizable && place < dialog.layout.size()) {
+      const kit::ControlLayout& layout = dialog.layout[place];
+      if (layout.moveX != 0 || layout.moveY != 0 || layout.sizeX != 0 || layout.sizeY != 0)
+        m_anchored.push_back({built.widget, built.widget->geometry(), layout});
+    }
     if (control.kind == kit::ControlKind::kPushButton && (control.style & kit::kDefault)) {
       m_defaultButtonId = control.id;
     }
@@ -311,9 +386,12 @@ bool CDialog::BuildWindow() {
 void CDialog::BuildSystemMenu() {
   m_systemMenuWidget = new QMenu(this);
   m_systemMenu = std::make_unique<CMenu>(m_systemMenuWidget, [this](int id) { OnSysCommand(id); });
+  const bool maximizable = (m_template->style & kit::kThickFrame) && (m_template->style & kit::kMaximizeBox);
+  if (maximizable) m_systemMenu->AppendMenu(MF_STRING, SC_RESTORE, QStringLiteral("元のサイズに戻す(&R)"));
   if (m_template->style & kit::kMinimizeBox) {
     m_systemMenu->AppendMenu(MF_STRING, SC_MINIMIZE, QStringLiteral("最小化(&N)"));
   }
+  if (maximizable) m_systemMenu->AppendMenu(MF_STRING, SC_MAXIMIZE, QStringLiteral("最大化(&X)"));
   m_systemMenu->AppendMenu(MF_STRING, SC_CLOSE, QStringLiteral("閉じる(&C)\tAlt+F4"));
 }
 
@@ -356,6 +434,7 @@ void CDialog::DestroyWindow() {
   m_boundControls.clear();
   m_items.clear();
   m_widgets.clear();
+  m_anchored.clear();
   m_systemMenu.reset();
   // The controls may be on the call stack (a click that ended the window):
   // they go when control returns to the event loop.

@@ -16,10 +16,16 @@
 // wrappers bound by DDX_Control go inert then. UI thread throughout.
 //
 // A window with a parent is shown over its parent's window (OwnedWindow.h).
+//
+// A template with a thick frame makes a window the user may size from the
+// template's size up (and maximise, with a maximise box); its controls then
+// follow the template's layout (ControlLayout), each against the edges it
+// names. Every window opens at its template's size.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -76,6 +82,10 @@ class CDialog : public QDialog {
   // What command id would do now, as its tooltip, status tip and "what's
   // this" text. (Its enabled state reaches screen readers through Qt.)
   bool SetMenuItemTip(int id, const QString& tip);
+  // Shows menu template menuId as a pop-up at global and waits for it, as
+  // TrackPopupMenu does; the chosen item's command goes to SendCommand.
+  // prepare may enable or disable its items first (QAction data: the id).
+  void TrackPopupMenu(int menuId, const QPoint& global, const std::function<void(QMenu& menu)>& prepare = {});
 
   void SetIcon(const QIcon& icon, bool bigIcon);
   // Starts (or restarts) timer id; OnTimer(id) runs at each expiry.
@@ -119,11 +129,15 @@ class CDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CDialog(const kit::DialogTemplate* dialogTemplate, QWidget* parent);
   bool BuildWindow();
   void BuildSystemMenu();
+  void ShowSystemMenu(const QPoint& where);
+  // Places the client area and the controls that follow the window's size.
+  void LayOut();
   void WireControl(int id, QWidget* widget);
   void RunInitDialog();
   void FocusFirstTabStop();
@@ -140,6 +154,16 @@ class CDialog : public QDialog {
   std::map<int, std::unique_ptr<CWnd>> m_items;
   std::map<int, QPointer<QWidget>> m_widgets;
   std::vector<CWnd*> m_boundControls;
+  // A sizable window's controls that follow its size, each with where the
+  // template put it.
+  struct Anchored {
+    QPointer<QWidget> widget;
+    QRect placed;
+    kit::ControlLayout layout;
+  };
+  std::vector<Anchored> m_anchored;
+  QSize m_designClient;
+  int m_menuHeight = 0;
   std::map<int, std::function<void()>> m_commandHandlers;
   std::map<int, std::function<void()>> m_updateHandlers;
   std::map<int, QTimer*> m_timers;

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "CellEditRoles.h"
+#include "KitConstants.h"
 #include "ListRowModel.h"
 #include "ReportListView.h"
 
@@ -23,6 +25,77 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int width) {
   ApplyColumnWidths();
   ApplyColumnOrder();
   return column;
+}
+
+bool CListCtrl::DeleteColumn(int column) {
+  if (!m_model->RemoveColumn(column)) return false;
+  m_widths.erase(m_widths.begin() + column);
+  m_headings.erase(m_headings.begin() + column);
+  std::vector<int> order;
+  for (int shown : m_order) {
+    if (shown != column) order.push_back(shown > column ? shown - 1 : shown);
+  }
+  m_order = std::move(order);
+  ApplyColumnWidths();
+  ApplyColumnOrder();
+  return true;
+}
+
+void CListCtrl::SetLabelEdit(LabelEdit edit) {
+  m_model->SetLabelEdit(kit::ListRowModel::LabelEdit{edit.column, std::move(edit.begin), std::move(edit.end),
+                                                     std::move(edit.description)});
+  ApplyEditTriggers();
+}
+
+// A list takes edits once it has cells to edit (LVS_EDITLABELS set), and then
+// no key but F2 (and F4 for a drop-down) starts one: typed letters still go
+// to the row they name.
+void CListCtrl::ApplyEditTriggers() {
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
+  if (view == nullptr) return;
+  const bool edits = m_model->LabelColumn() >= 0 || m_model->HasDropDown();
+  view->setEditTriggers(edits ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              : QAbstractItemView::NoEditTriggers);
+}
+
+bool CListCtrl::EditLabel(int32_t row) {
+  return OpenEditor(row, m_model->LabelColumn());
+}
+
+void CListCtrl::SetDropDown(DropDown dropDown) {
+  kit::ListRowModel::DropDown modelDropDown;
+  modelDropDown.column = dropDown.column;
+  if (dropDown.choices) {
+    modelDropDown.choices = [choices = std::move(dropDown.choices)](int32_t row) {
+      CellChoices cell = choices(row);
+      return kit::ListRowModel::Choices{std::move(cell.items), cell.current};
+    };
+  }
+  modelDropDown.chosen = std::move(dropDown.chosen);
+  modelDropDown.description = std::move(dropDown.description);
+  m_model->SetDropDown(std::move(modelDropDown));
+  ApplyEditTriggers();
+}
+
+void CListCtrl::SetDropDownColumn(int column) {
+  m_model->SetDropDownColumn(column);
+}
+
+bool CListCtrl::ShowDropDown(int32_t row) {
+  return OpenEditor(row, m_model->DropDownColumn());
+}
+
+bool CListCtrl::OpenEditor(int32_t row, int column) {
+  auto* view = qobject_cast<kit::ReportListView*>(Widget());
+  if (view == nullptr || column < 0) return false;
+  m_model->Flush();
+  const QModelIndex cell = m_model->index(row, column);
+  if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable) || !cell.data(kit::kCellMayEditRole).toBool())
+    return false;
+  view->setFocus();
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  return view->indexWidget(cell) != nullptr;
 }
 
 int CListCtrl::GetColumnWidth(int column) const {
@@ -123,6 +196,15 @@ void CListCtrl::SetRowDescriberByRow(std::function<QString(int32_t row, uint32_t
 }
 
 void CListCtrl::SetRowDecorator(int column, std::function<QIcon(uint32_t data)> decorate) {
+  if (!decorate) {
+    m_model->SetRowDecorator(column, {});
+    return;
+  }
+  m_model->SetRowDecorator(
+      column, [decorate = std::move(decorate)](int32_t, uint32_t data) { return decorate(data); });
+}
+
+void CListCtrl::SetRowDecoratorByRow(int column, std::function<QIcon(int32_t row, uint32_t data)> decorate) {
   m_model->SetRowDecorator(column, std::move(decorate));
 }
 
@@ -135,10 +217,48 @@ std::vector<std::pair<int32_t, uint32_t>> CListCtrl::RowsWithData() const {
   return m_store.RowsWithData();
 }
 
+uint32_t CListCtrl::SetExtendedStyle(uint32_t style) {
+  const uint32_t before = m_extendedStyle;
+  m_extendedStyle = style;
+  m_model->SetCheckBoxes((style & LVS_EX_CHECKBOXES) != 0);
+  return before;
+}
+
+bool CListCtrl::SetCheck(int32_t row, bool check) {
+  if (!(m_extendedStyle & LVS_EX_CHECKBOXES)) return false;
+  if (row == -1) {
+    if (m_store.RowCount() == 0) return true;
+    m_model->SetChecked(0, m_store.RowCount() - 1, check);
+    return true;
+  }
+  if (row < 0 || row >= m_store.RowCount()) return false;
+  m_model->SetChecked(row, row, check);
+  return true;
+}
+
+bool CListCtrl::SetCheck(const std::vector<int32_t>& rows, bool check) {
+  if (!(m_extendedStyle & LVS_EX_CHECKBOXES)) return false;
+  m_model->SetChecked(rows, check);
+  return true;
+}
+
+bool CListCtrl::GetCheck(int32_t row) const {
+  return (m_extendedStyle & LVS_EX_CHECKBOXES) && m_store.IsChecked(row);
+}
+
+int32_t CListCtrl::GetCheckedCount() const {
+  return m_extendedStyle & LVS_EX_CHECKBOXES ? m_store.CheckedCount() : 0;
+}
+
+void CListCtrl::SetCheckListener(std::function<void()> listener) {
+  m_model->SetCheckListener(std::move(listener));
+}
+
 void CListCtrl::OnAttach() {
   auto* view = qobject_cast<kit::ReportListView*>(Widget());
   if (view == nullptr) return;
   view->setModel(m_model.get());
+  ApplyEditTriggers();
   ApplyColumnWidths();
   ApplyColumnOrder();
 }

@@ -52,7 +52,17 @@ enum DialogStyle : uint32_t {
   kSysMenu = 1u << 1,
   kMinimizeBox = 1u << 2,
   kModalFrame = 1u << 3,
-  kAppWindow = 1u << 4,  // shown in the taskbar
+  kAppWindow = 1u << 4,   // shown in the taskbar
+  kThickFrame = 1u << 5,  // the user may size it, from its template's size up
+  kMaximizeBox = 1u << 6,
+};
+
+// How a control follows its window as the user sizes it, as a dialog's
+// dynamic layout has it: of every pixel the client area grows beyond the
+// template's size, the control moves moveX and moveY percent of it and
+// grows by sizeX and sizeY percent. All zero: it stays where it was put.
+struct ControlLayout {
+  int moveX = 0, moveY = 0, sizeX = 0, sizeY = 0;
 };
 
 struct DialogTemplate {
@@ -64,6 +74,8 @@ struct DialogTemplate {
   uint32_t style;
   int menuId;                                 // 0: no menu bar
   std::span<const ControlTemplate> controls;  // in tab order
+  // By control, in the controls' order; one past its end stays where it is.
+  std::span<const ControlLayout> layout = {};
 };
 
 // Menu items in the manner of a menu resource: a pop-up's items follow it

@@ -86,8 +86,9 @@ FolderTreeDialog::FolderTreeDialog(QWidget* owner, const QString& title, BytesTo
     : QDialog(owner),
       m_decode(decode),
       m_tree(new QTreeWidget(this)),
-      m_reader(std::move(decode),
-               [this](const std::string& path, std::vector<Subfolder>& folders) { Listed(path, folders); }) {
+      m_reader(std::move(decode), [this](const std::string& path, std::vector<Subfolder>& folders) {
+        QueueListedFolders(path, folders);
+      }) {
   setWindowFlags(kDialogFrame);
   setWindowTitle(title);
   setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -210,22 +211,22 @@ void FolderTreeDialog::Fill(QTreeWidgetItem* item) {
 
 bool FolderTreeDialog::IsReading(const QTreeWidgetItem* item) const {
   return m_reading.contains(PathOf(item)) ||
-         std::any_of(m_adding.begin(), m_adding.end(),
-                     [item](const Adding& adding) { return adding.item == item; });
+         std::any_of(m_pendingChildren.begin(), m_pendingChildren.end(),
+                     [item](const PendingChildren& pending) { return pending.item == item; });
 }
 
-void FolderTreeDialog::Listed(const std::string& path, std::vector<Subfolder>& folders) {
+void FolderTreeDialog::QueueListedFolders(const std::string& path, std::vector<Subfolder>& folders) {
   const auto reading = m_reading.find(path);
   if (reading == m_reading.end()) return;
-  m_adding.push_back({reading->second, std::move(folders), 0, 0, {}});
+  m_pendingChildren.push_back({reading->second, std::move(folders), 0, 0, {}});
   m_reading.erase(reading);
   m_addTimer.start();
 }
 
 void FolderTreeDialog::AddSlice() {
-  if (m_adding.empty()) return;
-  Adding& adding = m_adding.front();
-  QTreeWidgetItem* item = adding.item;
+  if (m_pendingChildren.empty()) return;
+  PendingChildren& pending = m_pendingChildren.front();
+  QTreeWidgetItem* item = pending.item;
   // What the user looks at stays where it is: the current folder when in
   // view, else the top row.
   QTreeWidgetItem* anchor = m_tree->currentItem();
@@ -236,9 +237,9 @@ void FolderTreeDialog::AddSlice() {
   if (anchor != nullptr && anchor->data(0, kPlaceholderRole).toBool()) anchor = anchor->parent();
   const int anchorTop = anchor != nullptr ? m_tree->visualItemRect(anchor).top() : 0;
 
-  if (adding.next == 0) RemovePlaceholder(item);
-  AddFolders(adding, std::min(kAddedAtOnce, adding.folders.size() - adding.next));
-  const bool done = adding.next == adding.folders.size();
+  if (pending.next == 0) RemovePlaceholder(item);
+  AddFolders(pending, std::min(kAddedAtOnce, pending.folders.size() - pending.next));
+  const bool done = pending.next == pending.folders.size();
   if (done) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 
   if (anchor != nullptr && m_tree->isVisible()) {
@@ -247,36 +248,36 @@ void FolderTreeDialog::AddSlice() {
   }
   if (done) {
     if (item->data(0, kRevealRole).toBool()) Reveal(item);
-    m_adding.pop_front();
+    m_pendingChildren.pop_front();
   }
-  if (!m_adding.empty()) m_addTimer.start();
+  if (!m_pendingChildren.empty()) m_addTimer.start();
 }
 
 // Adds the next count folders among the item's children, in their order;
 // a child already there (one on the way to a folder opened at) stays and
 // the folders after it follow it.
-void FolderTreeDialog::AddFolders(Adding& adding, size_t count) {
-  QTreeWidgetItem* item = adding.item;
+void FolderTreeDialog::AddFolders(PendingChildren& pending, size_t count) {
+  QTreeWidgetItem* item = pending.item;
   const std::string path = PathOf(item);
   const std::string prefix = path == "/" ? path : path + "/";
-  if (adding.next == 0) {
+  if (pending.next == 0) {
     for (int i = 0; i < item->childCount(); ++i)
-      adding.present.emplace(PathOf(item->child(i)), item->child(i));
+      pending.present.emplace(PathOf(item->child(i)), item->child(i));
   }
   const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   const QIcon linkIcon = style()->standardIcon(QStyle::SP_DirLinkIcon);
   QList<QTreeWidgetItem*> run;
   const auto addRun = [&] {
-    item->insertChildren(adding.at, run);
-    adding.at += static_cast<int>(run.size());
+    item->insertChildren(pending.at, run);
+    pending.at += static_cast<int>(run.size());
     run.clear();
   };
-  for (const size_t end = adding.next + count; adding.next < end; ++adding.next) {
-    const Subfolder& folder = adding.folders[adding.next];
+  for (const size_t end = pending.next + count; pending.next < end; ++pending.next) {
+    const Subfolder& folder = pending.folders[pending.next];
     const std::string childPath = prefix + folder.name;
-    if (const auto there = adding.present.find(childPath); there != adding.present.end()) {
+    if (const auto there = pending.present.find(childPath); there != pending.present.end()) {
       addRun();
-      adding.at = item->indexOfChild(there->second) + 1;
+      pending.at = item->indexOfChild(there->second) + 1;
       continue;
     }
     run.append(MakeItem(childPath, folder.shown, folder.link ? linkIcon : folderIcon));

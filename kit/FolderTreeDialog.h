@@ -48,7 +48,7 @@ class FolderTreeDialog : public QDialog {
   bool OpenAt(const std::string& path, bool select);
 
   // Whether a folder opened is still being read or added to the tree.
-  bool IsReading() const { return !m_reading.empty() || !m_adding.empty(); }
+  bool IsReading() const { return !m_reading.empty() || !m_pendingChildren.empty(); }
   // Whether the folders in item's folder are still to come, all or some.
   bool IsReading(const QTreeWidgetItem* item) const;
 
@@ -56,8 +56,10 @@ class FolderTreeDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Folders read for an item, still to be added to it.
-  struct Adding {
+  // Subfolders read for an item and not yet added under it. They are added a
+  // slice at a time, so that a folder of many subfolders never freezes the
+  // window.
+  struct PendingChildren {
     QTreeWidgetItem* item;
     std::vector<Subfolder> folders;
     size_t next = 0;
@@ -69,9 +71,9 @@ class FolderTreeDialog : public QDialog {
   void Open(QTreeWidgetItem* item);
   void Reveal(QTreeWidgetItem* item);
   void Fill(QTreeWidgetItem* item);
-  void Listed(const std::string& path, std::vector<Subfolder>& folders);
+  void QueueListedFolders(const std::string& path, std::vector<Subfolder>& folders);
   void AddSlice();
-  void AddFolders(Adding& adding, size_t count);
+  void AddFolders(PendingChildren& pending, size_t count);
   QTreeWidgetItem* ChildFor(QTreeWidgetItem* parent, const std::string& name);
   void UpdateOk();
 
@@ -80,7 +82,7 @@ class FolderTreeDialog : public QDialog {
   QPushButton* m_ok;
   // Items whose folders are being read, by path; items are never removed.
   std::map<std::string, QTreeWidgetItem*> m_reading;
-  std::deque<Adding> m_adding;
+  std::deque<PendingChildren> m_pendingChildren;
   QTimer m_addTimer;
   SubfolderReader m_reader;  // last: its answers reach nothing gone before it
 };

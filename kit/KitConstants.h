@@ -30,7 +30,12 @@ constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
 // System commands of the window menu; the low four bits are the platform's.
 constexpr unsigned SC_MINIMIZE = 0xF020;
+constexpr unsigned SC_MAXIMIZE = 0xF030;
 constexpr unsigned SC_CLOSE = 0xF060;
+constexpr unsigned SC_RESTORE = 0xF120;
 
 // The exit code a thread reports while it runs.
 constexpr uint32_t STILL_ACTIVE = 259;
+
+// A report list's extended style: a check box before each row's first cell.
+constexpr uint32_t LVS_EX_CHECKBOXES = 0x4;

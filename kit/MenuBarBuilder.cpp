@@ -57,4 +57,11 @@ QMenuBar* BuildMenuBar(const MenuTemplate& menu, QWidget* parent, const std::fun
   return bar;
 }
 
+QMenu* BuildPopupMenu(const MenuTemplate& menu, QWidget* parent, const std::function<void(int id)>& sink) {
+  auto* popup = new QMenu(parent);
+  size_t index = 0;
+  AddItems(popup, menu.items, index, sink);
+  return popup;
+}
+
 }  // namespace kit

@@ -8,11 +8,14 @@
 
 #include "DialogTemplate.h"
 
+class QMenu;
 class QMenuBar;
 class QWidget;
 
 namespace kit {
 
 QMenuBar* BuildMenuBar(const MenuTemplate& menu, QWidget* parent, const std::function<void(int id)>& sink);
+// A pop-up menu of the template's items, as TrackPopupMenu shows one.
+QMenu* BuildPopupMenu(const MenuTemplate& menu, QWidget* parent, const std::function<void(int id)>& sink);
 
 }  // namespace kit

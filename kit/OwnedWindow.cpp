@@ -13,9 +13,10 @@ QMargins FrameMargins(const QWidget& window) {
   return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
 }
 
-// The top left corner that keeps as much of frame on screen as fits, the
-// top left first.
-QPoint KeptOn(const QRect& screen, QRect frame) {
+// Where frame's top left corner goes so that as much of frame as fits is on
+// screen; when it does not all fit, its top left part is the part kept on
+// screen.
+QPoint OnScreenTopLeft(const QRect& screen, QRect frame) {
   frame.moveRight(std::min(frame.right(), screen.right()));
   frame.moveBottom(std::min(frame.bottom(), screen.bottom()));
   frame.moveLeft(std::max(frame.left(), screen.left()));
@@ -41,7 +42,7 @@ void PlaceOverOwner(QWidget& window) {
   QRect frame(QPoint(), window.size().grownBy(margins));
   frame.moveCenter(owner->frameGeometry().center());
   QScreen* screen = owner->screen();
-  window.move(screen != nullptr ? KeptOn(screen->availableGeometry(), frame) : frame.topLeft());
+  window.move(screen != nullptr ? OnScreenTopLeft(screen->availableGeometry(), frame) : frame.topLeft());
   // Placed for the owner, not by anyone: the next showing places it again.
   window.setAttribute(Qt::WA_Moved, false);
 }

@@ -2,14 +2,23 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "ListRowModel.h"
+
+#include "CellEditRoles.h"
 
 namespace kit {
 
@@ -19,12 +28,93 @@ namespace {
 // neighbouring rows apart.
 constexpr int kIconGap = 2;
 
+CellEdit EditKindOf(const QAbstractItemModel* model, int column) {
+  if (model == nullptr || column < 0) return CellEdit::kNone;
+  return static_cast<CellEdit>(model->headerData(column, Qt::Horizontal, kCellEditRole).toInt());
+}
+
+bool IsDropDownKey(const QEvent* event) {
+  if (event == nullptr || event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  return (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) ||
+         (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier);
+}
+
 // Focus belongs to the row, which the view frames as a whole; a cell of its
-// own would frame only the cell the arrow keys last reached.
+// own would frame only the cell the arrow keys last reached. Cells the model
+// lets be changed get a line editor or a drop-down list, named after their
+// column for screen readers.
 class RowFocusDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    const QAbstractItemModel* model = index.model();
+    QWidget* editor = nullptr;
+    if (EditKindOf(model, index.column()) == CellEdit::kDropDown) {
+      auto* box = new QComboBox(parent);
+      box->addItems(index.data(kCellChoicesRole).toStringList());
+      // An item taken from the list, by Enter or a click, is the choice.
+      connect(box, &QComboBox::activated, this, [this, box] {
+        emit const_cast<RowFocusDelegate*>(this)->commitData(box);
+        emit const_cast<RowFocusDelegate*>(this)->closeEditor(box, QAbstractItemDelegate::NoHint);
+      });
+      editor = box;
+    } else {
+      editor = QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    if (editor != nullptr && model != nullptr) {
+      editor->setAccessibleName(model->headerData(index.column(), Qt::Horizontal).toString());
+      editor->setAccessibleDescription(
+          model->headerData(index.column(), Qt::Horizontal, kCellEditDescriptionRole).toString());
+    }
+    return editor;
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      const QSignalBlocker quiet(box);
+      box->setCurrentIndex(index.data(kCellChoiceRole).toInt());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      model->setData(index, box->currentIndex(), Qt::EditRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ protected:
+  // Enter and Escape end the edit here, so that the dialog never presses its
+  // default button or closes for them; Tab ends it too and stays in the list.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor == nullptr || event->type() != QEvent::KeyPress)
+      return QStyledItemDelegate::eventFilter(object, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+      case Qt::Key_Escape:
+        emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        return true;
+      default:
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+  }
+
+ public:
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem cell(option);
     cell.state &= ~QStyle::State_HasFocus;
@@ -165,6 +255,80 @@ QModelIndex ReportListView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
     default:
       return QTableView::moveCursor(cursorAction, modifiers);
   }
+}
+
+int ReportListView::ColumnEditedAs(int kind) const {
+  if (model() == nullptr) return -1;
+  for (int column = 0; column < model()->columnCount(rootIndex()); ++column)
+    if (static_cast<int>(EditKindOf(model(), column)) == kind) return column;
+  return -1;
+}
+
+bool ReportListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (model() == nullptr || !index.isValid()) return QTableView::edit(index, trigger, event);
+  QModelIndex cell = index;
+  if (trigger == EditKeyPressed) {
+    // The key names the cell, not the column the cursor is in.
+    const int column =
+        ColumnEditedAs(static_cast<int>(IsDropDownKey(event) ? CellEdit::kDropDown : CellEdit::kLabel));
+    if (column < 0) return false;
+    cell = model()->index(index.row(), column, rootIndex());
+  }
+  const CellEdit kind = EditKindOf(model(), cell.column());
+  if (kind != CellEdit::kNone && trigger != NoEditTriggers && !cell.data(kCellMayEditRole).toBool())
+    return false;
+  if (!QTableView::edit(cell, trigger, event)) return false;
+  if (kind == CellEdit::kDropDown && trigger != NoEditTriggers) {
+    if (auto* box = qobject_cast<QComboBox*>(indexWidget(cell))) {
+      box->setFocus();
+      QMetaObject::invokeMethod(box, &QComboBox::showPopup, Qt::QueuedConnection);
+    }
+  }
+  return true;
+}
+
+void ReportListView::keyPressEvent(QKeyEvent* event) {
+  if (IsDropDownKey(event) && state() != EditingState && currentIndex().isValid()) {
+    if (!edit(currentIndex(), EditKeyPressed, event)) event->ignore();
+    return;
+  }
+  const bool space = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+  if (space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ToggleSelectedChecks()) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// The selected rows take the current row's box turned over, as the rows of
+// a list with check boxes do; a current row outside the selection turns
+// alone. Each run of rows is told once, so all of a million rows cost one
+// change, not a million.
+bool ReportListView::ToggleSelectedChecks() {
+  auto* rows = qobject_cast<ListRowModel*>(model());
+  if (rows == nullptr || !rows->HasCheckBoxes() || rows->rowCount() == 0) return false;
+  const QModelIndex current = currentIndex();
+  const QItemSelection selection = selectionModel()->selection();
+  std::vector<std::pair<int, int>> runs;
+  if (!current.isValid() || selectionModel()->isRowSelected(current.row(), rootIndex())) {
+    for (const QItemSelectionRange& range : selection) runs.emplace_back(range.top(), range.bottom());
+  }
+  if (runs.empty() && current.isValid()) runs.emplace_back(current.row(), current.row());
+  if (runs.empty()) return true;
+  std::sort(runs.begin(), runs.end());
+  const int pivot = current.isValid() ? current.row() : runs.front().first;
+  const bool checked = rows->index(pivot, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() != Qt::Checked;
+  std::pair<int, int> run = runs.front();
+  for (const auto& [top, bottom] : runs) {
+    if (top > run.second + 1) {
+      rows->SetChecked(run.first, run.second, checked);
+      run = {top, bottom};
+    } else {
+      run.second = std::max(run.second, bottom);
+    }
+  }
+  rows->SetChecked(run.first, run.second, checked);
+  return true;
 }
 
 QRect ReportListView::RowRect(int row) const {

@@ -59,7 +59,7 @@ struct SubfolderReader::Link {
   std::atomic<bool> stop{false};
 };
 
-SubfolderReader::SubfolderReader(BytesToText decode, Listed listed)
+SubfolderReader::SubfolderReader(BytesToText decode, ListingCallback listed)
     : m_decode(std::move(decode)), m_listed(std::move(listed)), m_link(std::make_shared<Link>()) {
   m_link->reader = this;
 }

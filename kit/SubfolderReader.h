@@ -31,9 +31,9 @@ class SubfolderReader {
   // Folders only (links to folders too), hidden ones left out, by the shown
   // name without regard to case, ties by the bytes; none when the folder
   // cannot be read.
-  using Listed = std::function<void(const std::string& path, std::vector<Subfolder>& folders)>;
+  using ListingCallback = std::function<void(const std::string& path, std::vector<Subfolder>& folders)>;
 
-  SubfolderReader(BytesToText decode, Listed listed);
+  SubfolderReader(BytesToText decode, ListingCallback listed);
   ~SubfolderReader();
   SubfolderReader(const SubfolderReader&) = delete;
   SubfolderReader& operator=(const SubfolderReader&) = delete;
@@ -47,7 +47,7 @@ class SubfolderReader {
   struct Link;
 
   BytesToText m_decode;
-  Listed m_listed;
+  ListingCallback m_listed;
   std::shared_ptr<Link> m_link;
 };
 

@@ -23,13 +23,26 @@ constexpr std::array kMainControls{
                     7, 7, 193, 12},
     ControlTemplate{IDC_SELECT, ControlKind::kPushButton, kit::kTabStop, "選択", 200, 7, 40, 13},
     ControlTemplate{IDC_FILE_LIST, ControlKind::kListReport,
-                    kit::kSingleSel | kit::kNoLabelWrap | kit::kNoSortHeader | kit::kBorder | kit::kTabStop,
-                    "", 7, 27, 233, 163},
+                    kit::kNoLabelWrap | kit::kNoSortHeader | kit::kBorder | kit::kTabStop, "", 7, 27, 233,
+                    163},
     ControlTemplate{IDC_STATIC, ControlKind::kStaticText, kit::kNoStyle, "ファイル数　：", 7, 197, 39, 8},
     // Up to the buttons: the count may say which folders it left out; two
     // lines down to the frame, for a hint beside it.
     ControlTemplate{IDC_FILE_COUNT, ControlKind::kStaticText, kit::kNoStyle, "", 52, 197, 83, 16},
 };
+
+// As the user sizes the main window: the list takes the room, the folder box
+// the width; the buttons keep to their corners, the count to the bottom.
+constexpr std::array kMainLayout{
+    kit::ControlLayout{100, 100, 0, 0},  // 開始
+    kit::ControlLayout{100, 100, 0, 0},  // 終了
+    kit::ControlLayout{0, 0, 100, 0},    // the folder box
+    kit::ControlLayout{100, 0, 0, 0},    // 選択
+    kit::ControlLayout{0, 0, 100, 100},  // the file list
+    kit::ControlLayout{0, 100, 0, 0},    // ファイル数
+    kit::ControlLayout{0, 100, 100, 0},  // the count, up to the buttons
+};
+static_assert(kMainLayout.size() == kMainControls.size());
 
 constexpr std::array kProgressControls{
     ControlTemplate{IDCANCEL, ControlKind::kPushButton, kit::kTabStop, "中止", 75, 39, 27, 14},
@@ -74,8 +87,9 @@ constexpr std::array kAboutControls{
 };
 
 constexpr std::array kDialogs{
-    DialogTemplate{IDD_MAIN, "Zentabi", 247, 215, kFont, 9, kPopupStyle | kit::kMinimizeBox | kit::kAppWindow,
-                   IDR_MAIN_MENU, kMainControls},
+    DialogTemplate{IDD_MAIN, "Zentabi", 247, 215, kFont, 9,
+                   kPopupStyle | kit::kMinimizeBox | kit::kMaximizeBox | kit::kThickFrame | kit::kAppWindow,
+                   IDR_MAIN_MENU, kMainControls, kMainLayout},
     DialogTemplate{IDD_PROGRESS, "ﾌｧｲﾙの移動", 178, 61, kFont, 9, kPopupStyle, 0, kProgressControls},
     DialogTemplate{IDD_SETTINGS, "設定", 240, 117, kFont, 9, kPopupStyle, 0, kSettingsControls},
     DialogTemplate{IDD_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報 Zentabi", 143, 107, kFont, 9, kPopupStyle, 0, kAboutControls},

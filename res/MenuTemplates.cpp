@@ -18,8 +18,17 @@ constexpr std::array kMainMenuItems{
     MenuItemTemplate{kit::kMenuCommand | kit::kMenuEnd, IDM_ABOUT, "バージョン情報(&A)..."},
 };
 
+// The file list's: which rows go.
+constexpr std::array kFileListMenuItems{
+    MenuItemTemplate{kit::kMenuCommand, IDM_CHECK_ALL, "すべて選択(&A)"},
+    MenuItemTemplate{kit::kMenuCommand, IDM_UNCHECK_ALL, "すべて解除(&N)"},
+    MenuItemTemplate{kit::kMenuSeparator, 0, ""},
+    MenuItemTemplate{kit::kMenuCommand | kit::kMenuEnd, IDM_UNCHECK_HIDDEN, "隠しファイルを除外(&H)"},
+};
+
 constexpr std::array kMenus{
     kit::MenuTemplate{IDR_MAIN_MENU, kMainMenuItems},
+    kit::MenuTemplate{IDR_FILE_LIST_MENU, kFileListMenuItems},
 };
 
 }  // namespace

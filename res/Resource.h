@@ -32,6 +32,10 @@ constexpr int IDM_SYS_ABOUT = 16;  // in the window menu; a multiple of 16, belo
 constexpr int IDM_SETTINGS = 32771;
 constexpr int IDM_ABOUT = 32772;
 constexpr int IDM_UNDO = 32773;
+// The file list's context menu: its check boxes.
+constexpr int IDM_CHECK_ALL = 32780;
+constexpr int IDM_UNCHECK_ALL = 32781;
+constexpr int IDM_UNCHECK_HIDDEN = 32782;
 
 // Strings.
 constexpr int IDS_ABOUT_MENU = 101;
@@ -39,4 +43,5 @@ constexpr int IDS_ABOUT_MENU = 101;
 // Menu, icon, bitmap.
 constexpr int IDI_MAIN = 128;
 constexpr int IDR_MAIN_MENU = 129;
+constexpr int IDR_FILE_LIST_MENU = 135;
 constexpr int IDB_BANNER = 140;

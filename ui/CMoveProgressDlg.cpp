@@ -48,7 +48,7 @@ void CMoveProgressDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CMoveProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_progress.SetRange32(1, g_nFileCount);
+  m_progress.SetRange32(1, g_nFileCount - g_nLeftOutCount);
   SetTimer(kPollTimer, kPollMs);
   g_pProgressDlg = this;
   // A window opened as the session ends runs nothing.
@@ -123,14 +123,16 @@ void CMoveProgressDlg::WaitForWorker() {
 void CMoveProgressDlg::RunSort() {
   ProgressWindowView window(*this, m_currentFile, m_progress);
   SessionEndView view(window);
-  g_nFailures = RunSortFromGlobals(*g_pMainDlg, view);
+  m_outcome = RunSortFromGlobals(*g_pMainDlg, view);
+  g_nFailures = m_outcome.failures;
 }
 
 void CMoveProgressDlg::RunUndo() {
   ProgressWindowView window(*this, m_currentFile, m_progress);
   SessionEndView view(window);
-  g_nFailures = RunUndoFromGlobals(m_undo->path, *g_pMainDlg, view,
-                                   [this](int32_t count) { m_progress.SetRange32(1, count); });
+  m_outcome = RunUndoFromGlobals(m_undo->path, *g_pMainDlg, view,
+                                 [this](int32_t count) { m_progress.SetRange32(1, count); });
+  g_nFailures = m_outcome.failures;
 }
 
 void CMoveProgressDlg::RunWork() {

@@ -13,6 +13,7 @@
 #include "CDialog.h"
 #include "CProgressCtrl.h"
 #include "CWnd.h"
+#include "WorkOutcome.h"
 
 namespace zentabi {
 struct UndoCandidate;
@@ -38,6 +39,10 @@ class CMoveProgressDlg : public CDialog {
   // g_nFailures. Worker thread.
   void RunSort();
 
+  // What the worker's run or undo came to; nothing failed and nothing was
+  // refused when no worker ran. UI thread, once the window has ended.
+  const WorkOutcome& Outcome() const { return m_outcome; }
+
  protected:
   bool OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -60,6 +65,8 @@ class CMoveProgressDlg : public CDialog {
   // Set once the worker could not be made: ticks that come while the notice
   // is up must not try again.
   bool m_startFailed = false;
+  // Written by the worker before it ends.
+  WorkOutcome m_outcome;
 };
 
 // The worker's entry: runs the window's work for g_pProgressDlg and ends with code 1.

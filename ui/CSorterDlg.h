@@ -14,7 +14,16 @@
 // final "/" gets a hint in the count and a "/" on Enter (UnslashedFolder.h).
 // In a reading index style the list has a fourth column, the reading each
 // row's index folder was named by, shown beside the name; a change of the
-// style lists the folder again.
+// style lists the folder again. Each row has a check box, checked as it is
+// listed: a row left unchecked is left out of the run (ReadChoice), the count
+// says how many are, and Start waits for at least one checked row; the
+// list's context menu checks or clears them all, or clears the hidden files.
+// Before Start the user may type a row's index
+// folder (F2; a name it cannot be is refused in words at once, and the row is
+// marked again for the folder named), and choose what a row whose name is
+// taken in its index folder does, in a column shown only while some row
+// clashes (RowChoices.h keeps what was chosen; a change of the style keeps
+// the folders typed).
 #pragma once
 
 #include <QIcon>
@@ -22,13 +31,16 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "CDialog.h"
 #include "CListCtrl.h"
 #include "FolderDropTarget.h"
 #include "FolderScanner.h"
 #include "LabelNote.h"
+#include "RowChoices.h"
 #include "UnslashedFolder.h"
+#include "WorkOutcome.h"
 #include "files/FileServices.h"
 #include "naming/IndexStyle.h"
 #include "plan/PlanList.h"
@@ -80,6 +92,8 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   bool ReadIdentity(int32_t row, zentabi::FileIdentity& out) override;
   bool ReadPlannedRow(int32_t row, std::string& name, std::string& indexFolder,
                       zentabi::FileIdentity& identity) override;
+  // Any thread: a row whose box is cleared is left out.
+  zentabi::RowChoice ReadChoice(int32_t row) override;
 
  protected:
   bool OnInitDialog() override;
@@ -93,10 +107,10 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // into use, and as the pointer reaches the menu bar.
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Runs the progress window for a confirmed Start.
-  virtual void RunProgress();
-  // Runs the progress window for a confirmed undo of candidate's journal.
-  virtual void RunUndoProgress(const zentabi::UndoCandidate& candidate);
+  // Runs the progress window for a confirmed Start; returns what the run came to.
+  virtual WorkOutcome RunProgress();
+  // Runs the progress window for a confirmed undo of candidate's journal, likewise.
+  virtual WorkOutcome RunUndoProgress(const zentabi::UndoCandidate& candidate);
   // Enables the undo command while a journal can be undone, and says what it would do.
   void RefreshUndoCommand();
 
@@ -105,6 +119,11 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   void OnSettings();
   void OnAbout();
   void OnUndo();
+  void OnCheckAll();
+  void OnUncheckAll();
+  void OnUncheckHidden();
+  // The file list's context menu, at global.
+  void ShowFileListMenu(const QPoint& global);
 
  private:
   void OnScanDone(PreparedScan& scan);
@@ -116,6 +135,29 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // The count line: the rows listed, and how many of the program's own
   // folders the scan left out, in words for the eye and for screen readers.
   void ShowCount(int32_t count, int32_t ownFoldersLeftOut = 0);
+  // Start stands ready for the plan shown (a scan listed rows, no run took
+  // them yet); it is enabled while it does and a row is checked.
+  void SetStartReady(bool ready);
+  void OnChecksChanged();
+  // The rows whose boxes are cleared; none while the list shows no boxes.
+  int32_t LeftOutCount() const;
+  // The listed rows named with a leading ".".
+  std::vector<int32_t> HiddenRows() const;
+  // The user's changes to the plan before Start.
+  bool MayChangePlan() const;
+  bool OnIndexFolderTyped(int32_t row, const std::string& folder);
+  void OnClashChosen(int32_t row, int item);
+  // The row's marks for the folder it goes to now, and whether it is the user's.
+  void MarkRowAgain(int32_t row, const std::string& name, const std::string& folder);
+  // The folders typed before, in a listing of the same folder in another style.
+  void PutBackChosenFolders();
+  int32_t RowOfName(const std::string& name) const;
+  // The clash column, shown while some row clashes, with each clash's choice;
+  // changedRow's cell is cleared first, for a row that may no longer clash.
+  void ShowClashes(int32_t changedRow = -1);
+  std::string ClashCellText(int32_t row) const;
+  void ApplyColumnOrder();
+  zentabi::FileSystem& LookFileSystem() const;
 
   CListCtrl m_fileList;
   // What the scan saw of each listed file, by row; set on the UI thread only
@@ -134,4 +176,15 @@ class CSorterDlg : public CDialog, public zentabi::PlanList {
   // A late answer shows or takes away the count's hint.
   UnslashedFolder m_unslashed;
   LabelNote m_countHint;
+  bool m_startReady = false;
+  int32_t m_countOwnFolders = 0;  // as the count shows them now
+  // What the user chose for rows; the run reads it from its own thread while
+  // the UI thread leaves it be.
+  RowChoices m_choices;
+  // The list holds a plan that may still change: listed, not yet run.
+  bool m_planEditable = false;
+  bool m_readingShown = false;
+  int m_clashColumn = -1;  // -1 while no row clashes
+  // Where a row is looked at again; the scans' file system.
+  zentabi::FileSystem* m_lookFs = nullptr;
 };

@@ -13,9 +13,9 @@ std::atomic<int> g_lookupsRunning{0};
 
 std::optional<std::string> FolderTextOf(const zentabi::FileServices& services, std::string path) {
   zentabi::FolderHandle folder;
-  const zentabi::FsStatus status = services.OpenFolder(path, folder);
+  const zentabi::Status status = services.OpenFolder(path, folder);
   if (!status.Ok()) {
-    if (status.error != ENOTDIR) return std::nullopt;
+    if (status.Errno() != ENOTDIR) return std::nullopt;
     // A file: the folder it lies in.
     while (path.size() > 1 && path.ends_with('/')) path.pop_back();
     path.erase(path.rfind('/') + 1);

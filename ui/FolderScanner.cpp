@@ -94,7 +94,7 @@ struct FolderScanner::Job {
     const zentabi::OwnFolders own(services, ownPlaces, ::geteuid());
     zentabi::OwnFoldersLeftOut leftOut{own};
     scan.count = zentabi::ScanFolder(folderText, scan, services, codePage, logPath,
-                                     zentabi::LookInside::kCheaper, &cancel, &leftOut, style);
+                                     zentabi::IndexLookup::kChooseByCost, &cancel, &leftOut, style);
     scan.ownFoldersLeftOut = leftOut.count;
     // A reading style's scan leaves this thread's heap holding the many small
     // blocks it freed (the names, the readings), to be gathered by some later

@@ -7,12 +7,12 @@
 #include "run/SortRun.h"
 #include "undo/BeforeRun.h"
 
-int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
+WorkOutcome RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view) {
   return RunSortFromGlobals(plan, view, zentabi::FileServices());
 }
 
-int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
-                           const zentabi::FileServices& services) {
+WorkOutcome RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
+                               const zentabi::FileServices& services) {
   zentabi::SortRunInput input;
   input.folder = g_strFolder;
   input.fileCount = g_nFileCount;
@@ -25,6 +25,5 @@ int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
 
   const zentabi::SortRunOutcome outcome =
       zentabi::RunSort(input, plan, view, services, zentabi::ActiveCodePage());
-  g_bRunRefused = outcome.refused;
-  return outcome.failures;
+  return WorkOutcome{outcome.failures, outcome.refused};
 }

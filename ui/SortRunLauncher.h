@@ -4,11 +4,11 @@
 // abort flag), its journal in the runs folder the environment gives, over the
 // given plan and view, on the real file system in the active code page. The
 // progress window's worker calls it; whatever else runs a run over the
-// windows' plan shares it. Blocks until the run has ended;
-// returns how many files failed.
+// windows' plan shares it. Blocks until the run has ended; returns how many
+// files failed, and whether another run or undo held the folder.
 #pragma once
 
-#include <cstdint>
+#include "WorkOutcome.h"
 
 namespace zentabi {
 class FileServices;
@@ -16,7 +16,7 @@ class PlanList;
 class ProgressView;
 }  // namespace zentabi
 
-int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view);
+WorkOutcome RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view);
 // The same over the given services (a fault-injecting file system in tests).
-int32_t RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
-                           const zentabi::FileServices& services);
+WorkOutcome RunSortFromGlobals(zentabi::PlanList& plan, zentabi::ProgressView& view,
+                               const zentabi::FileServices& services);

@@ -12,20 +12,22 @@
 #include "undo/UndoOffer.h"
 #include "undo/UndoRun.h"
 
-int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
-                           const std::function<void(int32_t)>& counted) {
+WorkOutcome RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                               const std::function<void(int32_t)>& counted) {
   return RunUndoFromGlobals(journalPath, main, view, zentabi::FileServices(), counted);
 }
 
-int32_t RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, CSorterDlg& main,
-                           zentabi::ProgressView& view, const zentabi::FileServices& services) {
+WorkOutcome RunUndoFromGlobals(const zentabi::UndoCandidate& candidate, CSorterDlg& main,
+                               zentabi::ProgressView& view, const zentabi::FileServices& services) {
   return RunUndoFromGlobals(candidate.path, main, view, services, {});
 }
 
-int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
-                           const zentabi::FileServices& services,
-                           const std::function<void(int32_t)>& counted) {
-  g_bRunRefused = false;
+WorkOutcome RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zentabi::ProgressView& view,
+                               const zentabi::FileServices& services,
+                               const std::function<void(int32_t)>& counted) {
+  // Taken as the undo starts: nothing later in it reads the globals.
+  const zentabi::Options options = zentabi::CurrentOptions();
+  const std::string logPath = zentabi::LogPathFor(g_szStartDir);
   const zentabi::JournalStore store(services, zentabi::JournalFolderFromEnvironment());
   // A refused undo leaves the list as it was; else the rows shown so far go,
   // freed here, before the journal is read, once: a run's million rows and
@@ -37,11 +39,10 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
         kit::RunOnUiThread([&] { main.ShowUndoRows(shown, 0); });
         shown.RemoveAllRows();
       })) {
-    g_bRunRefused = undo.RefusedForNow();
     view.ShowMessage(
         UndoRefusal(journalPath, undo.Problem(), undo.Error(), undo.FolderError(), undo.Journal())
             .toStdString());
-    return 0;
+    return WorkOutcome{0, undo.RefusedForNow()};
   }
   const zentabi::JournalContents& journal = undo.Journal();
   // Listed here, shown in one step: a million rows never hold the UI thread.
@@ -54,13 +55,12 @@ int32_t RunUndoFromGlobals(const std::string& journalPath, CSorterDlg& main, zen
 
   const zentabi::UndoInput input{journalPath,
                                  journal,
-                                 zentabi::CurrentOptions(),
-                                 zentabi::LogPathFor(g_szStartDir),
+                                 options,
+                                 logPath,
                                  &g_bAbort,
                                  &undo.Claims(),
                                  zentabi::FallbackLogPathFromEnvironment()};
   const zentabi::UndoOutcome outcome =
       zentabi::RunUndo(input, store, main, view, services, zentabi::ActiveCodePage());
-  g_bRunRefused = outcome.refused;
-  return outcome.failures;
+  return WorkOutcome{outcome.failures, outcome.refused};
 }

@@ -19,8 +19,8 @@ QString GiveUpQuestion() {
   return QString::fromStdString(zentabi::GiveUpQuestionWords());
 }
 
-QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, int error, int folderError,
-                    const zentabi::JournalContents& journal) {
+QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, const zentabi::Status& error,
+                    const zentabi::Status& folderError, const zentabi::JournalContents& journal) {
   return QString::fromStdString(
       zentabi::UndoRefusalWords(path, problem, error, folderError, journal, zentabi::ActiveCodePage()));
 }

@@ -20,6 +20,6 @@ QString UndoQuestion(const zentabi::JournalContents& journal);
 QString GiveUpQuestion();
 
 // Why the journal at path cannot be undone, naming it, and that nothing was
-// changed: its problem, else folderError (CheckUndoFolder's errno).
-QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, int error, int folderError,
-                    const zentabi::JournalContents& journal);
+// changed: its problem, else folderError (CheckUndoFolder's).
+QString UndoRefusal(const std::string& path, zentabi::JournalProblem problem, const zentabi::Status& error,
+                    const zentabi::Status& folderError, const zentabi::JournalContents& journal);

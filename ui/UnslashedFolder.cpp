@@ -16,7 +16,7 @@ void UnslashedFolder::Attach(QLineEdit& box) {
   box.installEventFilter(this);
 }
 
-void UnslashedFolder::Follow(const std::string& folderText) {
+void UnslashedFolder::LookUpFolderText(const std::string& folderText) {
   m_waiting.stop();
   m_lookup.reset();
   if (folderText.empty() || folderText.ends_with('/')) return;

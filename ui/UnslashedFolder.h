@@ -3,10 +3,10 @@
 // "/" would, and Enter in the folder box adds the "/". Listing itself stays
 // tied to the final "/".
 //
-// Whether the text names a folder is looked at off the UI thread
-// (DroppedPathLookup.h): Follow waits a moment for the answer, and a slower
-// disk's answer is looked for now and then and told through changed once in.
-// Only the newest text's answer counts. UI thread.
+// Whether the text names a folder is looked up off the UI thread
+// (DroppedPathLookup.h): LookUpFolderText waits a moment for the answer; a
+// slower disk's answer is checked for now and then, and changed is called
+// once it is in. Only the newest text's answer counts. UI thread.
 #pragma once
 
 #include <QBasicTimer>
@@ -23,7 +23,7 @@ class QLineEdit;
 
 class UnslashedFolder : public QObject {
  public:
-  // changed runs when a late answer comes in for the text followed.
+  // changed runs when a late answer comes in for the text looked up.
   explicit UnslashedFolder(std::function<void()> changed);
   ~UnslashedFolder() override;
 
@@ -33,8 +33,9 @@ class UnslashedFolder : public QObject {
   // Enter in box adds the "/" when its text names a folder; any other Enter
   // goes on as before. Once the box exists.
   void Attach(QLineEdit& box);
-  // Looks at folderText anew: nothing to look at when it is empty or ends in "/".
-  void Follow(const std::string& folderText);
+  // Starts looking up folderText afresh, dropping any earlier lookup; there
+  // is nothing to look up when it is empty or ends in "/".
+  void LookUpFolderText(const std::string& folderText);
   // Whether the text followed names a folder, waiting at most wait for the disk.
   bool NamesFolder(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const;
   // Whether the answer for the text followed is still to come.

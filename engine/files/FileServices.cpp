@@ -106,7 +106,7 @@ class HiddenBits {
   Kind m_kind = Kind::kNone;
 };
 
-int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
+FileAtName Holds(FileSystem& fs, int folder, const std::string& name, const struct stat& st) {
   return HoldsFile(fs, folder, name, st.st_dev, st.st_ino);
 }
 
@@ -114,27 +114,29 @@ int Holds(FileSystem& fs, int folder, const std::string& name, const struct stat
 // link never replaces anything) and the first removed. Whatever a call
 // reports, the disk decides what happened, and no step removes a name unless
 // another still holds the file, so the file never ends under no name.
-FsStatus MoveByLink(FileSystem& fs, int from, const std::string& name, int to, const struct stat& st) {
-  const int linked = fs.LinkAt(from, name, to, name, 0);
+Status MoveByLink(FileSystem& fs, int from, const std::string& name, int to, const std::string& target,
+                  const struct stat& st) {
+  const int linked = fs.LinkAt(from, name, to, target, 0);
   // EEXIST says the name belongs to another file; any other error may have
   // come after the link was made, and then the move goes on from there.
-  if (linked < 0 && (linked == -EEXIST || Holds(fs, to, name, st) != 1)) return FsStatus::FromResult(linked);
+  if (linked < 0 && (linked == -EEXIST || !Holds(fs, to, target, st).is))
+    return Status::FromResult(linked, FsCall::kLinkAt);
 
   const int unlinked = fs.UnlinkAt(from, name, 0);
-  if (unlinked == 0) return FsStatus{};
-  const int atSource = Holds(fs, from, name, st);
-  const int atDestination = Holds(fs, to, name, st);
-  if (atSource == 0 && atDestination == 1) return FsStatus{};  // the source went all the same
+  if (unlinked == 0) return Status{};
+  const FileAtName atSource = Holds(fs, from, name, st);
+  const FileAtName atDestination = Holds(fs, to, target, st);
+  if (atSource.IsNot() && atDestination.is) return Status{};  // the source went all the same
   // A file left under both names would be listed, and moved, twice: the new
   // name goes, but only while the source still holds the file.
-  if (atSource == 1 && atDestination == 1) {
-    const int removed = fs.UnlinkAt(to, name, 0);
+  if (atSource.is && atDestination.is) {
+    const int removed = fs.UnlinkAt(to, target, 0);
     // Should that fail too, and not have been done after all, both names hold
     // the file: nothing is lost, and the error told is the one that left the
     // second name.
-    if (removed < 0 && Holds(fs, to, name, st) == 1) return FsStatus::FromResult(removed);
+    if (removed < 0 && Holds(fs, to, target, st).is) return Status::FromResult(removed, FsCall::kUnlinkAt);
   }
-  return FsStatus::FromResult(unlinked);
+  return Status::FromResult(unlinked, FsCall::kUnlinkAt);
 }
 
 }  // namespace
@@ -179,12 +181,12 @@ bool IsUnchanged(const struct stat& st, const FileIdentity& identity) {
          st.st_mtim.tv_sec == identity.modified.tv_sec && st.st_mtim.tv_nsec == identity.modified.tv_nsec;
 }
 
-int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode) {
+FileAtName HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode) {
   struct stat now;
   const int looked = fs.FstatAt(folderFd, name, now, AT_SYMLINK_NOFOLLOW);
-  if (looked == -ENOENT) return 0;
-  if (looked < 0) return looked;
-  return now.st_dev == device && now.st_ino == inode ? 1 : 0;
+  if (looked == -ENOENT) return FileAtName{};
+  if (looked < 0) return FileAtName{Status::FromResult(looked, FsCall::kFstatAt)};
+  return FileAtName{Status{}, now.st_dev == device && now.st_ino == inode};
 }
 
 bool IsEntryName(std::string_view name) {
@@ -193,12 +195,12 @@ bool IsEntryName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
-                                    const ScanCancel* cancel) const {
+Status FileServices::SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
+                                  const ScanCancel* cancel) const {
   out.clear();
   // Links are followed here: the folder is the one the user named.
   FolderHandle handle(m_fs, m_fs.OpenAt(AT_FDCWD, folder, kFolderFlags, 0));
-  if (!handle.IsOpen()) return FsStatus::FromResult(handle.Fd());
+  if (!handle.IsOpen()) return Status::FromResult(handle.Fd(), FsCall::kOpenAt);
 
   DirListing raw;
   const int listed = m_fs.ReadDir(handle.Fd(), raw);
@@ -211,7 +213,7 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
     RawDirEntry& entry = raw[place.at];
     if (cancel != nullptr && cancel->Cancelled()) {
       out.clear();
-      return FsStatus{ECANCELED};
+      return Status{ECANCELED};
     }
     // Every entry is looked at, regular files included: the listing's type
     // says nothing of the write bit, and callers tell folders from the rest
@@ -225,130 +227,157 @@ FsStatus FileServices::SearchFolder(const std::string& folder, std::vector<Folde
                               looked < 0 ? ScanIdentity{} : ScanIdentityOf(IdentityOf(st)), attributes,
                               looked < 0 ? 0u : static_cast<uint32_t>(st.st_uid)});
   }
-  return FsStatus::FromResult(listed);
+  return Status::FromResult(listed, FsCall::kReadDir);
 }
 
-FsStatus FileServices::CurrentDirectory(std::string& out) const {
-  return FsStatus::FromResult(m_fs.GetCwd(out));
+Status FileServices::LookAtEntry(const FolderHandle& folder, const std::string& name,
+                                 FolderEntry& out) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
+  struct stat st;
+  const int looked = m_fs.FstatAt(folder.Fd(), name, st, AT_SYMLINK_NOFOLLOW);
+  if (looked < 0) return Status::FromResult(looked, FsCall::kFstatAt);
+  out = FolderEntry{name, ScanIdentityOf(IdentityOf(st)), ModeAttributes(st.st_mode),
+                    static_cast<uint32_t>(st.st_uid)};
+  return Status{};
 }
 
-FsStatus FileServices::OpenFolder(const std::string& folder, FolderHandle& out) const {
+Status FileServices::CurrentDirectory(std::string& out) const {
+  return Status::FromResult(m_fs.GetCwd(out), FsCall::kGetCwd);
+}
+
+Status FileServices::OpenFolder(const std::string& folder, FolderHandle& out) const {
   const int fd = m_fs.OpenAt(AT_FDCWD, folder, kFolderFlags, 0);
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (fd < 0) return Status::FromResult(fd, FsCall::kOpenAt);
   out = FolderHandle(m_fs, fd);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus FileServices::PathOf(const FolderHandle& folder, std::string& out) const {
+Status FileServices::PathOf(const FolderHandle& folder, std::string& out) const {
   out.clear();
   const ssize_t length = m_fs.ReadLinkAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder.Fd()), out);
-  if (length < 0) return FsStatus::FromResult(length);
+  if (length < 0) return Status::FromResult(length, FsCall::kReadLinkAt);
   // A folder removed meanwhile has no path to go back to.
-  if (out.empty() || out[0] != '/') return FsStatus{ENOENT};
-  return FsStatus{};
+  if (out.empty() || out[0] != '/') return Status{ENOENT};
+  return Status{};
 }
 
-FsStatus FileServices::CreateFolder(const FolderHandle& parent, const std::string& name) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
-  return FsStatus::FromResult(m_fs.MkdirAt(parent.Fd(), name, 0777));
+Status FileServices::CreateFolder(const FolderHandle& parent, const std::string& name) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
+  return Status::FromResult(m_fs.MkdirAt(parent.Fd(), name, 0777), FsCall::kMkdirAt);
 }
 
-FsStatus FileServices::OpenSubfolder(const FolderHandle& parent, const std::string& name,
-                                     FolderHandle& out) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
+Status FileServices::OpenSubfolder(const FolderHandle& parent, const std::string& name,
+                                   FolderHandle& out) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
   const int fd = m_fs.OpenAt(parent.Fd(), name, kFolderFlags | O_NOFOLLOW, 0);
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (fd < 0) return Status::FromResult(fd, FsCall::kOpenAt);
   out = FolderHandle(m_fs, fd);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus FileServices::ListFolder(const FolderHandle& folder, DirListing& out) const {
+Status FileServices::ListFolder(const FolderHandle& folder, DirListing& out) const {
   out.clear();
   const int listed = m_fs.ReadDir(folder.Fd(), out);
   std::erase_if(out, [](const RawDirEntry& entry) { return entry.name == "." || entry.name == ".."; });
-  return FsStatus::FromResult(listed);
+  return Status::FromResult(listed, FsCall::kReadDir);
 }
 
-FsStatus FileServices::LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
-                              bool followLink) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
-  return FsStatus::FromResult(m_fs.FstatAt(folder.Fd(), name, st, followLink ? 0 : AT_SYMLINK_NOFOLLOW));
+Status FileServices::LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
+                            bool followLink) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
+  return Status::FromResult(m_fs.FstatAt(folder.Fd(), name, st, followLink ? 0 : AT_SYMLINK_NOFOLLOW),
+                            FsCall::kFstatAt);
 }
 
-FsStatus FileServices::LookAtFolder(const FolderHandle& folder, struct stat& st) const {
-  return FsStatus::FromResult(m_fs.Fstat(folder.Fd(), st));
+Status FileServices::LookAtFolder(const FolderHandle& folder, struct stat& st) const {
+  return Status::FromResult(m_fs.Fstat(folder.Fd(), st), FsCall::kFstat);
 }
 
-FsStatus FileServices::MoveNoReplace(const FolderHandle& from, const std::string& name,
-                                     const FolderHandle& to) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
-  const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), name, RENAME_NOREPLACE);
+Status FileServices::MoveNoReplace(const FolderHandle& from, const std::string& name,
+                                   const FolderHandle& to) const {
+  return MoveNoReplaceAs(from, name, to, name);
+}
+
+Status FileServices::MoveNoReplaceAs(const FolderHandle& from, const std::string& name,
+                                     const FolderHandle& to, const std::string& target) const {
+  if (!IsEntryName(name) || !IsEntryName(target)) return Status{EINVAL};
+  const int renamed = m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_NOREPLACE);
   // These say a name was missing or taken: nothing was done.
-  if (renamed == 0 || renamed == -EEXIST || renamed == -ENOENT) return FsStatus::FromResult(renamed);
+  if (renamed == 0 || renamed == -EEXIST || renamed == -ENOENT)
+    return Status::FromResult(renamed, FsCall::kRenameAt2);
 
   struct stat st;
   const int looked = m_fs.FstatAt(from.Fd(), name, st, AT_SYMLINK_NOFOLLOW);
   // A rename whose reply was lost has done its work all the same.
   struct stat moved;
-  if (looked == -ENOENT && m_fs.FstatAt(to.Fd(), name, moved, AT_SYMLINK_NOFOLLOW) == 0) return FsStatus{};
+  if (looked == -ENOENT && m_fs.FstatAt(to.Fd(), target, moved, AT_SYMLINK_NOFOLLOW) == 0) return Status{};
   const bool noFlag = renamed == -EINVAL || renamed == -ENOSYS;
-  if (looked < 0) return FsStatus::FromResult(noFlag ? looked : renamed);
+  if (looked < 0)
+    return noFlag ? Status::FromResult(looked, FsCall::kFstatAt)
+                  : Status::FromResult(renamed, FsCall::kRenameAt2);
   // Folders cannot be linked, so they stay put.
-  if (!noFlag || S_ISDIR(st.st_mode)) return FsStatus::FromResult(renamed);
-  return MoveByLink(m_fs, from.Fd(), name, to.Fd(), st);
+  if (!noFlag || S_ISDIR(st.st_mode)) return Status::FromResult(renamed, FsCall::kRenameAt2);
+  return MoveByLink(m_fs, from.Fd(), name, to.Fd(), target, st);
 }
 
-FsStatus FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                                   FileIdentity& copied, FolderFlush flush) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
+Status FileServices::ExchangeNames(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                                   const std::string& target) const {
+  if (!IsEntryName(name) || !IsEntryName(target)) return Status{EINVAL};
+  return Status::FromResult(m_fs.RenameAt2(from.Fd(), name, to.Fd(), target, RENAME_EXCHANGE),
+                            FsCall::kRenameAt2);
+}
+
+Status FileServices::CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                                 FileIdentity& copied, FolderFlush flush) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), flush == FolderFlush::kNow);
-  return FsStatus::FromResult(copy.Run(copied));
+  return copy.Run(copied);
 }
 
-FsStatus FileServices::CopyNoReplace(const FolderHandle& from, const std::string& name,
-                                     const FolderHandle& to, const FileIdentity& expected) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
+Status FileServices::CopyNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                                   const FileIdentity& expected) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
   ReplacingCopy copy(m_fs, from.Fd(), name, to.Fd(), true);
   FileIdentity copied;
   FileIdentity made;
-  if (int prepared = copy.Prepare(copied, made); prepared < 0) return FsStatus::FromResult(prepared);
+  if (Status prepared = copy.Prepare(copied, made); !prepared.Ok()) return prepared;
   const bool same = copied.device == expected.device && copied.inode == expected.inode &&
                     copied.size == expected.size && copied.modified.tv_sec == expected.modified.tv_sec &&
                     copied.modified.tv_nsec == expected.modified.tv_nsec;
-  if (!same) return FsStatus{ESTALE};
-  return FsStatus::FromResult(copy.CommitNoReplace(made));
+  if (!same) return Status{ESTALE};
+  return copy.CommitNoReplace(made);
 }
 
-int ClaimLock(FileSystem& fs, int fd, int operation) {
+Status ClaimLock(FileSystem& fs, int fd, int operation) {
   const int locked = fs.Flock(fd, operation | LOCK_NB);
-  if (locked == 0) return 0;
-  if (locked == -EWOULDBLOCK) return -EBUSY;
-  if (locked == -EOPNOTSUPP || locked == -ENOSYS || locked == -EINVAL) return 0;
-  return locked < 0 ? locked : -EIO;
+  if (locked == 0) return Status{};
+  if (locked == -EWOULDBLOCK) return Status{EBUSY};
+  if (locked == -EOPNOTSUPP || locked == -ENOSYS || locked == -EINVAL) return Status{};
+  return Status::FromResult(locked < 0 ? locked : -EIO, FsCall::kFlock);
 }
 
-FsStatus FileServices::LockFolder(const FolderHandle& folder) const {
-  return FsStatus::FromResult(ClaimLock(m_fs, folder.Fd(), LOCK_EX));
+Status FileServices::LockFolder(const FolderHandle& folder) const {
+  return ClaimLock(m_fs, folder.Fd(), LOCK_EX);
 }
 
-FsStatus FileServices::FlushFolder(const FolderHandle& folder) const {
-  return FsStatus::FromResult(m_fs.Fsync(folder.Fd()));
+Status FileServices::FlushFolder(const FolderHandle& folder) const {
+  return Status::FromResult(m_fs.Fsync(folder.Fd()), FsCall::kFsync);
 }
 
-FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
-                                         const FileIdentity& copied) const {
-  if (!IsEntryName(name)) return FsStatus{EINVAL};
+Status FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
+                                       const FileIdentity& copied) const {
+  if (!IsEntryName(name)) return Status{EINVAL};
   struct stat st;
   if (int looked = m_fs.FstatAt(folder.Fd(), name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
-    return FsStatus::FromResult(looked);
+    return Status::FromResult(looked, FsCall::kFstatAt);
   }
-  if (!IsUnchanged(st, copied)) return FsStatus{EBUSY};
+  if (!IsUnchanged(st, copied)) return Status{EBUSY};
   const int unlinked = m_fs.UnlinkAt(folder.Fd(), name, 0);
   // An unlink whose reply was lost has done its work: the source is gone, and
   // the row must say so, for its copy is now the only one. ENOENT says so
   // too: the file stood there a moment ago.
-  if (unlinked < 0 && Holds(m_fs, folder.Fd(), name, st) == 0) return FsStatus{};
-  return FsStatus::FromResult(unlinked);
+  if (unlinked < 0 && Holds(m_fs, folder.Fd(), name, st).IsNot()) return Status{};
+  return Status::FromResult(unlinked, FsCall::kUnlinkAt);
 }
 
 // The log's name may lie in a folder others write (a shared start-up
@@ -356,36 +385,37 @@ FsStatus FileServices::DeleteIfUnchanged(const FolderHandle& folder, const std::
 // regular file that no one else may write; a link, a pipe (which would hold
 // the run before any file moved), a device or another user's file is left
 // untouched, EACCES. Only a file found so is truncated, after the look.
-FsStatus FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made) const {
+Status FileServices::OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made) const {
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   const int how = mode == LogWrite::kTruncate ? 0 : O_APPEND;
   // A name that goes between the two opens is looked for again, a few times.
   for (int tries = 0; tries < 3; ++tries) {
     fd = m_fs.OpenAt(AT_FDCWD, path, kFlags | O_CREAT | O_EXCL | how, made);
-    if (fd >= 0) return FsStatus{};
-    if (fd != -EEXIST) return FsStatus::FromResult(std::exchange(fd, -1));
+    if (fd >= 0) return Status{};
+    if (fd != -EEXIST) return Status::FromResult(std::exchange(fd, -1), FsCall::kOpenAt);
     fd = m_fs.OpenAt(AT_FDCWD, path, kFlags | how, 0);
     if (fd == -ENOENT) continue;
-    if (fd < 0) return FsStatus::FromResult(std::exchange(fd, -1));
+    if (fd < 0) return Status::FromResult(std::exchange(fd, -1), FsCall::kOpenAt);
     struct stat st {};
-    int checked = m_fs.Fstat(fd, st);
+    Status checked = Status::FromResult(m_fs.Fstat(fd, st), FsCall::kFstat);
     const uid_t user = m_fs.EffectiveUser();
-    if (checked == 0 && !IsOwnUnsharedFile(st, user, PrivateGroupOf(user))) checked = -EACCES;
-    if (checked == 0 && mode == LogWrite::kTruncate) checked = m_fs.Ftruncate(fd, 0);
-    if (checked == 0) return FsStatus{};
+    if (checked.Ok() && !IsOwnUnsharedFile(st, user, PrivateGroupOf(user))) checked = Status{EACCES};
+    if (checked.Ok() && mode == LogWrite::kTruncate)
+      checked = Status::FromResult(m_fs.Ftruncate(fd, 0), FsCall::kFtruncate);
+    if (checked.Ok()) return checked;
     m_fs.Close(std::exchange(fd, -1));
-    return FsStatus::FromResult(checked);
+    return checked;
   }
   fd = -1;
-  return FsStatus{ENOENT};
+  return Status{ENOENT};
 }
 
-FsStatus FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {
+Status FileServices::WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const {
   int fd = -1;
-  if (FsStatus opened = OpenLog(path, mode, fd); !opened.Ok()) return opened;
-  const int written = WriteAll(m_fs, fd, bytes.data(), bytes.size());
-  const int closed = m_fs.Close(fd);
-  return FsStatus::FromResult(written < 0 ? written : closed);
+  if (Status opened = OpenLog(path, mode, fd); !opened.Ok()) return opened;
+  const Status written = WriteAll(m_fs, fd, bytes.data(), bytes.size());
+  const Status closed = Status::FromResult(m_fs.Close(fd), FsCall::kClose);
+  return written.Ok() ? closed : written;
 }
 
 }  // namespace zentabi

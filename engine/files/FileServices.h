@@ -12,6 +12,7 @@
 
 #include "files/FileSystem.h"
 #include "files/ScanCancel.h"
+#include "files/Status.h"
 
 namespace zentabi {
 
@@ -29,12 +30,6 @@ constexpr uint32_t kAttrLink = 0x400;   // a symbolic link, never followed
 inline bool IsDotName(std::string_view name) {
   return !name.empty() && name[0] == '.';
 }
-
-struct FsStatus {
-  int error = 0;  // errno, 0 on success
-  bool Ok() const { return error == 0; }
-  static FsStatus FromResult(long result) { return FsStatus{result < 0 ? static_cast<int>(-result) : 0}; }
-};
 
 // What a copy saw of its source, so that the source is deleted only if it is
 // still that file; what the scan saw of a row, so that undo takes back only
@@ -75,17 +70,22 @@ bool IsSameFile(const struct stat& st, const FileIdentity& identity);
 // ...and as it was then: the same size and modification time too.
 bool IsUnchanged(const struct stat& st, const FileIdentity& identity);
 // Whether name in the folder open at folderFd is the file (device and inode),
-// links not followed: 1 if it is, 0 if the name is gone or holds another,
-// -errno if that cannot be told.
-int HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
+// links not followed. A look that failed tells neither yes nor no.
+struct FileAtName {
+  Status look;      // why it cannot be told, when it cannot
+  bool is = false;  // the name holds the file
+  // Surely not: the name is gone or holds another.
+  bool IsNot() const { return look.Ok() && !is; }
+};
+FileAtName HoldsFile(FileSystem& fs, int folderFd, const std::string& name, dev_t device, ino_t inode);
 
-// Takes flock(operation | LOCK_NB) on fd as a claim: 0 when taken, and when
+// Takes flock(operation | LOCK_NB) on fd as a claim: Ok when taken, and when
 // the file system keeps no such locks at all (it says so: EOPNOTSUPP,
-// ENOSYS, EINVAL), which claims nothing and refuses nobody; -EBUSY while
-// another holds it; else -errno, a lock that failed for a cause (no lock
-// records left, a lock server out of reach): nothing is claimed, and who
-// else holds it cannot be known.
-int ClaimLock(FileSystem& fs, int fd, int operation);
+// ENOSYS, EINVAL), which claims nothing and refuses nobody; EBUSY while
+// another holds it; else the errno of a lock that failed for a cause (no
+// lock records left, a lock server out of reach): nothing is claimed, and
+// who else holds it cannot be known.
+Status ClaimLock(FileSystem& fs, int fd, int operation);
 
 // An open directory. Closes itself; movable, not copyable.
 class FolderHandle {
@@ -130,43 +130,56 @@ class FileServices {
   // over. Fails only when the folder cannot be opened or read; when reading
   // fails part-way, out holds the entries read before. A cancel seen before
   // an entry is looked at ends the search with ECANCELED and out empty.
-  FsStatus SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
-                        const ScanCancel* cancel = nullptr) const;
+  Status SearchFolder(const std::string& folder, std::vector<FolderEntry>& out,
+                      const ScanCancel* cancel = nullptr) const;
 
   // The working directory, whole.
-  FsStatus CurrentDirectory(std::string& out) const;
+  Status CurrentDirectory(std::string& out) const;
 
   // Opens a folder for the run; relative texts are taken from the working
   // directory. Links are followed here: the folder is the one the user named.
-  FsStatus OpenFolder(const std::string& folder, FolderHandle& out) const;
+  Status OpenFolder(const std::string& folder, FolderHandle& out) const;
 
   // The absolute path an open folder has now, as the kernel resolves it.
-  FsStatus PathOf(const FolderHandle& folder, std::string& out) const;
+  Status PathOf(const FolderHandle& folder, std::string& out) const;
 
   // Creates a folder inside an open one; EEXIST is reported as such.
-  FsStatus CreateFolder(const FolderHandle& parent, const std::string& name) const;
+  Status CreateFolder(const FolderHandle& parent, const std::string& name) const;
 
   // Opens a subfolder without following a link, so that nothing is ever
   // moved out of the chosen folder through a link named like an index folder.
-  FsStatus OpenSubfolder(const FolderHandle& parent, const std::string& name, FolderHandle& out) const;
+  Status OpenSubfolder(const FolderHandle& parent, const std::string& name, FolderHandle& out) const;
 
   // Every name in an open folder but "." and "..", in the kernel's order,
   // with the listing's type (DT_UNKNOWN where the file system gives none).
-  FsStatus ListFolder(const FolderHandle& folder, DirListing& out) const;
+  Status ListFolder(const FolderHandle& folder, DirListing& out) const;
 
   // What name in an open folder is; a link is followed only when asked.
-  FsStatus LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
-                  bool followLink = false) const;
+  Status LookAt(const FolderHandle& folder, const std::string& name, struct stat& st,
+                bool followLink = false) const;
+
+  // One entry of an open folder as SearchFolder gives it (links not
+  // followed), but for the file system's hidden bit, which only a plain
+  // folder's listing needs.
+  Status LookAtEntry(const FolderHandle& folder, const std::string& name, FolderEntry& out) const;
 
   // What an open folder itself is (its size hints at how many names it holds).
-  FsStatus LookAtFolder(const FolderHandle& folder, struct stat& st) const;
+  Status LookAtFolder(const FolderHandle& folder, struct stat& st) const;
 
   // Moves name from one folder into another under the same name; never
   // replaces an existing entry. Where the file system cannot refuse to
   // replace, a file is linked then unlinked, and the file never ends under no
   // name. A call that reports an error after doing its work (a lost reply) is
   // told by what the disk shows: moved or not.
-  FsStatus MoveNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to) const;
+  Status MoveNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to) const;
+  // Swaps what name in one folder and target in another hold, both
+  // standing (RENAME_EXCHANGE): ENOENT when either is gone, EINVAL (or
+  // ENOSYS, EOPNOTSUPP) where the file system cannot swap.
+  Status ExchangeNames(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                       const std::string& target) const;
+  // The same as MoveNoReplace, the file taking the name target in the other folder.
+  Status MoveNoReplaceAs(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                         const std::string& target) const;
 
   // Copies name into another folder under the same name, replacing what is
   // there: a flushed temporary file is renamed over it, so a failure leaves
@@ -175,8 +188,8 @@ class FileServices {
   // links. On success, copied describes the source as it was read. When the
   // folder's own flush (kNow) fails, the copy already stands in place: the
   // error still says the source must be kept.
-  FsStatus CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                       FileIdentity& copied, FolderFlush flush = FolderFlush::kNow) const;
+  Status CopyReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                     FileIdentity& copied, FolderFlush flush = FolderFlush::kNow) const;
 
   // Copies name into another folder under the same name where that name
   // stands empty (EEXIST otherwise), only while name is still the file
@@ -184,32 +197,32 @@ class FileServices {
   // the copy and the folder flushed. For a move that no rename can make
   // (another file system, or the same one through another mount): the
   // caller deletes the source once this holds.
-  FsStatus CopyNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                         const FileIdentity& expected) const;
+  Status CopyNoReplace(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                       const FileIdentity& expected) const;
 
   // Claims an open folder for one run or undo at a time, across processes:
   // EBUSY while another open of it holds the claim. The claim lasts while the
   // handle stays open. A file system that keeps no such locks claims nothing
   // and refuses nobody; a lock that failed for a cause (ClaimLock) is an
   // error, and the caller refuses as if the folder were held.
-  FsStatus LockFolder(const FolderHandle& folder) const;
+  Status LockFolder(const FolderHandle& folder) const;
 
   // Makes the names in a folder durable (fsync of the folder).
-  FsStatus FlushFolder(const FolderHandle& folder) const;
+  Status FlushFolder(const FolderHandle& folder) const;
 
   // Deletes name if it is still the file described by copied; EBUSY if it
   // changed (another inode, size or modification time) since. An unlink that
   // reports an error but took effect is told as done.
-  FsStatus DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
-                             const FileIdentity& copied) const;
+  Status DeleteIfUnchanged(const FolderHandle& folder, const std::string& name,
+                           const FileIdentity& copied) const;
 
   // Opens the log, writes bytes at its end (or after truncating), closes.
-  FsStatus WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const;
+  Status WriteLog(const std::string& path, std::string_view bytes, LogWrite mode) const;
   // Opens the log to write at its end (after truncating, for kTruncate),
   // made with mode made when missing; fd is the caller's to close. Links are
   // not followed, and what stands there is used only when it is the user's
   // own regular file no one else may write (EACCES otherwise).
-  FsStatus OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made = 0666) const;
+  Status OpenLog(const std::string& path, LogWrite mode, int& fd, mode_t made = 0666) const;
 
  private:
   FileSystem& m_fs;

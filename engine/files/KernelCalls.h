@@ -1,5 +1,5 @@
-// How a kernel call's result becomes the FileSystem's: the value, or -errno
-// read at once. Used by the kernel's FileSystem only.
+// Turns a kernel call's result into the FileSystem's form: the value, or
+// -errno read right after the call. Used by the kernel's FileSystem only.
 #pragma once
 
 #include <cerrno>
@@ -7,9 +7,8 @@
 namespace zentabi::kernel {
 
 // A call interrupted by a signal before it did anything is simply made again.
-// close is the exception: Linux has released the descriptor even then.
 template <typename Call>
-auto Retried(Call call) -> decltype(call()) {
+auto RetryOnInterrupt(Call call) -> decltype(call()) {
   for (;;) {
     auto result = call();
     if (result >= 0) return result;
@@ -17,7 +16,9 @@ auto Retried(Call call) -> decltype(call()) {
   }
 }
 
-inline int Checked(int result) {
+// The value, or -errno, with no retry. close must never be made again: Linux
+// has released its descriptor even when it says EINTR.
+inline int ResultOrErrno(int result) {
   return result < 0 ? -errno : result;
 }
 

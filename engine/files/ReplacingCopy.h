@@ -41,19 +41,21 @@ class ReplacingCopy {
   ReplacingCopy(const ReplacingCopy&) = delete;
   ReplacingCopy& operator=(const ReplacingCopy&) = delete;
 
-  // 0 or -errno of the first step that failed.
-  int Run(FileIdentity& copied);
+  // Fails as the first step that failed.
+  Status Run(FileIdentity& copied);
 
   // Run in two steps, for a caller with work between them (keeping the file
   // about to be replaced, journaling): Prepare makes and flushes the copy
   // under its temporary name (copy: as it lies there); Commit gives it the
   // destination's name, and the destructor removes it if Commit never did.
-  int Prepare(FileIdentity& copied, FileIdentity& copy);
-  int Commit();
-  // Commit where the name must stand empty: -EEXIST, the copy dropped, when
+  Status Prepare(FileIdentity& copied, FileIdentity& copy);
+  Status Commit();
+  // Commit where the name must stand empty: EEXIST, the copy dropped, when
   // it does not. For a move across file systems, whose source the caller
   // deletes once the copy holds the name.
-  int CommitNoReplace(const FileIdentity& copy);
+  Status CommitNoReplace(const FileIdentity& copy);
+  // The same under another name in the destination folder.
+  Status CommitNoReplaceAs(const FileIdentity& copy, const std::string& target);
 
   // Commit for a caller that keeps what the copy replaces: the copy (copy,
   // as Prepare made it) and whatever holds the name now swap names
@@ -64,41 +66,45 @@ class ReplacingCopy {
   // (swapped), what came out lies under TemporaryName() until the caller
   // drops it (DropSwapped), leaves it there (LeaveSwappedOut) or swaps it
   // back (SwapBack). A file system that cannot swap replaces, as Commit does.
-  int CommitBySwap(const FileIdentity& copy, bool occupied, bool& swapped);
+  Status CommitBySwap(const FileIdentity& copy, bool occupied, bool& swapped);
   const std::string& TemporaryName() const { return m_tempName; }
   TemporaryHolds Temporary() const { return m_temporary; }
   // Unlinks what came out of a swap.
-  int DropSwapped();
+  Status DropSwapped();
   // What came out of a swap is no longer under the temporary name (kept
   // elsewhere), or must not be removed with it.
   void LeaveSwappedOut() { m_temporary = TemporaryHolds::kLeftAlone; }
   // Undoes the swap: what came out takes the name again, the copy goes with
   // the temporary name. When that fails, both stay as they are.
-  int SwapBack();
+  Status SwapBack();
 
   // A run's abort flag, looked at between chunks of the data: a set flag
-  // stops the copy with -ECANCELED, its temporary file then goes like any
+  // stops the copy with ECANCELED, its temporary file then goes like any
   // other failed copy's.
   void StopWhenSet(const std::atomic<int16_t>* abort) { m_abort = abort; }
   // Hears each temporary name just before it is made, so that a record of
   // it can outlive a kill before the copy is done with it.
-  void TellTemporaryNames(std::function<void(const std::string& name)> tell) { m_tell = std::move(tell); }
+  void SetTemporaryNameCallback(std::function<void(const std::string& name)> tell) {
+    m_onTemporaryName = std::move(tell);
+  }
 
  private:
-  int CopyFile(struct stat& source, FileIdentity& copy);
-  int CopyLink(const struct stat& source, FileIdentity& copy);
-  int CreateTempFile();
-  int CreateTempLink(const std::string& target);
+  Status CopyFile(struct stat& source, FileIdentity& copy);
+  Status CopyLink(const struct stat& source, FileIdentity& copy);
+  Status CreateTempFile();
+  Status CreateTempLink(const std::string& target);
   // The data: blocks shared where the file system can, else the data alone
   // with holes left as holes, else every byte.
-  int CopyData(const struct stat& source);
-  int CopyDataExtents(off_t size);
+  Status CopyData(const struct stat& source);
+  Status CopyDataExtents(off_t size);
   // length bytes from both files' positions on, or to the source's end.
-  int CopyRange(off_t length, bool toTheEnd);
-  int CopyByReadWrite(off_t length);  // length < 0: to the end
+  Status CopyRange(off_t length, bool toTheEnd);
+  Status CopyByReadWrite(off_t length);  // length < 0: to the end
   bool Stopped() const;
-  int CopyAttributes();
-  int ReplaceDestination();
+  Status CopyAttributes();
+  Status ReplaceDestination();
+  // The destination folder flushed, unless the caller flushes it.
+  Status FlushedFolder();
 
   FileSystem& m_fs;
   const int m_fromFolder;
@@ -111,7 +117,7 @@ class ReplacingCopy {
   std::string m_tempName;    // once made; what it holds is m_temporary
   TemporaryHolds m_temporary = TemporaryHolds::kNothing;
   const std::atomic<int16_t>* m_abort = nullptr;
-  std::function<void(const std::string& name)> m_tell;
+  std::function<void(const std::string& name)> m_onTemporaryName;
 };
 
 }  // namespace zentabi

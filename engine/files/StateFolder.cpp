@@ -81,11 +81,11 @@ std::string StateFolderFromEnvironment() {
   return StatePlaceFromEnvironment().path;
 }
 
-int MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode) {
+Status MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const int made = fs.MkdirAt(AT_FDCWD, folder.substr(0, slash), mode);
-    if (made < 0 && made != -EEXIST) return made;
-    if (slash == std::string::npos) return 0;
+    if (made < 0 && made != -EEXIST) return Status::FromResult(made, FsCall::kMkdirAt);
+    if (slash == std::string::npos) return Status{};
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/FileSystem.h"
+#include "files/Status.h"
 
 namespace zentabi {
 
@@ -46,7 +47,7 @@ OwnPlace StatePlaceFromEnvironment();
 std::string StateFolderFromEnvironment();
 
 // Makes the absolute folder and its missing parents with mode; those that
-// exist stay as they are. 0 or -errno.
-int MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode);
+// exist stay as they are.
+Status MakeMissingFolders(FileSystem& fs, const std::string& folder, mode_t mode);
 
 }  // namespace zentabi

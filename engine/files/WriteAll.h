@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
-#include "files/FileSystem.h"
+#include "files/Status.h"
 
 namespace zentabi {
 
-// 0, or -errno of the write that failed.
-int WriteAll(FileSystem& fs, int fd, const char* bytes, size_t size);
+// Fails with the errno of the write that failed.
+Status WriteAll(FileSystem& fs, int fd, const char* bytes, size_t size);
 
 }  // namespace zentabi

@@ -29,6 +29,11 @@ void DropCancelled(std::vector<Entry>& entries, const std::vector<size_t>& cance
   entries.resize(kept);
 }
 
+// What was wrong with an entry line left out, for JournalDamage.
+constexpr const char* kFieldsWrong = "its fields do not read as its kind's";
+constexpr const char* kNoSuchRow = "a row the plan does not hold";
+constexpr const char* kNoSuchRecord = "a record the journal does not hold";
+
 }  // namespace
 
 EntryReader::EntryReader(JournalContents& out, uint64_t size, RowsKept rows)
@@ -36,14 +41,14 @@ EntryReader::EntryReader(JournalContents& out, uint64_t size, RowsKept rows)
   if (m_tally) m_out.planned.StatesOnly();
 }
 
-void EntryReader::Take(const std::vector<std::string>& fields, size_t bytes) {
+void EntryReader::ReadLine(const std::vector<std::string>& fields, size_t bytes, int64_t line) {
   if (m_planOpen && fields[0] != "plan") ClosePlan();
   const bool afterStretch = m_stretch;
   m_stretch = false;
   m_gapTold = false;
-  if (!Read(fields)) {
+  if (const char* wrong = Read(fields); wrong != nullptr) {
     m_stretch = afterStretch;
-    Damaged(bytes);
+    Damaged(bytes, line, wrong);
     return;
   }
   // A record whose sequence jumped told what the stretch before it took;
@@ -51,7 +56,8 @@ void EntryReader::Take(const std::vector<std::string>& fields, size_t bytes) {
   if (afterStretch && !m_stretchInPlan && !m_gapTold) ++m_lostLines;
 }
 
-void EntryReader::Damaged(size_t bytes) {
+void EntryReader::Damaged(size_t bytes, int64_t line, const char* wrong) {
+  if (m_out.firstLeftOut.line == 0) m_out.firstLeftOut = JournalDamage{line, wrong};
   const bool newStretch = !m_stretch;
   m_stretch = true;
   if (!InPlan()) {
@@ -70,36 +76,40 @@ void EntryReader::Damaged(size_t bytes) {
   if (newStretch) ++m_gapStretches;
 }
 
-bool EntryReader::Read(const std::vector<std::string>& fields) {
+const char* EntryReader::Read(const std::vector<std::string>& fields) {
   const std::string& kind = fields[0];
   Fields in(fields, 1);
   if (kind == "plan") {
     const std::string_view name = in.TextView();
     const std::string_view indexFolder = in.TextView();
     const FileIdentity identity = in.Identity();
-    if (!in.Ok() || !in.AtEnd() || RecordCount() > 0) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
+    if (RecordCount() > 0) return "a plan line after a record";
     if (m_out.planned.Empty() && m_out.header.rowCount > 0) {
       // The header's count only as far as the file could hold it.
       m_out.planned.Reserve(std::min<uint64_t>(static_cast<uint64_t>(m_out.header.rowCount), m_mostRows));
     }
     m_out.planned.Add(name, indexFolder, identity);
-    return true;
+    return nullptr;
   }
   if (kind == "failed") {
     const auto row = in.Number<int64_t>();
     in.Number<int>();
-    if (!in.Ok() || !in.AtEnd() || !IsPlannedRow(row)) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
+    if (!IsPlannedRow(row)) return kNoSuchRow;
     m_out.planned.SetState(static_cast<size_t>(row), PlannedRows::State::kFailed);
-    return true;
+    return nullptr;
   }
   if (kind == "reached") {
     const auto reached = in.Number<int64_t>();
-    if (!in.Ok() || !in.AtEnd() || reached < 0 || static_cast<uint64_t>(reached) > m_mostRows) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
+    if (reached < 0 || static_cast<uint64_t>(reached) > m_mostRows)
+      return "more rows reached than the file can hold";
     m_out.reached = reached;
-    return true;
+    return nullptr;
   }
   if (kind == "record") {
-    if (!m_out.planned.Empty()) return false;
+    if (!m_out.planned.Empty()) return "a record in a journal of a plan";
     JournalRecord record;
     record.sequence = in.Number<int64_t>();
     record.name = in.Text();
@@ -109,12 +119,13 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     record.placed = in.Identity();
     record.source = in.Identity();
     if (!in.AtEnd()) record.kept = in.Kept();
-    if (!in.Ok() || !in.AtEnd() || record.sequence < m_nextSequence) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
+    if (record.sequence < m_nextSequence) return "a record out of sequence";
     // Sequences follow each other: records lost from between two others
     // are counted by the gap, as far as the file could have held them.
     if (record.sequence > m_nextSequence) {
       const uint64_t gap = static_cast<uint64_t>(record.sequence - m_nextSequence);
-      if (gap > m_mostRows) return false;
+      if (gap > m_mostRows) return "a gap in the sequence larger than the file can hold";
       m_lost.emplace_back(m_nextSequence, record.sequence);
       m_lostRecords += static_cast<int64_t>(gap);
       m_gapTold = true;
@@ -123,7 +134,7 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     if (m_tally) {
       m_index[record.sequence] = m_out.tallied.size();
       m_out.tallied.push_back({record.sequence, record.kept.has_value()});
-      return true;
+      return nullptr;
     }
     m_index[record.sequence] = m_out.records.size();
     // The temporary copies said since the last record are this one's: its
@@ -133,20 +144,39 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     }
     m_temporariesRecorded = m_out.temporaries.size();
     m_out.records.push_back(std::move(record));
-    return true;
+    return nullptr;
   }
   if (kind == "kept") {
     const auto sequence = in.Number<int64_t>();
     KeptFile kept = in.Kept();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
+    if (!m_out.planned.Empty()) {
+      if (!IsPlannedRow(sequence)) return kNoSuchRow;
+      m_out.plannedClashes[sequence].kept = std::move(kept);
+      return nullptr;
+    }
     const auto found = m_index.find(sequence);
-    if (found == m_index.end()) return WasLost(sequence);
+    if (found == m_index.end()) return WasLost(sequence) ? nullptr : kNoSuchRecord;
     if (m_tally) {
       m_out.tallied[found->second].kept = true;
-      return true;
+      return nullptr;
     }
     m_out.records[found->second].kept = std::move(kept);
-    return true;
+    return nullptr;
+  }
+  if (kind == "placed") {
+    const auto sequence = in.Number<int64_t>();
+    std::string name = in.Text();
+    if (!in.Ok() || !in.AtEnd() || !IsEntryName(name)) return kFieldsWrong;
+    if (!m_out.planned.Empty()) {
+      if (!IsPlannedRow(sequence)) return kNoSuchRow;
+      m_out.plannedClashes[sequence].placedAs = std::move(name);
+      return nullptr;
+    }
+    const auto found = m_index.find(sequence);
+    if (found == m_index.end()) return WasLost(sequence) ? nullptr : kNoSuchRecord;
+    if (!m_tally) m_out.records[found->second].placedAs = std::move(name);
+    return nullptr;
   }
   if (kind == "made") {
     MadeFolder made;
@@ -157,9 +187,10 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
       made.born.tv_sec = in.Number<time_t>();
       made.born.tv_nsec = in.Number<long>();
     }
-    if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000) return false;
+    if (!in.Ok() || !in.AtEnd() || made.born.tv_nsec < 0 || made.born.tv_nsec >= 1000000000)
+      return kFieldsWrong;
     if (!m_tally) m_out.made.push_back(std::move(made));
-    return true;
+    return nullptr;
   }
   if (kind == "temp") {
     TemporaryCopy temporary;
@@ -167,81 +198,81 @@ bool EntryReader::Read(const std::vector<std::string>& fields) {
     temporary.device = in.Number<dev_t>();
     temporary.inode = in.Number<ino_t>();
     temporary.name = in.Text();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     if (!m_tally) m_out.temporaries.push_back(std::move(temporary));
-    return true;
+    return nullptr;
   }
   if (kind == "folder") {
     in.Text();
     in.Number<time_t>();
     in.Number<long>();
-    return in.Ok() && in.AtEnd();
+    return in.Ok() && in.AtEnd() ? nullptr : kFieldsWrong;
   }
   if (kind == "cancel") {
     const auto sequence = in.Number<int64_t>();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     auto found = m_index.find(sequence);
-    if (found == m_index.end()) return WasLost(sequence);
+    if (found == m_index.end()) return WasLost(sequence) ? nullptr : kNoSuchRecord;
     m_cancelled.push_back(found->second);
     m_index.erase(found);
-    return true;
+    return nullptr;
   }
   if (kind == "end") {
     const JournalEnd end = in.End();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     m_out.runEnd = end;
-    return true;
+    return nullptr;
   }
   if (kind == "undo") {
     in.Number<time_t>();
     in.Number<long>();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     ++m_out.undoCount;
-    return true;
+    return nullptr;
   }
   if (kind == "undone") {
     const auto sequence = in.Number<int64_t>();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     if (!m_out.planned.Empty()) {
-      if (!IsPlannedRow(sequence)) return false;
+      if (!IsPlannedRow(sequence)) return kNoSuchRow;
       m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kUndone);
-      return true;
+      return nullptr;
     }
-    if (!m_index.contains(sequence)) return WasLost(sequence);
+    if (!m_index.contains(sequence)) return WasLost(sequence) ? nullptr : kNoSuchRecord;
     m_out.undone.insert(sequence);
-    return true;
+    return nullptr;
   }
   if (kind == "stays") {
     const auto sequence = in.Number<int64_t>();
     const int error = in.Number<int>();
-    if (!in.Ok() || !in.AtEnd()) return false;
+    if (!in.Ok() || !in.AtEnd()) return kFieldsWrong;
     if (!m_out.planned.Empty()) {
-      if (!IsPlannedRow(sequence)) return false;
+      if (!IsPlannedRow(sequence)) return kNoSuchRow;
       m_out.planned.SetState(static_cast<size_t>(sequence), PlannedRows::State::kStays);
     } else if (!m_index.contains(sequence)) {
-      return WasLost(sequence);
+      return WasLost(sequence) ? nullptr : kNoSuchRecord;
     }
     m_out.stayed[sequence] = error;
-    return true;
+    return nullptr;
   }
   if (kind == "abandoned") {
     const int error = in.Number<int>();
-    if (!in.Ok() || !in.AtEnd() || error <= 0) return false;
+    if (!in.Ok() || !in.AtEnd() || error <= 0) return kFieldsWrong;
     m_out.abandoned = error;
-    return true;
+    return nullptr;
   }
   if (kind == "summary") {
     in.Number<int64_t>();
     in.Number<int64_t>();
     if (!in.AtEnd()) in.Text();
     if (!in.AtEnd()) in.Number<int64_t>();
-    return in.Ok() && in.AtEnd();
+    return in.Ok() && in.AtEnd() ? nullptr : kFieldsWrong;
   }
   if (kind == "undo-end") {
     in.End();
-    return in.Ok() && in.AtEnd();
+    return in.Ok() && in.AtEnd() ? nullptr : kFieldsWrong;
   }
-  return false;
+  return "a line of no kind a journal holds";
 }
 
 bool EntryReader::IsPlannedRow(int64_t row) const {

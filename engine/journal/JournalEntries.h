@@ -29,9 +29,11 @@ class EntryReader {
  public:
   EntryReader(JournalContents& out, uint64_t size, RowsKept rows);
 
-  void Take(const std::vector<std::string>& fields, size_t bytes);
-  // A line that cannot be read, bytes long (its LF not counted).
-  void Damaged(size_t bytes);
+  // The fields of the journal's line numbered line (1: the first).
+  void ReadLine(const std::vector<std::string>& fields, size_t bytes, int64_t line);
+  // A line that cannot be read, bytes long (its LF not counted), and what
+  // was wrong with it.
+  void Damaged(size_t bytes, int64_t line, const char* wrong);
   // Drops the cancelled records, keeping the order of the rest, and counts
   // what could not be read.
   void Finish();
@@ -39,7 +41,9 @@ class EntryReader {
  private:
   static constexpr size_t kNoGap = static_cast<size_t>(-1);
 
-  bool Read(const std::vector<std::string>& fields);
+  // Takes the line into what the journal holds; else says what was wrong
+  // with it (nullptr: taken).
+  const char* Read(const std::vector<std::string>& fields);
   bool IsPlannedRow(int64_t row) const;
   // Whether a damaged line now lies among a direct move's plan lines, which
   // follow the header before anything else.

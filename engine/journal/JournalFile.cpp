@@ -24,19 +24,20 @@ using journal::kShortestRowLine;
 
 // Opens the user's own journal at path for reading: fd and its stat, or the
 // problem (error says why).
-JournalProblem OpenOwnJournal(FileSystem& fs, const std::string& path, int& fd, struct stat& st, int& error) {
-  error = 0;
+JournalProblem OpenOwnJournal(FileSystem& fs, const std::string& path, int& fd, struct stat& st,
+                              Status& error) {
+  error = Status{};
   // O_NONBLOCK: a FIFO put in a journal's place must not hang the reader.
   fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd == -ELOOP) return JournalProblem::kForeign;
   if (fd < 0) {
-    error = -fd;
+    error = Status::FromResult(fd, FsCall::kOpenAt);
     return JournalProblem::kUnreadable;
   }
   const int looked = fs.Fstat(fd, st);
   if (looked < 0) {
     fs.Close(fd);
-    error = -looked;
+    error = Status::FromResult(looked, FsCall::kFstat);
     return JournalProblem::kUnreadable;
   }
   if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
@@ -49,7 +50,7 @@ JournalProblem OpenOwnJournal(FileSystem& fs, const std::string& path, int& fd, 
 // Opens the user's own journal at path and hands its bytes to take, chunk by
 // chunk.
 template <typename Take>
-JournalProblem ReadChunks(const FileServices& services, const std::string& path, int& error, Take take) {
+JournalProblem ReadChunks(const FileServices& services, const std::string& path, Status& error, Take take) {
   FileSystem& fs = services.System();
   int fd = -1;
   struct stat st {};
@@ -68,7 +69,7 @@ JournalProblem ReadChunks(const FileServices& services, const std::string& path,
   }
   fs.Close(fd);
   if (result < 0) {
-    error = -result;
+    error = Status::FromResult(result, FsCall::kRead);
     return JournalProblem::kUnreadable;
   }
   return JournalProblem::kNone;
@@ -79,12 +80,12 @@ JournalProblem ReadChunks(const FileServices& services, const std::string& path,
 constexpr size_t kEndBytes = 65536;
 
 // Reads up to size bytes at offset whole; false when the file is shorter.
-bool ReadWhole(FileSystem& fs, int fd, std::string& out, size_t size, off_t offset, int& error) {
+bool ReadWhole(FileSystem& fs, int fd, std::string& out, size_t size, off_t offset, Status& error) {
   out.resize(size);
   size_t done = 0;
   while (done < size) {
     const ssize_t got = fs.ReadAt(fd, out.data() + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0) error = static_cast<int>(-got);
+    if (got < 0) error = Status::FromResult(got, FsCall::kReadAt);
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
@@ -96,7 +97,7 @@ bool ReadWhole(FileSystem& fs, int fd, std::string& out, size_t size, off_t offs
 // the ends do not say (no summary last: a run or undo that never ended, an
 // earlier version's journal), and the journal must be counted through.
 bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string& opening, JournalSummary& out,
-                     int& error) {
+                     Status& error) {
   const size_t size = static_cast<size_t>(st.st_size);
   const size_t head = std::min(size, kEndBytes);
   if (!ReadWhole(fs, fd, opening, head, 0, error)) return false;
@@ -138,12 +139,12 @@ bool SummaryAtTheEnd(FileSystem& fs, int fd, const struct stat& st, std::string&
 }  // namespace
 
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error, JournalDamage* damage) {
+                           Status& error, JournalDamage* damage) {
   out = JournalContents{};
   std::optional<JournalParser> parser;
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
     if (!parser) parser.emplace(out, static_cast<uint64_t>(size));
-    parser->Take(chunk);
+    parser->ReadChunk(chunk);
   });
   if (!parser) parser.emplace(out, 0);
   const JournalProblem problem = read != JournalProblem::kNone ? read : parser->Finish();
@@ -152,7 +153,7 @@ JournalProblem ReadJournal(const FileServices& services, const std::string& path
   return problem;
 }
 
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, Status& error,
                             JournalHeader* header, JournalDamage* damage) {
   FileSystem& fs = services.System();
   int fd = -1;
@@ -166,14 +167,14 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
   JournalParser parser(counted, static_cast<uint64_t>(st.st_size));
   std::vector<char> buffer(4096);
   JournalProblem problem = JournalProblem::kNone;
-  while (!parser.Opened()) {
+  while (!parser.OpeningLinesRead()) {
     const ssize_t got = fs.Read(fd, buffer.data(), buffer.size());
     if (got < 0) {
-      error = static_cast<int>(-got);
+      error = Status::FromResult(got, FsCall::kRead);
       problem = JournalProblem::kUnreadable;
     }
     if (got <= 0) break;
-    parser.Take(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    parser.ReadChunk(std::string_view(buffer.data(), static_cast<size_t>(got)));
   }
   fs.Close(fd);
   if (problem == JournalProblem::kNone) problem = parser.Finish();
@@ -185,7 +186,7 @@ JournalProblem CheckJournal(const FileServices& services, const std::string& pat
 bool JournalEndsWithSummary(const FileServices& services, const std::string& path) {
   FileSystem& fs = services.System();
   int fd = -1;
-  int error = 0;
+  Status error;
   struct stat st {};
   if (OpenOwnJournal(fs, path, fd, st, error) != JournalProblem::kNone) return false;
   std::string opening;
@@ -196,7 +197,7 @@ bool JournalEndsWithSummary(const FileServices& services, const std::string& pat
 }
 
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
-                                int& error) {
+                                Status& error) {
   out = JournalSummary{};
   {
     FileSystem& fs = services.System();
@@ -215,7 +216,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
       out.header = header.header;
       return JournalProblem::kNone;
     }
-    error = 0;
+    error = Status{};
   }
   // Counted through: the same parser as a full read, keeping of each row only
   // whether it is left and has a kept file.
@@ -224,7 +225,7 @@ JournalProblem SummarizeJournal(const FileServices& services, const std::string&
   std::optional<JournalParser> parser;
   const JournalProblem read = ReadChunks(services, path, error, [&](std::string_view chunk, off_t size) {
     if (!parser) parser.emplace(tallied, static_cast<uint64_t>(size), journal::RowsKept::kTally);
-    parser->Take(chunk);
+    parser->ReadChunk(chunk);
   });
   if (read != JournalProblem::kNone) return read;
   if (!parser) parser.emplace(tallied, 0, journal::RowsKept::kTally);

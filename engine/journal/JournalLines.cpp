@@ -5,7 +5,7 @@
 namespace zentabi::journal {
 
 std::string OpeningLines(const JournalHeader& header) {
-  const int version = JournalVersionFor(header.indexStyle);
+  const int version = JournalVersionFor(header.indexStyle, header.choices);
   Line line("header");
   line.Text(header.folder)
       .Text(header.codePage)
@@ -82,6 +82,10 @@ std::string MadeLine(const MadeFolder& made) {
 
 std::string CancelLine(int64_t sequence) {
   return Line("cancel").Number(sequence).Sealed();
+}
+
+std::string PlacedLine(int64_t sequence, std::string_view name) {
+  return Line("placed").Number(sequence).Text(name).Sealed();
 }
 
 std::string RunEndLine(JournalEnd end) {

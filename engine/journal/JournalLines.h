@@ -21,6 +21,7 @@ std::string MadeLine(const MadeFolder& made);
 std::string TemporaryLine(const TemporaryCopy& temporary);
 std::string KeptLine(int64_t sequence, const KeptFile& kept);
 std::string CancelLine(int64_t sequence);
+std::string PlacedLine(int64_t sequence, std::string_view name);
 std::string RunEndLine(JournalEnd end);
 std::string UndoBeginLine(const struct timespec& started);
 std::string UndoneLine(int64_t sequence);

@@ -66,6 +66,7 @@ const char* ReadHeader(const std::vector<std::string>& fields, JournalHeader& he
   if (header.version >= 6 && !IndexStyleFromWord(style, header.indexStyle))
     return "an index style this version does not know";
   if (!in.AtEnd()) return "more fields than its version has";
+  header.choices = header.version >= 7;
   if (header.rowCount < 0) return "a row count below zero";
   if (header.method != kMoveDirectly && header.method != kCopyThenDelete) return "a move method no run has";
   return nullptr;
@@ -73,7 +74,7 @@ const char* ReadHeader(const std::vector<std::string>& fields, JournalHeader& he
 
 }  // namespace
 
-void JournalParser::Take(std::string_view chunk) {
+void JournalParser::ReadChunk(std::string_view chunk) {
   while (!chunk.empty() && m_problem == JournalProblem::kNone) {
     const size_t end = chunk.find('\n');
     if (end == std::string_view::npos) {
@@ -97,13 +98,14 @@ JournalProblem JournalParser::Finish() {
     const std::string_view start = std::string_view(m_partial).substr(0, kMagic.size());
     return kMagic.starts_with(start) ? JournalProblem::kNone : JournalProblem::kForeign;
   }
-  if (m_cutPending) m_entries.Damaged(m_cutBytes);
+  if (m_cutPending) m_entries.Damaged(m_cutBytes, m_cutLine, LineFaultWords(m_cutFault));
   m_cutPending = false;
   m_entries.Finish();
   return JournalProblem::kNone;
 }
 
 void JournalParser::WholeLine(std::string_view line) {
+  ++m_line;
   if (!m_sawLine) {
     m_sawLine = true;
     m_problem = ReadOpening(line, m_out, m_damage.reason);
@@ -125,20 +127,22 @@ void JournalParser::WholeLine(std::string_view line) {
   // when an empty line, where a writer took the journal up again, follows it.
   if (m_cutPending) {
     m_cutPending = false;
-    if (!line.empty()) m_entries.Damaged(m_cutBytes);
+    if (!line.empty()) m_entries.Damaged(m_cutBytes, m_cutLine, LineFaultWords(m_cutFault));
   }
   if (line.empty()) return;
-  if (SplitLine(line, m_fields) != LineFault::kNone) {
+  if (const LineFault fault = SplitLine(line, m_fields); fault != LineFault::kNone) {
     m_cutPending = true;
     m_cutBytes = line.size();
+    m_cutLine = m_line;
+    m_cutFault = fault;
     return;
   }
-  m_entries.Take(m_fields, line.size());
+  m_entries.ReadLine(m_fields, line.size(), m_line);
 }
 
 JournalProblem ParseJournal(std::string_view text, JournalContents& out) {
   JournalParser parser(out, text.size());
-  parser.Take(text);
+  parser.ReadChunk(text);
   return parser.Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "journal/JournalEntries.h"
+#include "journal/JournalLine.h"
 #include "journal/RunJournal.h"
 
 namespace zentabi::journal {
@@ -22,9 +23,10 @@ class JournalParser {
       : m_out(out), m_entries(out, size, rows) {}
 
   // Whether the opening lines are read: what follows cannot refuse the journal.
-  bool Opened() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
+  bool OpeningLinesRead() const { return m_haveHeader || m_problem != JournalProblem::kNone; }
 
-  void Take(std::string_view chunk);
+  // The journal's next bytes; a chunk may end anywhere, even inside a line.
+  void ReadChunk(std::string_view chunk);
 
   // A last line without its LF is a write cut short; so is an opening line
   // that never got its end (a run killed as it began).
@@ -41,8 +43,11 @@ class JournalParser {
   std::string m_partial;  // the bytes of a line whose LF has not come yet
   bool m_sawLine = false;
   bool m_haveHeader = false;
+  int64_t m_line = 0;  // lines seen, the one in hand among them
   bool m_cutPending = false;
   size_t m_cutBytes = 0;
+  int64_t m_cutLine = 0;
+  LineFault m_cutFault = LineFault::kNone;
   JournalProblem m_problem = JournalProblem::kNone;
   JournalDamage m_damage;
 };

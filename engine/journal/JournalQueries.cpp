@@ -55,6 +55,10 @@ JournalRecord JournalContents::RecordAt(int64_t sequence) const {
     record.indexFolder = planned.IndexFolder(row);
     record.placed = planned.Identity(row);
     record.source = record.placed;
+    if (const auto clash = plannedClashes.find(sequence); clash != plannedClashes.end()) {
+      record.placedAs = clash->second.placedAs;
+      record.kept = clash->second.kept;
+    }
     return record;
   }
   // Written in the order of their sequences; cancelled ones left out.
@@ -66,8 +70,17 @@ JournalRecord JournalContents::RecordAt(int64_t sequence) const {
 }
 
 int64_t JournalContents::RemainingKept() const {
-  if (!planned.Empty() || abandoned != 0) return 0;
+  if (abandoned != 0) return 0;
   int64_t kept = 0;
+  if (!planned.Empty()) {
+    const size_t came = reached < 0 ? planned.Size() : std::min(planned.Size(), static_cast<size_t>(reached));
+    for (const auto& [row, clash] : plannedClashes) {
+      if (clash.kept && static_cast<size_t>(row) < came &&
+          planned.StateOf(static_cast<size_t>(row)) == PlannedRows::State::kPlanned)
+        ++kept;
+    }
+    return kept;
+  }
   for (const JournalRecord& record : records) {
     if (record.kept && !undone.contains(record.sequence) && !stayed.contains(record.sequence)) ++kept;
   }

@@ -76,37 +76,38 @@ bool OwnAndPrivate(const struct stat& st) {
   return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The runs folder, opened as it is (no link), if it is the user's own.
-int OpenOwnFolder(FileSystem& fs, const std::string& folder) {
-  const int fd = fs.OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd == -ELOOP) return -EPERM;
-  if (fd == -ENOTDIR) {
+// The runs folder, opened as it is (no link), if it is the user's own: fd,
+// the caller's to close.
+Status OpenOwnFolder(FileSystem& fs, const std::string& folder, int& fd) {
+  fd = -1;
+  const int opened = fs.OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (opened == -ELOOP) return Status{EPERM};
+  if (opened == -ENOTDIR) {
     // A link to a folder fails so too; it is refused as a link.
     struct stat st;
-    if (fs.FstatAt(AT_FDCWD, folder, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return -EPERM;
+    if (fs.FstatAt(AT_FDCWD, folder, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return Status{EPERM};
   }
-  if (fd < 0) return fd;
+  if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
+  fd = opened;
   struct stat st;
-  int looked = fs.Fstat(fd, st);
-  if (looked == 0 && !OwnAndPrivate(st)) looked = -EPERM;
-  if (looked < 0) {
-    fs.Close(fd);
-    return looked;
-  }
-  return fd;
+  Status looked = Status::FromResult(fs.Fstat(fd, st), FsCall::kFstat);
+  if (looked.Ok() && !OwnAndPrivate(st)) looked = Status{EPERM};
+  if (!looked.Ok()) fs.Close(std::exchange(fd, -1));
+  return looked;
 }
 
 // Journal names in an open folder, oldest first.
-int JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
+Status JournalNames(FileSystem& fs, int folderFd, std::vector<std::string>& names) {
   DirListing entries;
   const int listed = fs.ReadDir(folderFd, entries);
   names.clear();
-  if (listed < 0) return listed;
+  if (listed < 0) return Status::FromResult(listed, FsCall::kReadDir);
   for (RawDirEntry& entry : entries) {
     if (IsJournalName(entry.name)) names.push_back(std::move(entry.name));
   }
   std::sort(names.begin(), names.end());
-  return 0;
+  return Status{};
 }
 
 }  // namespace
@@ -128,25 +129,26 @@ std::vector<std::string> OwnPlacesFromEnvironment() {
 JournalStore::JournalStore(const FileServices& services, std::string folder)
     : m_services(services), m_folder(std::move(folder)) {}
 
-FsStatus JournalStore::Open(FolderHandle& out) const {
+Status JournalStore::Open(FolderHandle& out) const {
   FileSystem& fs = m_services.System();
-  if (m_folder.empty() || m_folder[0] != '/') return FsStatus{ENOENT};
-  int fd = OpenOwnFolder(fs, m_folder);
-  if (fd == -ENOENT) {
+  if (m_folder.empty() || m_folder[0] != '/') return Status{ENOENT};
+  int fd = -1;
+  Status opened = OpenOwnFolder(fs, m_folder, fd);
+  if (opened.Errno() == ENOENT) {
     // Only the folders missing are made, private from the start.
-    if (const int made = MakeMissingFolders(fs, m_folder, 0700); made < 0) return FsStatus::FromResult(made);
-    fd = OpenOwnFolder(fs, m_folder);
+    if (const Status made = MakeMissingFolders(fs, m_folder, 0700); !made.Ok()) return made;
+    opened = OpenOwnFolder(fs, m_folder, fd);
   }
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (!opened.Ok()) return opened;
   out = FolderHandle(fs, fd);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd) const {
+Status JournalStore::Create(const FolderHandle& runs, std::string& path, int& fd) const {
   FileSystem& fs = m_services.System();
   fd = -1;
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  if (Status listed = JournalNames(fs, runs.Fd(), names); !listed.Ok()) return listed;
   uint64_t number = 1;
   // Sorted, so the last numbered name holds the highest number.
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
@@ -160,25 +162,25 @@ FsStatus JournalStore::Create(const FolderHandle& runs, std::string& path, int& 
     const int opened =
         fs.OpenAt(runs.Fd(), name, O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened == -EEXIST) continue;
-    if (opened < 0) return FsStatus::FromResult(opened);
+    if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
     // New, so no one else holds it; a file system without locks claims
     // nothing. Unclaimed for a cause, another's prune could take it mid-run.
-    if (const int claimed = ClaimLock(fs, opened, LOCK_EX); claimed < 0) {
+    if (const Status claimed = ClaimLock(fs, opened, LOCK_EX); !claimed.Ok()) {
       fs.Close(opened);
       fs.UnlinkAt(runs.Fd(), name, 0);
-      return FsStatus::FromResult(claimed == -EBUSY ? -ENOLCK : claimed);
+      return claimed.Errno() == EBUSY ? Status{ENOLCK, FsCall::kFlock} : claimed;
     }
     path = m_folder + "/" + name;
     fd = opened;
-    return FsStatus{};
+    return Status{};
   }
-  return FsStatus{EEXIST};
+  return Status{EEXIST};
 }
 
-FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
+Status JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
   FileSystem& fs = m_services.System();
   std::vector<std::string> names;
-  if (int listed = JournalNames(fs, runs.Fd(), names); listed < 0) return FsStatus::FromResult(listed);
+  if (Status listed = JournalNames(fs, runs.Fd(), names); !listed.Ok()) return listed;
   const size_t room = keep == 0 ? 0 : keep - 1;
   int first = 0;
   for (size_t i = 0; i + room < names.size(); ++i) {
@@ -186,7 +188,7 @@ FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
     // until that undo is done. The claim is held across the unlink.
     // A lock that failed for a cause cannot tell that no one holds it: it stays.
     const int fd = fs.OpenAt(runs.Fd(), names[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd >= 0 && ClaimLock(fs, fd, LOCK_EX) < 0) {
+    if (fd >= 0 && !ClaimLock(fs, fd, LOCK_EX).Ok()) {
       fs.Close(fd);
       continue;
     }
@@ -194,48 +196,49 @@ FsStatus JournalStore::Prune(const FolderHandle& runs, size_t keep) const {
     if (fd >= 0) fs.Close(fd);
     if (removed < 0 && removed != -ENOENT && first == 0) first = removed;
   }
-  return FsStatus::FromResult(first);
+  return Status::FromResult(first, FsCall::kUnlinkAt);
 }
 
-FsStatus JournalStore::List(std::vector<std::string>& paths) const {
+Status JournalStore::List(std::vector<std::string>& paths) const {
   FileSystem& fs = m_services.System();
   paths.clear();
-  if (m_folder.empty()) return FsStatus{};
-  const int fd = OpenOwnFolder(fs, m_folder);
-  if (fd == -ENOENT) return FsStatus{};  // no run yet
-  if (fd < 0) return FsStatus::FromResult(fd);
+  if (m_folder.empty()) return Status{};
+  int fd = -1;
+  const Status opened = OpenOwnFolder(fs, m_folder, fd);
+  if (opened.Errno() == ENOENT) return Status{};  // no run yet
+  if (!opened.Ok()) return opened;
   std::vector<std::string> names;
-  const int listed = JournalNames(fs, fd, names);
+  const Status listed = JournalNames(fs, fd, names);
   fs.Close(fd);
   for (auto name = names.rbegin(); name != names.rend(); ++name) paths.push_back(m_folder + "/" + *name);
-  return FsStatus::FromResult(listed);
+  return listed;
 }
 
-FsStatus JournalStore::OpenForAppend(const std::string& path, int& fd) const {
+Status JournalStore::OpenForAppend(const std::string& path, int& fd) const {
   FileSystem& fs = m_services.System();
   fd = -1;
   const int opened = fs.OpenAt(AT_FDCWD, path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (opened == -ELOOP) return FsStatus{EPERM};
-  if (opened < 0) return FsStatus::FromResult(opened);
+  if (opened == -ELOOP) return Status{EPERM};
+  if (opened < 0) return Status::FromResult(opened, FsCall::kOpenAt);
   struct stat st;
-  int looked = fs.Fstat(opened, st);
-  if (looked == 0 && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = -EPERM;
-  if (looked < 0) {
+  Status looked = Status::FromResult(fs.Fstat(opened, st), FsCall::kFstat);
+  if (looked.Ok() && !(S_ISREG(st.st_mode) && OwnAndPrivate(st))) looked = Status{EPERM};
+  if (!looked.Ok()) {
     fs.Close(opened);
-    return FsStatus::FromResult(looked);
+    return looked;
   }
   fd = opened;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalStore::Claim(const std::string& path, int& fd) const {
-  FsStatus status = OpenForAppend(path, fd);
+Status JournalStore::Claim(const std::string& path, int& fd) const {
+  Status status = OpenForAppend(path, fd);
   if (!status.Ok()) return status;
   // Not claimed for a cause: as held, for who else holds it cannot be known.
-  if (ClaimLock(m_services.System(), fd, LOCK_EX) < 0) {
+  if (!ClaimLock(m_services.System(), fd, LOCK_EX).Ok()) {
     m_services.System().Close(fd);
     fd = -1;
-    return FsStatus{EBUSY};
+    return Status{EBUSY};
   }
   return status;
 }
@@ -244,7 +247,7 @@ bool JournalStore::InUse(const std::string& path) const {
   FileSystem& fs = m_services.System();
   const int fd = fs.OpenAt(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool held = ClaimLock(fs, fd, LOCK_SH) < 0;
+  const bool held = !ClaimLock(fs, fd, LOCK_SH).Ok();
   fs.Close(fd);
   return held;
 }
@@ -255,12 +258,12 @@ template <typename Look>
 UndoCandidate JournalStore::FindNewest(Look look) const {
   UndoCandidate candidate;
   std::vector<std::string> paths;
-  if (FsStatus listed = List(paths); !listed.Ok()) {
+  if (Status listed = List(paths); !listed.Ok()) {
     // Journals in a folder that is not the user's own are never read; one
     // that cannot be listed hides nothing older either.
     candidate.path = m_folder;
-    candidate.problem = listed.error == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
-    candidate.error = listed.error;
+    candidate.problem = listed.Errno() == EPERM ? JournalProblem::kForeign : JournalProblem::kUnreadable;
+    candidate.error = listed;
     return candidate;
   }
   for (const std::string& path : paths) {

@@ -36,7 +36,7 @@ std::vector<std::string> OwnPlacesFromEnvironment();
 struct UndoCandidate {
   std::string path;  // empty: nothing to undo
   JournalProblem problem = JournalProblem::kNone;
-  int error = 0;
+  Status error;              // why, when problem is kUnreadable
   JournalContents contents;  // read whole when problem is kNone (only its header and run end when summarized)
   int64_t remaining = 0;     // rows not yet undone
   int64_t kept = 0;          // of those, the ones with a kept file
@@ -53,22 +53,22 @@ class JournalStore {
 
   // Makes the runs folder and its missing parents (0700), and opens it;
   // refuses (EPERM) a folder that is a link, not the user's, or open to others.
-  FsStatus Open(FolderHandle& out) const;
+  Status Open(FolderHandle& out) const;
   // Creates the journal of a new run in the open runs folder, numbered one
   // past the highest number there (exclusive, 0600, for appending); its path
   // and descriptor in path and fd. The journal is claimed (Claim) for as
   // long as fd stays open.
-  FsStatus Create(const FolderHandle& runs, std::string& path, int& fd) const;
+  Status Create(const FolderHandle& runs, std::string& path, int& fd) const;
   // Deletes the oldest journals until keep - 1 remain, making room for the
   // run about to start; one claimed by another run or undo stays.
-  FsStatus Prune(const FolderHandle& runs, size_t keep = kJournalsKept) const;
+  Status Prune(const FolderHandle& runs, size_t keep = kJournalsKept) const;
   // The journals' paths, newest first.
-  FsStatus List(std::vector<std::string>& paths) const;
+  Status List(std::vector<std::string>& paths) const;
   // Opens a listed journal for appending undo's lines, with the same checks as reading.
-  FsStatus OpenForAppend(const std::string& path, int& fd) const;
+  Status OpenForAppend(const std::string& path, int& fd) const;
   // The same, claimed for this writer alone while fd stays open: EBUSY while
   // a run or an undo, in this process or another, has it open.
-  FsStatus Claim(const std::string& path, int& fd) const;
+  Status Claim(const std::string& path, int& fd) const;
   // Whether a run or an undo has the journal at path open now.
   bool InUse(const std::string& path) const;
 

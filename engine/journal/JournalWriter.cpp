@@ -27,8 +27,8 @@ size_t RoundUpToPage(size_t bytes) {
 
 }  // namespace
 
-JournalWriter::JournalWriter(const FileServices& services, Way way)
-    : m_services(services), m_ahead(way == Way::kPlanAhead) {}
+JournalWriter::JournalWriter(const FileServices& services, WriteMode mode)
+    : m_services(services), m_ahead(mode == WriteMode::kPlanAhead) {}
 
 JournalWriter::~JournalWriter() {
   if (m_fd < 0) return;
@@ -38,104 +38,114 @@ JournalWriter::~JournalWriter() {
   Close();
 }
 
-FsStatus JournalWriter::TakeFile(int fd) {
+Status JournalWriter::TakeFile(int fd) {
   if (m_fd >= 0 || m_finished) {
     if (fd >= 0) m_services.System().Close(fd);
-    return FsStatus{EINVAL};
+    return Status{EINVAL};
   }
-  if (fd < 0) return FsStatus{EBADF};
+  if (fd < 0) return Status{EBADF};
   m_fd = fd;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::Begin(int fd, int folderFd, const JournalHeader& header) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   FileSystem& fs = m_services.System();
   m_pending = journal::OpeningLines(header);
   // The header must be lasting before the first file moves: the file's data
   // and its name in the folder both.
-  int result = WritePending();
-  if (result == 0) result = fs.Fsync(m_fd);
-  if (result == 0) result = fs.Fsync(folderFd);
-  if (result == 0) MapAhead(kFirstRoom);
+  Status result = WritePending();
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(folderFd), FsCall::kFsync);
+  if (result.Ok()) MapAhead(kFirstRoom);
   StartFlusher();
-  return FsStatus::FromResult(result);
+  return result;
 }
 
-FsStatus JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::BeginAhead(int fd, const JournalHeader& header) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   m_size = 0;
   m_pending = journal::OpeningLines(header);
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
-                             const FileIdentity& identity) {
-  if (m_fd < 0 || !m_ahead) return FsStatus{};
+Status JournalWriter::Plan(std::string_view name, std::string_view indexFolder,
+                           const FileIdentity& identity) {
+  if (m_fd < 0 || !m_ahead) return Status{};
   m_pending += journal::PlanLine(name, indexFolder, identity);
   // Written a few hundred kilobytes at a time: one pass, few calls, little memory.
   constexpr size_t kPlanChunk = size_t{1} << 20;
-  if (m_pending.size() < kPlanChunk) return FsStatus{};
-  return FsStatus::FromResult(WritePending());
+  if (m_pending.size() < kPlanChunk) return Status{};
+  return WritePending();
 }
 
-FsStatus JournalWriter::Seal(int folderFd) {
-  if (m_fd < 0 || !m_ahead) return FsStatus{};
+Status JournalWriter::Seal(int folderFd) {
+  if (m_fd < 0 || !m_ahead) return Status{};
   FileSystem& fs = m_services.System();
   // The plan must be lasting before the first file moves: the file's data
   // and its name in the folder both.
-  int result = WritePending();
-  if (result == 0) result = fs.Fsync(m_fd);
-  if (result == 0) result = fs.Fsync(folderFd);
-  return FsStatus::FromResult(result);
+  Status result = WritePending();
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(folderFd), FsCall::kFsync);
+  return result;
 }
 
-FsStatus JournalWriter::Failed(int64_t row, int error) {
+Status JournalWriter::Placed(int64_t sequence, std::string_view name) {
+  return Append(journal::PlacedLine(sequence, name));
+}
+
+Status JournalWriter::PlannedKept(int64_t row, const KeptFile& kept) {
+  m_keptLeft.insert(row);
+  return Append(journal::KeptLine(row, kept));
+}
+
+Status JournalWriter::Failed(int64_t row, int error) {
+  m_keptLeft.erase(row);
   return Append(journal::FailedLine(row, error));
 }
 
-FsStatus JournalWriter::Reached(int64_t rows) {
+Status JournalWriter::Reached(int64_t rows) {
   return Append(journal::ReachedLine(rows));
 }
 
-FsStatus JournalWriter::Reopen(int fd) {
-  if (FsStatus taken = TakeFile(fd); !taken.Ok()) return taken;
+Status JournalWriter::Reopen(int fd) {
+  if (Status taken = TakeFile(fd); !taken.Ok()) return taken;
   m_size = -1;  // learnt before the first write
   m_resume = true;
   StartFlusher();
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus JournalWriter::Record(JournalRecord& record) {
+Status JournalWriter::Record(JournalRecord& record) {
   record.sequence = m_nextSequence++;
   ++m_left;
   if (record.kept) m_keptLeft.insert(record.sequence);
   return Append(journal::RecordLine(record));
 }
 
-FsStatus JournalWriter::Made(const MadeFolder& made) {
+Status JournalWriter::Made(const MadeFolder& made) {
   return Append(journal::MadeLine(made));
 }
 
-FsStatus JournalWriter::Temporary(const TemporaryCopy& temporary) {
+Status JournalWriter::Temporary(const TemporaryCopy& temporary) {
   return Append(journal::TemporaryLine(temporary));
 }
 
-FsStatus JournalWriter::Kept(int64_t sequence, const KeptFile& kept) {
+Status JournalWriter::Kept(int64_t sequence, const KeptFile& kept) {
   m_keptLeft.insert(sequence);
   return Append(journal::KeptLine(sequence, kept));
 }
 
-FsStatus JournalWriter::Cancel(int64_t sequence) {
+Status JournalWriter::Cancel(int64_t sequence) {
   --m_left;
   m_keptLeft.erase(sequence);
   return Append(journal::CancelLine(sequence));
 }
 
-FsStatus JournalWriter::MakeLasting() {
-  if (m_fd < 0) return FsStatus{};
-  if (m_broken != 0) return FsStatus{m_broken};
-  int result = WritePending();
+Status JournalWriter::MakeLasting() {
+  if (m_fd < 0) return Status{};
+  if (!m_broken.Ok()) return m_broken;
+  Status result = WritePending();
   {
     // What this flush covers, the flusher need not flush again.
     std::lock_guard lock(m_mutex);
@@ -143,88 +153,88 @@ FsStatus JournalWriter::MakeLasting() {
   }
   // The mapping's pages are the file's own in the page cache: the file's
   // fsync writes them as it writes what was appended.
-  if (result == 0) result = m_services.System().Fsync(m_fd);
-  return FsStatus::FromResult(result);
+  if (result.Ok()) result = Status::FromResult(m_services.System().Fsync(m_fd), FsCall::kFsync);
+  return result;
 }
 
-FsStatus JournalWriter::BeginUndo(const struct timespec& started) {
+Status JournalWriter::BeginUndo(const struct timespec& started) {
   return Append(journal::UndoBeginLine(started));
 }
 
-FsStatus JournalWriter::Undone(int64_t sequence) {
+Status JournalWriter::Undone(int64_t sequence) {
   return Append(journal::UndoneLine(sequence));
 }
 
-FsStatus JournalWriter::Undone(const std::vector<int64_t>& sequences) {
+Status JournalWriter::Undone(const std::vector<int64_t>& sequences) {
   // A megabyte at a time: a million rows' lines are never held at once.
   constexpr size_t kChunk = size_t{1} << 20;
   std::string lines;
-  FsStatus status;
+  Status status;
   for (int64_t sequence : sequences) {
     lines += journal::UndoneLine(sequence);
     if (lines.size() >= kChunk) {
-      if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+      if (const Status appended = Append(lines); status.Ok()) status = appended;
       lines.clear();
     }
   }
   if (!lines.empty()) {
-    if (const FsStatus appended = Append(lines); status.Ok()) status = appended;
+    if (const Status appended = Append(lines); status.Ok()) status = appended;
   }
   return status;
 }
 
-FsStatus JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {
+Status JournalWriter::Stays(const std::vector<std::pair<int64_t, int>>& rows) {
   std::string lines;
   for (const auto& [sequence, error] : rows) lines += journal::StaysLine(sequence, error);
-  return lines.empty() ? FsStatus{} : Append(lines);
+  return lines.empty() ? Status{} : Append(lines);
 }
 
-FsStatus JournalWriter::Abandoned(int error) {
+Status JournalWriter::Abandoned(int error) {
   return Append(journal::AbandonedLine(error));
 }
 
-FsStatus JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
+Status JournalWriter::Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable) {
   return Append(journal::SummaryLine(remaining, kept, runEnd, unreadable));
 }
 
-FsStatus JournalWriter::EndUndo(JournalEnd end) {
-  if (end == JournalEnd::kNone) return FsStatus{};
+Status JournalWriter::EndUndo(JournalEnd end) {
+  if (end == JournalEnd::kNone) return Status{};
   return Append(journal::UndoEndLine(end));
 }
 
-FsStatus JournalWriter::Finish(JournalEnd end) {
-  if (m_fd < 0) return FsStatus{};
+Status JournalWriter::Finish(JournalEnd end) {
+  if (m_fd < 0) return Status{};
   // A run's end says what it left to undo, last, in the same write.
-  FsStatus status = end == JournalEnd::kNone
-                        ? FsStatus::FromResult(WritePending())
-                        : Append(journal::RunEndLine(end) +
-                                 journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
-  const int closed = Close();
-  if (status.Ok()) status = FsStatus::FromResult(closed);
+  Status status = end == JournalEnd::kNone
+                      ? WritePending()
+                      : Append(journal::RunEndLine(end) +
+                               journal::SummaryLine(m_left, static_cast<int64_t>(m_keptLeft.size()), end));
+  const Status closed = Close();
+  if (status.Ok()) status = closed;
   return status;
 }
 
-FsStatus JournalWriter::Append(const std::string& line) {
-  if (m_fd < 0) return FsStatus{};
+Status JournalWriter::Append(const std::string& line) {
+  if (m_fd < 0) return Status{};
   if (m_resume) {
     // Ends a line a crash may have cut short, then an empty line tells the
     // reader that the line before it may have been cut.
     m_pending += "\n\n";
     m_resume = false;
   }
-  if (m_broken != 0) return FsStatus{m_broken};
+  if (!m_broken.Ok()) return m_broken;
   if (m_ahead) {
     m_pending += line;
-    return FsStatus::FromResult(WritePending());
+    return WritePending();
   }
-  int written = 0;
+  Status written;
   if (!PutMapped(line)) {
     m_pending += line;
     written = WritePending();
   }
 
   bool wake = false;
-  int flushError = 0;
+  Status flushError;
   {
     std::lock_guard lock(m_mutex);
     if (m_unflushed++ == 0) {
@@ -232,24 +242,24 @@ FsStatus JournalWriter::Append(const std::string& line) {
       wake = true;
     }
     wake = wake || m_unflushed == kLinesPerFlush;
-    if (m_flushError != 0 && !m_flushErrorTold) {
+    if (!m_flushError.Ok() && !m_flushErrorTold) {
       flushError = m_flushError;
       m_flushErrorTold = true;
     }
   }
   if (wake) m_wake.notify_one();
-  return written < 0 ? FsStatus::FromResult(written) : FsStatus{flushError};
+  return written.Ok() ? flushError : written;
 }
 
-int JournalWriter::WritePending() {
+Status JournalWriter::WritePending() {
   FileSystem& fs = m_services.System();
-  if (m_pending.empty()) return 0;
+  if (m_pending.empty()) return Status{};
   if (m_size < 0) {
     // After a failed write, the file's size tells how much of it got there
     // (the journal is appended to by this writer alone): the rest follows,
     // and no line is ever split or doubled.
     struct stat st;
-    if (int looked = fs.Fstat(m_fd, st); looked < 0) return looked;
+    if (int looked = fs.Fstat(m_fd, st); looked < 0) return Status::FromResult(looked, FsCall::kFstat);
     if (m_sizeBeforePending >= 0) {
       const off_t there =
           std::clamp<off_t>(st.st_size - m_sizeBeforePending, 0, static_cast<off_t>(m_pending.size()));
@@ -262,13 +272,13 @@ int JournalWriter::WritePending() {
     if (written <= 0) {
       m_sizeBeforePending = m_size;
       m_size = -1;
-      return written < 0 ? static_cast<int>(written) : -EIO;
+      return written < 0 ? Status::FromResult(written, FsCall::kWrite) : Status{EIO, FsCall::kWrite};
     }
     m_pending.erase(0, static_cast<size_t>(written));
     m_size += written;
   }
   m_sizeBeforePending = -1;
-  return 0;
+  return Status{};
 }
 
 bool JournalWriter::MapAhead(size_t room) {
@@ -276,7 +286,7 @@ bool JournalWriter::MapAhead(size_t room) {
   if (m_size < 0 || !m_pending.empty()) return false;
   const size_t length = RoundUpToPage(static_cast<size_t>(m_size) + room);
   void* address = nullptr;
-  if (fs.Fallocate(m_fd, m_size, static_cast<off_t>(length) - m_size) < 0 || MapFile(length, address) < 0) {
+  if (fs.Fallocate(m_fd, m_size, static_cast<off_t>(length) - m_size) < 0 || !MapFile(length, address).Ok()) {
     // The reservation may have grown the file, and lines written after its
     // zero bytes would not follow the last one.
     CutAtLastLine();
@@ -287,16 +297,16 @@ bool JournalWriter::MapAhead(size_t room) {
   return true;
 }
 
-int JournalWriter::MapFile(size_t length, void*& address) {
+Status JournalWriter::MapFile(size_t length, void*& address) {
   FileSystem& fs = m_services.System();
   // A file open for appending cannot be mapped for writing: the mapping is
   // made through a second, read-write opening of the same file, which then
   // goes; writes, should they be needed again, still append.
   const int mapFd = fs.OpenAt(AT_FDCWD, "/proc/self/fd/" + std::to_string(m_fd), O_RDWR | O_CLOEXEC, 0);
-  if (mapFd < 0) return mapFd;
+  if (mapFd < 0) return Status::FromResult(mapFd, FsCall::kOpenAt);
   const int mapped = fs.MapShared(mapFd, length, address);
   fs.Close(mapFd);
-  return mapped;
+  return Status::FromResult(mapped, FsCall::kMapShared);
 }
 
 bool JournalWriter::PutMapped(const std::string& line) {
@@ -320,11 +330,11 @@ void JournalWriter::Unmap() {
   m_mapLength = 0;
 }
 
-int JournalWriter::CutAtLastLine() {
-  const int cut = m_services.System().Ftruncate(m_fd, m_size);
+Status JournalWriter::CutAtLastLine() {
+  const Status cut = Status::FromResult(m_services.System().Ftruncate(m_fd, m_size), FsCall::kFtruncate);
   // Zero bytes stand after the last line: a reader takes them for a line a
   // crash cut short, but nothing may follow them.
-  if (cut < 0 && m_broken == 0) m_broken = -cut;
+  if (!cut.Ok() && m_broken.Ok()) m_broken = cut;
   return cut;
 }
 
@@ -345,11 +355,11 @@ void JournalWriter::FlushLoop() {
     lock.unlock();
     const int flushed = m_services.System().Fsync(m_fd);
     lock.lock();
-    if (flushed < 0 && m_flushError == 0) m_flushError = -flushed;
+    if (flushed < 0 && m_flushError.Ok()) m_flushError = Status::FromResult(flushed, FsCall::kFsync);
   }
 }
 
-int JournalWriter::Close() {
+Status JournalWriter::Close() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
@@ -359,12 +369,12 @@ int JournalWriter::Close() {
   FileSystem& fs = m_services.System();
   const bool mapped = m_map != nullptr;
   Unmap();
-  const int cut = mapped ? CutAtLastLine() : 0;
+  const Status cut = mapped ? CutAtLastLine() : Status{};
   // After a plan written ahead, what is left only reports: undo reads the disk.
-  int result = m_ahead ? 0 : fs.Fsync(m_fd);
-  if (result == 0) result = cut;
-  const int closed = fs.Close(m_fd);
-  if (result == 0) result = closed;
+  Status result = m_ahead ? Status{} : Status::FromResult(fs.Fsync(m_fd), FsCall::kFsync);
+  if (result.Ok()) result = cut;
+  const Status closed = Status::FromResult(fs.Close(m_fd), FsCall::kClose);
+  if (result.Ok()) result = closed;
   m_fd = -1;
   m_finished = true;
   return result;

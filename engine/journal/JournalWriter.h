@@ -43,89 +43,94 @@ class JournalWriter {
   bool IsOpen() const { return m_fd >= 0; }
 
  protected:
-  enum class Way : uint8_t {
+  enum class WriteMode : uint8_t {
     kPlanAhead,  // a direct move's plan: no flusher, no mapping, no flush after Seal
     kRecords,    // copy then delete: records into a mapping, a flusher
     kAppend,     // undo's lines after a journal already written: a flusher
   };
-  JournalWriter(const FileServices& services, Way way);
+  JournalWriter(const FileServices& services, WriteMode mode);
 
   // Takes the new, empty journal open at fd (owned from here on), writes the
   // header, flushes the file and its folder (open at folderFd, borrowed for
   // this call), and starts the flusher.
-  FsStatus Begin(int fd, int folderFd, const JournalHeader& header);
+  Status Begin(int fd, int folderFd, const JournalHeader& header);
   // A direct-move run's journal: takes the new, empty journal open at fd
   // (owned from here on) and the header; Plan() then adds the rows, and
   // Seal() writes what is left of them and flushes the file and its folder
   // (open at folderFd, borrowed) once, before the first file moves. No
   // flusher and no mapping: the lines after the plan are appended and never
   // flushed.
-  FsStatus BeginAhead(int fd, const JournalHeader& header);
-  FsStatus Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  FsStatus Seal(int folderFd);
+  Status BeginAhead(int fd, const JournalHeader& header);
+  Status Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
+  Status Seal(int folderFd);
+  // The name a row's file is about to take in its index folder, its own
+  // being taken there; before the move.
+  Status Placed(int64_t sequence, std::string_view name);
+  // A planned row's move is about to replace a file, kept as kept.
+  Status PlannedKept(int64_t row, const KeptFile& kept);
   // A planned row that moved, counted for the summary (nothing written).
   void Moved() { ++m_left; }
   // A planned row whose move did not happen.
-  FsStatus Failed(int64_t row, int error);
+  Status Failed(int64_t row, int error);
   // How many planned rows the run came to, before Finish.
-  FsStatus Reached(int64_t rows);
+  Status Reached(int64_t rows);
   // Takes a journal already written (open at fd for appending, owned from
   // here on) to append undo's lines, and starts the flusher.
-  FsStatus Reopen(int fd);
+  Status Reopen(int fd);
   // Appends a run's record (its sequence is set here and returned) before
   // its file moves.
-  FsStatus Record(JournalRecord& record);
+  Status Record(JournalRecord& record);
   // The run made an index folder; before anything goes into it.
-  FsStatus Made(const MadeFolder& made);
+  Status Made(const MadeFolder& made);
   // A copy is about to make its temporary file.
-  FsStatus Temporary(const TemporaryCopy& temporary);
+  Status Temporary(const TemporaryCopy& temporary);
   // The record's kept file is another one now.
-  FsStatus Kept(int64_t sequence, const KeptFile& kept);
+  Status Kept(int64_t sequence, const KeptFile& kept);
   // The record's move did not happen after all.
-  FsStatus Cancel(int64_t sequence);
+  Status Cancel(int64_t sequence);
   // Makes every line so far lasting now, on the caller's thread: before
   // anything is done that only these lines can take back (a source deleted).
-  FsStatus MakeLasting();
+  Status MakeLasting();
   // Undo's lines: an undo begins; a record came back; the undo ended.
-  FsStatus BeginUndo(const struct timespec& started);
-  FsStatus Undone(int64_t sequence);
+  Status BeginUndo(const struct timespec& started);
+  Status Undone(int64_t sequence);
   // The same for many records, in one write.
-  FsStatus Undone(const std::vector<int64_t>& sequences);
-  // Records undo tried that cannot come back, each with the errno it told
+  Status Undone(const std::vector<int64_t>& sequences);
+  // Records undo tried that cannot come back, each with the errno it showed
   // the user, in one write.
-  FsStatus Stays(const std::vector<std::pair<int64_t, int>>& rows);
-  // Undo could not reach the run's folder (error) and told the user so:
+  Status Stays(const std::vector<std::pair<int64_t, int>>& rows);
+  // Undo could not reach the run's folder (error) and showed the user so:
   // what is left of the run stays where it is.
-  FsStatus Abandoned(int error);
-  FsStatus EndUndo(JournalEnd end);
+  Status Abandoned(int error);
+  Status EndUndo(JournalEnd end);
   // What is left to undo, and how the run ended, as the last line: undo's,
   // once every line of its own was written.
   // unreadable: the rows the undo could not read from the journal.
-  FsStatus Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
+  Status Summary(int64_t remaining, int64_t kept, JournalEnd runEnd, int64_t unreadable = 0);
   // The run's end record and its summary (neither for kNone), then a last
   // flush; closes. Later calls write nothing.
-  FsStatus Finish(JournalEnd end);
+  Status Finish(JournalEnd end);
 
  private:
   // Takes fd (owned from here on) for a writer not yet open; else closes it.
-  FsStatus TakeFile(int fd);
-  FsStatus Append(const std::string& line);
-  // Writes m_pending; 0 or -errno.
-  int WritePending();
+  Status TakeFile(int fd);
+  Status Append(const std::string& line);
+  // Writes m_pending.
+  Status WritePending();
   // The mapping of the room after m_size; false (writes go on as writes)
   // when the file system cannot reserve or map it.
   bool MapAhead(size_t room);
-  int MapFile(size_t length, void*& address);
+  Status MapFile(size_t length, void*& address);
   // Puts the line into the mapping, growing it as needed; false when the
   // line must be written instead.
   bool PutMapped(const std::string& line);
   void Unmap();
-  // Cuts the reserved room off the file; 0 or -errno (the writer is then broken).
-  int CutAtLastLine();
+  // Cuts the reserved room off the file; failed, the writer is broken.
+  Status CutAtLastLine();
   void StartFlusher();
   void FlushLoop();
-  // Stops the flusher, flushes and closes; 0 or -errno.
-  int Close();
+  // Stops the flusher, flushes and closes.
+  Status Close();
 
   const FileServices& m_services;
   int m_fd = -1;
@@ -135,11 +140,11 @@ class JournalWriter {
   std::unordered_set<int64_t> m_keptLeft;
   bool m_finished = false;
   bool m_resume = false;  // the first line after Reopen starts with LF, LF
-  const bool m_ahead;     // Way::kPlanAhead
+  const bool m_ahead;     // WriteMode::kPlanAhead
   std::string m_pending;  // bytes not yet written, whole lines
   char* m_map = nullptr;  // the file's first m_mapLength bytes; lines end at m_size
   size_t m_mapLength = 0;
-  int m_broken = 0;                // the file could not be cut back to its last line: nothing more is written
+  Status m_broken;                 // the file could not be cut back to its last line: nothing more is written
   off_t m_size = -1;               // the file's size after the last write; -1: ask the file
   off_t m_sizeBeforePending = -1;  // where m_pending began when a write failed
   // Shared with the flusher.
@@ -148,7 +153,7 @@ class JournalWriter {
   int m_unflushed = 0;
   std::chrono::steady_clock::time_point m_firstUnflushed;
   bool m_stopping = false;
-  int m_flushError = 0;  // the flusher's first failure, told by the next call
+  Status m_flushError;  // the flusher's first failure, told by the next call
   bool m_flushErrorTold = false;
   std::thread m_flusher;
 };
@@ -157,13 +162,16 @@ class JournalWriter {
 // then lines that only report, never flushed.
 class JournalPlanWriter : public JournalWriter {
  public:
-  explicit JournalPlanWriter(const FileServices& services) : JournalWriter(services, Way::kPlanAhead) {}
+  explicit JournalPlanWriter(const FileServices& services) : JournalWriter(services, WriteMode::kPlanAhead) {}
   using JournalWriter::BeginAhead;
   using JournalWriter::Failed;
   using JournalWriter::Finish;
   using JournalWriter::Made;
+  using JournalWriter::MakeLasting;
   using JournalWriter::Moved;
+  using JournalWriter::Placed;
   using JournalWriter::Plan;
+  using JournalWriter::PlannedKept;
   using JournalWriter::Reached;
   using JournalWriter::Seal;
 };
@@ -172,13 +180,14 @@ class JournalPlanWriter : public JournalWriter {
 // lasting by the flusher and before a source is deleted.
 class JournalRecordWriter : public JournalWriter {
  public:
-  explicit JournalRecordWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  explicit JournalRecordWriter(const FileServices& services) : JournalWriter(services, WriteMode::kRecords) {}
   using JournalWriter::Begin;
   using JournalWriter::Cancel;
   using JournalWriter::Finish;
   using JournalWriter::Kept;
   using JournalWriter::Made;
   using JournalWriter::MakeLasting;
+  using JournalWriter::Placed;
   using JournalWriter::Record;
   using JournalWriter::Temporary;
 };
@@ -186,7 +195,7 @@ class JournalRecordWriter : public JournalWriter {
 // Undo's lines (and a summary) appended to a journal a run wrote.
 class JournalAppendWriter : public JournalWriter {
  public:
-  explicit JournalAppendWriter(const FileServices& services) : JournalWriter(services, Way::kAppend) {}
+  explicit JournalAppendWriter(const FileServices& services) : JournalWriter(services, WriteMode::kAppend) {}
   using JournalWriter::Abandoned;
   using JournalWriter::BeginUndo;
   using JournalWriter::EndUndo;
@@ -195,7 +204,7 @@ class JournalAppendWriter : public JournalWriter {
   using JournalWriter::Summary;
   using JournalWriter::Undone;
   // Flushes and closes; the run's own end stays as it was.
-  FsStatus Finish() { return JournalWriter::Finish(JournalEnd::kNone); }
+  Status Finish() { return JournalWriter::Finish(JournalEnd::kNone); }
 };
 
 }  // namespace zentabi

@@ -1,8 +1,8 @@
 // The rows a direct-move run wrote into its journal before the first file
-// moved, as read back: a million of them in tens of megabytes, each row's
-// name in one shared buffer, its index folder one of a few, its file's
-// identity as the scan keeps it (an identity that does not fit is no file's:
-// undo never takes it).
+// moved, as read back, compact enough that a million of them take tens of
+// megabytes: each row's name in one shared buffer, its index folder an index
+// into a short list, its file's identity packed as the scan packs it (an
+// identity that does not fit matches no file, so undo never moves it).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ class PlannedRows {
     kPlanned,  // may have moved: undo looks
     kFailed,   // the run said its move did not happen
     kUndone,   // undo put it back
-    kStays,    // undo tried, and told why it cannot come back
+    kStays,    // undo tried it, and showed why it cannot come back
     kLost,     // its line could not be read: its number is known, its file not
   };
 

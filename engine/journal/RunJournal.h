@@ -48,12 +48,16 @@ namespace zentabi {
 // folder's device and inode in the header, the rows that could not be read
 // in the summary. 6: the index style a run's plan was named by, when it is
 // one of the reading styles; a run in the first character's style writes
-// version 5 still, byte for byte, so that older programs undo it. Journals
-// of versions 1 to 6 are read.
-constexpr int kJournalVersion = 6;
+// version 5 still, byte for byte, so that older programs undo it. 7: what a
+// row did when its name was taken ("clash", "placed", a direct move's
+// "kept"), written only by a run where some row keeps both or a direct move
+// replaces. Journals of versions 1 to 7 are read.
+constexpr int kJournalVersion = 7;
 
-// The version a run in this index style writes.
-constexpr int JournalVersionFor(IndexStyle style) {
+// The version a run in this index style writes; choices: some row's clash
+// needs the lines of version 7.
+constexpr int JournalVersionFor(IndexStyle style, bool choices = false) {
+  if (choices) return 7;
   return IsReadingStyle(style) ? 6 : 5;
 }
 
@@ -72,6 +76,9 @@ struct JournalHeader {
   // How the plan's index folders were named; the first character's style in
   // journals before version 6. Undo does not need it: each row says its folder.
   IndexStyle indexStyle = kDefaultIndexStyle;
+  // Some row may keep both, or replace where a direct move would leave:
+  // version 7.
+  bool choices = false;
 };
 
 struct JournalRecord {
@@ -82,7 +89,17 @@ struct JournalRecord {
   ino_t indexFolderInode = 0;       // the index folder as the run used it (device: placed.device)
   FileIdentity placed;              // the file as it lies in the index folder
   FileIdentity source;              // the file as it lay in the chosen folder (the same file when moved)
-  std::optional<KeptFile> kept;     // copy then delete: the destination it replaced
+  std::optional<KeptFile> kept;     // the destination it replaced
+  // Where its name was taken and it kept both: the name the file took in
+  // the index folder (empty: its own, or not said).
+  std::string placedAs;
+};
+
+// What a planned row did where its name was taken, kept apart from the
+// plan's rows: few rows have any.
+struct PlannedClash {
+  std::string placedAs;
+  std::optional<KeptFile> kept;
 };
 
 enum class JournalEnd : uint8_t { kNone, kFinished, kAborted };  // kNone: never ended (killed)
@@ -116,17 +133,27 @@ struct TalliedRecord {
   bool kept = false;
 };
 
+// Where a journal is damaged, for the developer and the log: its line (1:
+// the first, 2: the header) and what was wrong with it, in English. Damage
+// to the opening lines refuses the journal (kDamaged); a line past them is
+// only left out.
+struct JournalDamage {
+  int64_t line = 0;  // 0: not damaged
+  std::string reason;
+};
+
 // A journal as read back.
 struct JournalContents {
   JournalHeader header;
-  std::vector<JournalRecord> records;      // records that took effect, in the order written
-  PlannedRows planned;                     // a plan written ahead (then no records); row = sequence
+  std::vector<JournalRecord> records;  // records that took effect, in the order written
+  PlannedRows planned;                 // a plan written ahead (then no records); row = sequence
+  std::unordered_map<int64_t, PlannedClash> plannedClashes;  // by planned row
   int64_t reached = -1;                    // planned rows the run came to before it ended; -1: not said
   std::vector<MadeFolder> made;            // index folders the run made
   std::vector<TemporaryCopy> temporaries;  // temporary copies the run made or was about to
   JournalEnd runEnd = JournalEnd::kNone;
   std::unordered_set<int64_t> undone;  // sequences that undo put back
-  // Sequences undo tried and could not put back, with the errno it told.
+  // Sequences undo tried and could not put back, with the errno it showed.
   std::unordered_map<int64_t, int> stayed;
   int abandoned =
       0;  // the errno of a folder undo could not reach, or the user gave the run up: nothing is left
@@ -134,6 +161,8 @@ struct JournalContents {
   // Rows (or, where a damaged stretch cannot tell, lines) that could not be
   // read: each line has its own checksum, and undo takes back the others.
   int64_t unreadable = 0;
+  // The first line past the opening lines that was left out, and why.
+  JournalDamage firstLeftOut;
   // Read for a summary, in place of records: the records that took effect,
   // tallied; planned then holds each row's state alone.
   std::vector<TalliedRecord> tallied;
@@ -162,26 +191,18 @@ enum class JournalProblem : uint8_t {
   kInUse,       // a run or an undo has it open now, in this process or another
 };
 
-// Where a journal refused as damaged (kDamaged) is damaged, for the
-// developer and the log: its line (1: the first, 2: the header) and what was
-// wrong with it, in English.
-struct JournalDamage {
-  int line = 0;  // 0: not damaged
-  std::string reason;
-};
-
 // Reads the journal at path whole. A line cut short at the very end (a crash
 // while writing it) is not damage and is left out; any other line that
 // cannot be read is left out and counted (unreadable). Only the opening
 // lines refuse the journal. What the file's size cannot hold (a row count,
 // a summary's) is never believed.
 JournalProblem ReadJournal(const FileServices& services, const std::string& path, JournalContents& out,
-                           int& error, JournalDamage* damage = nullptr);
+                           Status& error, JournalDamage* damage = nullptr);
 
 // Whether ReadJournal would take the journal at path: its opening lines
 // read, the rest not (a line past them never refuses it); its header in
 // header, when given and taken.
-JournalProblem CheckJournal(const FileServices& services, const std::string& path, int& error,
+JournalProblem CheckJournal(const FileServices& services, const std::string& path, Status& error,
                             JournalHeader* header = nullptr, JournalDamage* damage = nullptr);
 
 // What the main window's menu needs of a journal, read without keeping its
@@ -199,7 +220,7 @@ struct JournalSummary {
   int64_t unreadable = 0;  // as the last undo's full read found, when its summary says
 };
 JournalProblem SummarizeJournal(const FileServices& services, const std::string& path, JournalSummary& out,
-                                int& error);
+                                Status& error);
 // Whether the journal's last line is a summary SummarizeJournal takes: a
 // few kilobytes read, whatever its size.
 bool JournalEndsWithSummary(const FileServices& services, const std::string& path);

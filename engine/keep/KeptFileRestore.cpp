@@ -22,31 +22,31 @@ std::string LastComponent(const std::string& path) {
 
 // Removes name from the folder at folderPath while it still is the file
 // identity describes (any file when null). A name or folder gone is no failure.
-FsStatus UnlinkIfSameFile(const FileServices& services, const std::string& folderPath,
-                          const std::string& name, const FileIdentity* identity) {
+Status UnlinkIfSameFile(const FileServices& services, const std::string& folderPath, const std::string& name,
+                        const FileIdentity* identity) {
   FolderHandle folder;
-  if (FsStatus opened = services.OpenFolder(folderPath, folder); !opened.Ok()) {
-    return opened.error == ENOENT ? FsStatus{} : opened;
+  if (Status opened = services.OpenFolder(folderPath, folder); !opened.Ok()) {
+    return opened.Errno() == ENOENT ? Status{} : opened;
   }
   struct stat st {};
-  const FsStatus looked = services.LookAt(folder, name, st);
-  if (looked.error == ENOENT) return FsStatus{};
+  const Status looked = services.LookAt(folder, name, st);
+  if (looked.Errno() == ENOENT) return Status{};
   if (!looked.Ok()) return looked;
   if (identity != nullptr && !IsSameFile(st, *identity)) {
-    return FsStatus{ESTALE};
+    return Status{ESTALE};
   }
   const int unlinked = services.System().UnlinkAt(folder.Fd(), name, 0);
-  if (unlinked == 0 || unlinked == -ENOENT) return FsStatus{};
+  if (unlinked == 0 || unlinked == -ENOENT) return Status{};
   // An unlink whose reply was lost has done its work all the same.
-  if (services.LookAt(folder, name, st).error == ENOENT) return FsStatus{};
-  return FsStatus::FromResult(unlinked);
+  if (services.LookAt(folder, name, st).Errno() == ENOENT) return Status{};
+  return Status::FromResult(unlinked, FsCall::kUnlinkAt);
 }
 
 }  // namespace
 
 bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
   if (!IsEntryName(kept.name) || !PlainAbsolute(kept.folder)) return false;
-  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && Inside(kept.folder, chosenFolder);
+  if (kept.infoPath.empty()) return PlainAbsolute(chosenFolder) && IsInsideFolder(kept.folder, chosenFolder);
   if (LastComponent(kept.folder) != "files") return false;
   const std::string trash = Parent(kept.folder);
   const std::string trashName = LastComponent(trash);
@@ -55,37 +55,37 @@ bool IsKeptPlace(const KeptFile& kept, const std::string& chosenFolder) {
   return isTrash && kept.infoPath == trash + "/info/" + kept.name + ".trashinfo";
 }
 
-FsStatus RemoveTrashInfo(const FileServices& services, const KeptFile& kept) {
-  if (kept.infoPath.empty()) return FsStatus{};
+Status RemoveTrashInfo(const FileServices& services, const KeptFile& kept) {
+  if (kept.infoPath.empty()) return Status{};
   return UnlinkIfSameFile(services, Parent(kept.infoPath), LastComponent(kept.infoPath), nullptr);
 }
 
-FsStatus ForgetKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder) {
-  if (!IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
-  const FsStatus status = UnlinkIfSameFile(services, kept.folder, kept.name, &kept.identity);
+Status ForgetKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder) {
+  if (!IsKeptPlace(kept, chosenFolder)) return Status{EPERM};
+  const Status status = UnlinkIfSameFile(services, kept.folder, kept.name, &kept.identity);
   if (!status.Ok()) return status;
   if (!kept.infoPath.empty()) return RemoveTrashInfo(services, kept);
   // The run's backup folder and the index folder's inside it go once empty.
   for (const std::string& folder : {kept.folder, Parent(kept.folder)}) {
     if (folder.starts_with(chosenFolder + "/")) services.System().UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
   }
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
-                     const FolderHandle& indexFolder, const std::string& name) {
-  if (!IsEntryName(name) || !IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
+Status RestoreKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                   const FolderHandle& indexFolder, const std::string& name) {
+  if (!IsEntryName(name) || !IsKeptPlace(kept, chosenFolder)) return Status{EPERM};
   FileSystem& fs = services.System();
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
-  if (!folder.IsOpen()) return FsStatus::FromResult(folder.Fd());
+  if (!folder.IsOpen()) return Status::FromResult(folder.Fd(), FsCall::kOpenAt);
   struct stat st;
   if (int looked = fs.FstatAt(folder.Fd(), kept.name, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
-    return FsStatus::FromResult(looked);
+    return Status::FromResult(looked, FsCall::kFstatAt);
   }
-  if (!IsUnchanged(st, kept.identity)) return FsStatus{ESTALE};
-  const int renamed =
+  if (!IsUnchanged(st, kept.identity)) return Status{ESTALE};
+  const Status renamed =
       RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, st.st_dev, st.st_ino);
-  if (renamed < 0) return FsStatus::FromResult(renamed);
+  if (!renamed.Ok()) return renamed;
   // The file is back: what is left of its keeping is only clutter. Removed
   // once: until then it holds its name in info against any other file;
   // after, a file manager may give the name to another.
@@ -95,26 +95,26 @@ FsStatus RestoreKept(const FileServices& services, const KeptFile& kept, const s
     const int unlinked = fs.UnlinkAt(AT_FDCWD, kept.infoPath, 0);
     if (unlinked < 0 && unlinked != -ENOENT &&
         fs.FstatAt(AT_FDCWD, kept.infoPath, st, AT_SYMLINK_NOFOLLOW) != -ENOENT)
-      return FsStatus::FromResult(unlinked);
+      return Status::FromResult(unlinked, FsCall::kUnlinkAt);
   } else {
     RemoveEmptyBackup(fs, kept.folder, chosenFolder);
   }
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus PutBackKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
-                     const FolderHandle& indexFolder, const std::string& name) {
-  if (!IsKeptPlace(kept, chosenFolder)) return FsStatus{EPERM};
+Status PutBackKept(const FileServices& services, const KeptFile& kept, const std::string& chosenFolder,
+                   const FolderHandle& indexFolder, const std::string& name) {
+  if (!IsKeptPlace(kept, chosenFolder)) return Status{EPERM};
   struct stat atName {};
-  const FsStatus looked = services.LookAt(indexFolder, name, atName);
-  if (looked.error == ENOENT) {
+  const Status looked = services.LookAt(indexFolder, name, atName);
+  if (looked.Errno() == ENOENT) {
     // Its .trashinfo goes with it, once.
     return RestoreKept(services, kept, chosenFolder, indexFolder, name);
   }
   if (!looked.Ok()) return looked;
   // Never kept away from its name: the copy did not take it.
   if (IsSameFile(atName, kept.identity)) return ForgetKept(services, kept, chosenFolder);
-  return FsStatus{EEXIST};
+  return Status{EEXIST};
 }
 
 }  // namespace zentabi

@@ -8,16 +8,16 @@
 
 namespace zentabi {
 
-int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
-                    dev_t device, ino_t inode) {
+Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                       dev_t device, ino_t inode) {
   const int renamed = fs.RenameAt2(fromFd, from, toFd, to, RENAME_NOREPLACE);
-  if (renamed == 0) return 0;
-  if (HoldsFile(fs, toFd, to, device, inode) == 1 && HoldsFile(fs, fromFd, from, device, inode) == 0)
-    return 0;
-  return renamed;
+  if (renamed == 0) return Status{};
+  if (HoldsFile(fs, toFd, to, device, inode).is && HoldsFile(fs, fromFd, from, device, inode).IsNot())
+    return Status{};
+  return Status::FromResult(renamed, FsCall::kRenameAt2);
 }
 
-bool Inside(const std::string& path, const std::string& folder) {
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
   if (folder == "/") return path.size() > 1 && path[0] == '/';
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
          path[folder.size()] == '/';
@@ -37,10 +37,10 @@ bool PlainAbsolute(const std::string& path) {
 }
 
 void RemoveEmptyBackup(FileSystem& fs, const std::string& folder, const std::string& chosenFolder) {
-  if (!Inside(folder, chosenFolder)) return;
+  if (!IsInsideFolder(folder, chosenFolder)) return;
   fs.UnlinkAt(AT_FDCWD, folder, AT_REMOVEDIR);
   const std::string parent = ParentPath(folder);
-  if (Inside(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
+  if (IsInsideFolder(parent, chosenFolder)) fs.UnlinkAt(AT_FDCWD, parent, AT_REMOVEDIR);
 }
 
 }  // namespace zentabi

@@ -1,6 +1,6 @@
 // What keeping a replaced file (ReplacedFileKeeper) and bringing it back
-// (KeptFileRestore) share: where a kept file may be, and the steps that touch
-// it. Not for other rooms. Any thread.
+// (KeptFileRestore) have in common: where a kept file may be, and the steps
+// that touch it. For this room only. Any thread.
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/FileSystem.h"
+#include "files/Status.h"
 #include "keep/KeptFile.h"
 
 namespace zentabi {
@@ -17,11 +18,11 @@ inline constexpr int kKeptFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_N
 
 // Never over another file. A rename that reports an error after it took
 // effect is told by what the disk shows.
-int RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
-                    dev_t device, ino_t inode);
+Status RenameNoReplace(FileSystem& fs, int fromFd, const std::string& from, int toFd, const std::string& to,
+                       dev_t device, ino_t inode);
 
 // Strictly below folder.
-bool Inside(const std::string& path, const std::string& folder);
+bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 // Absolute, and no "", "." or ".." step that could lead elsewhere.
 bool PlainAbsolute(const std::string& path);

@@ -27,15 +27,15 @@ bool CannotLink(int error) {
 
 // Gives the file at name a second name slot in the folder open at toFd: a
 // link, so the name keeps it, or where the file system cannot link, the file
-// itself (moved). 0, -EEXIST when slot is taken, or -errno.
-int PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int toFd, const std::string& slot,
-                    const struct stat& old, bool& moved) {
+// itself (moved). EEXIST when slot is taken.
+Status PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int toFd,
+                       const std::string& slot, const struct stat& old, bool& moved) {
   moved = false;
   const int linked = fs.LinkAt(indexFd, name, toFd, slot, 0);
-  if (linked == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino) == 1) return 0;
-  if (!CannotLink(linked)) return linked;
-  const int renamed = RenameNoReplace(fs, indexFd, name, toFd, slot, old.st_dev, old.st_ino);
-  moved = renamed == 0;
+  if (linked == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino).is) return Status{};
+  if (!CannotLink(linked)) return Status::FromResult(linked, FsCall::kLinkAt);
+  const Status renamed = RenameNoReplace(fs, indexFd, name, toFd, slot, old.st_dev, old.st_ino);
+  moved = renamed.Ok();
   return renamed;
 }
 
@@ -43,8 +43,8 @@ int PlaceSecondName(FileSystem& fs, int indexFd, const std::string& name, int to
 // file back at name).
 bool TakeBack(FileSystem& fs, int indexFd, const std::string& name, int toFd, const std::string& slot,
               const struct stat& old, bool moved) {
-  if (moved) return RenameNoReplace(fs, toFd, slot, indexFd, name, old.st_dev, old.st_ino) == 0;
-  return fs.UnlinkAt(toFd, slot, 0) == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino) == 0;
+  if (moved) return RenameNoReplace(fs, toFd, slot, indexFd, name, old.st_dev, old.st_ino).Ok();
+  return fs.UnlinkAt(toFd, slot, 0) == 0 || HoldsFile(fs, toFd, slot, old.st_dev, old.st_ino).IsNot();
 }
 
 // name, or name.2, name.3...; cut so that reserve more bytes still fit a
@@ -98,10 +98,10 @@ std::string InfoText(const std::string& path) {
 }
 
 // Reserves the slot by creating its .trashinfo only where none is, and makes
-// the text lasting. 0, -EEXIST when taken, or -errno with nothing left.
-int ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::string& text, uid_t uid) {
+// the text lasting. EEXIST when taken; failed, nothing is left.
+Status ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::string& text, uid_t uid) {
   const int fd = fs.OpenAt(infoFd, info, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  if (fd == -EEXIST) return fd;
+  if (fd == -EEXIST) return Status::FromResult(fd, FsCall::kOpenAt);
   if (fd < 0) {
     // A create that reports failure after making the file: the empty one is ours.
     struct stat st;
@@ -109,13 +109,13 @@ int ReserveInfo(FileSystem& fs, int infoFd, const std::string& info, const std::
         st.st_uid == uid) {
       fs.UnlinkAt(infoFd, info, 0);
     }
-    return fd;
+    return Status::FromResult(fd, FsCall::kOpenAt);
   }
-  int result = WriteAll(fs, fd, text.data(), text.size());
-  if (result == 0) result = fs.Fsync(fd);
-  const int closed = fs.Close(fd);
-  if (result == 0) result = closed;
-  if (result < 0) fs.UnlinkAt(infoFd, info, 0);
+  Status result = WriteAll(fs, fd, text.data(), text.size());
+  if (result.Ok()) result = Status::FromResult(fs.Fsync(fd), FsCall::kFsync);
+  const Status closed = Status::FromResult(fs.Close(fd), FsCall::kClose);
+  if (result.Ok()) result = closed;
+  if (!result.Ok()) fs.UnlinkAt(infoFd, info, 0);
   return result;
 }
 
@@ -153,12 +153,12 @@ ReplacedFileKeeper::ReplacedFileKeeper(const FileServices& services, KeepPlaces 
       m_chosenFolder(std::move(chosenFolder)),
       m_chosen(chosen) {}
 
-int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
-                             const std::string& name, const struct stat& old, KeptFile& kept,
-                             const std::string& entry) {
+Status ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                                const std::string& name, const struct stat& old, KeptFile& kept,
+                                const std::string& entry) {
   const std::string& at = entry.empty() ? name : entry;
-  if (!IsEntryName(name) || !IsEntryName(at) || !IsEntryName(indexFolderName)) return -EINVAL;
-  if (S_ISDIR(old.st_mode)) return -EISDIR;
+  if (!IsEntryName(name) || !IsEntryName(at) || !IsEntryName(indexFolderName)) return Status{EINVAL};
+  if (S_ISDIR(old.st_mode)) return Status{EISDIR};
   const std::string indexPath = JoinPath(m_chosenFolder, indexFolderName);
   auto trash = m_trashByDevice.find(old.st_dev);
   if (trash == m_trashByDevice.end()) {
@@ -168,9 +168,9 @@ int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string&
                 .first;
   }
   if (trash->second.Found()) {
-    const int inTrash =
+    const Status inTrash =
         KeepInTrash(trash->second, indexFolder, JoinPath(indexPath, name), name, at, old, kept);
-    if (inTrash != -EXDEV) return inTrash;
+    if (inTrash.Errno() != EXDEV) return inTrash;
     // The same file system through another mount: neither a link nor a
     // rename reaches that trash. The backup folder is the next place, for
     // this file and the run's others on that device.
@@ -179,9 +179,9 @@ int ReplacedFileKeeper::Keep(const FolderHandle& indexFolder, const std::string&
   return KeepInBackup(indexFolder, indexFolderName, name, at, old, kept);
 }
 
-int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder,
-                                    const std::string& originalPath, const std::string& name,
-                                    const std::string& entry, const struct stat& old, KeptFile& kept) {
+Status ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder,
+                                       const std::string& originalPath, const std::string& name,
+                                       const std::string& entry, const struct stat& old, KeptFile& kept) {
   FileSystem& fs = m_services.System();
   // A file system's own trash records the place from its top, so that it
   // holds wherever the file system is mounted.
@@ -192,37 +192,38 @@ int ReplacedFileKeeper::KeepInTrash(const TrashPlace& trash, const FolderHandle&
   for (int n = 1; n <= kMostSlots; ++n) {
     const std::string slot = SlotName(name, n, kInfoSuffix.size());
     const std::string info = slot + kInfoSuffix;
-    const int reserved = ReserveInfo(fs, trash.info.Fd(), info, text, m_places.uid);
-    if (reserved == -EEXIST) continue;
-    if (reserved < 0) return reserved;
+    const Status reserved = ReserveInfo(fs, trash.info.Fd(), info, text, m_places.uid);
+    if (reserved.Errno() == EEXIST) continue;
+    if (!reserved.Ok()) return reserved;
 
     bool moved = false;
-    const int placed = PlaceSecondName(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved);
-    if (placed == -EEXIST) {
+    const Status placed = PlaceSecondName(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved);
+    if (placed.Errno() == EEXIST) {
       fs.UnlinkAt(trash.info.Fd(), info, 0);
       continue;
     }
     // The second name must be lasting before the caller reuses the first.
-    const int result = placed < 0 ? placed : fs.Fsync(trash.files.Fd());
-    if (result == 0) {
+    const Status result =
+        placed.Ok() ? Status::FromResult(fs.Fsync(trash.files.Fd()), FsCall::kFsync) : placed;
+    if (result.Ok()) {
       kept = KeptFile{JoinPath(trash.root, "files"), slot, JoinPath(trash.root, "info/" + info),
                       IdentityOf(old), moved};
       ++m_keptInTrash;
-      return 0;
+      return Status{};
     }
     // While a second name stands, its .trashinfo shows it in the trash.
-    if (placed < 0 || TakeBack(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved)) {
+    if (!placed.Ok() || TakeBack(fs, indexFolder.Fd(), entry, trash.files.Fd(), slot, old, moved)) {
       fs.UnlinkAt(trash.info.Fd(), info, 0);
     }
     return result;
   }
-  return -EEXIST;
+  return Status{EEXIST};
 }
 
-int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
-                                     const std::string& name, const std::string& entry,
-                                     const struct stat& old, KeptFile& kept) {
-  if (!IsEntryName(m_places.backupName)) return -EINVAL;
+Status ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                                        const std::string& name, const std::string& entry,
+                                        const struct stat& old, KeptFile& kept) {
+  if (!IsEntryName(m_places.backupName)) return Status{EINVAL};
   FileSystem& fs = m_services.System();
   // The path may name another folder by now (renamed away, a link in its
   // place): the run's own open folder is the one it claimed.
@@ -230,28 +231,28 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   FolderHandle opened;
   if (!held) {
     opened = FolderHandle(fs, fs.OpenAt(AT_FDCWD, m_chosenFolder, kKeptFolderFlags & ~O_NOFOLLOW, 0));
-    if (!opened.IsOpen()) return opened.Fd();
+    if (!opened.IsOpen()) return Status::FromResult(opened.Fd(), FsCall::kOpenAt);
   }
   const int chosen = held ? m_chosen->Fd() : opened.Fd();
   FolderHandle backup;
   FolderHandle folder;
-  int result = OpenBackup(chosen, backup);
-  if (result == 0) result = MakePrivateFolder(fs, backup.Fd(), indexFolderName, folder);
-  if (result == 0 && !OwnFolder(fs, folder, m_places.uid, true)) result = -EPERM;
-  for (int n = 1; result == 0 && n <= kMostSlots; ++n) {
+  Status result = OpenBackup(chosen, backup);
+  if (result.Ok()) result = MakePrivateFolder(fs, backup.Fd(), indexFolderName, folder);
+  if (result.Ok() && !OwnFolder(fs, folder, m_places.uid, true)) result = Status{EPERM};
+  for (int n = 1; result.Ok() && n <= kMostSlots; ++n) {
     const std::string slot = SlotName(name, n, 0);
     bool moved = false;
-    const int placed = PlaceSecondName(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved);
-    if (placed == -EEXIST) continue;
-    result = placed < 0 ? placed : fs.Fsync(folder.Fd());
-    if (result == 0) {
+    const Status placed = PlaceSecondName(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved);
+    if (placed.Errno() == EEXIST) continue;
+    result = placed.Ok() ? Status::FromResult(fs.Fsync(folder.Fd()), FsCall::kFsync) : placed;
+    if (result.Ok()) {
       kept = KeptFile{JoinPath(BackupFolder(), indexFolderName), slot, "", IdentityOf(old), moved};
       ++m_keptInBackup;
-      return 0;
+      return Status{};
     }
-    if (placed == 0 && !TakeBack(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved)) return result;
+    if (placed.Ok() && !TakeBack(fs, indexFolder.Fd(), entry, folder.Fd(), slot, old, moved)) return result;
   }
-  if (result == 0) result = -EEXIST;
+  if (result.Ok()) result = Status{EEXIST};
   // The backup folders stay only while they hold something.
   if (backup.IsOpen()) {
     fs.UnlinkAt(backup.Fd(), indexFolderName, AT_REMOVEDIR);
@@ -260,11 +261,11 @@ int ReplacedFileKeeper::KeepInBackup(const FolderHandle& indexFolder, const std:
   return result;
 }
 
-int ReplacedFileKeeper::OpenBackup(int chosen, FolderHandle& backup) {
+Status ReplacedFileKeeper::OpenBackup(int chosen, FolderHandle& backup) {
   FileSystem& fs = m_services.System();
   if (!m_backupName.empty()) {
-    const int result = MakePrivateFolder(fs, chosen, m_backupName, backup);
-    if (result == 0 && !OwnFolder(fs, backup, m_places.uid, true)) return -EPERM;
+    const Status result = MakePrivateFolder(fs, chosen, m_backupName, backup);
+    if (result.Ok() && !OwnFolder(fs, backup, m_places.uid, true)) return Status{EPERM};
     return result;
   }
   // The name the run's start time gives can be foreseen: something else
@@ -272,15 +273,16 @@ int ReplacedFileKeeper::OpenBackup(int chosen, FolderHandle& backup) {
   // folder) is passed over for the next free name.
   for (int n = 1; n <= kMostBackupNames; ++n) {
     const std::string name = n == 1 ? m_places.backupName : m_places.backupName + "-" + std::to_string(n);
-    const int result = MakePrivateFolder(fs, chosen, name, backup);
-    if (result == 0 && OwnFolder(fs, backup, m_places.uid, true)) {
+    const Status result = MakePrivateFolder(fs, chosen, name, backup);
+    if (result.Ok() && OwnFolder(fs, backup, m_places.uid, true)) {
       m_backupName = name;
-      return 0;
+      return Status{};
     }
     backup.Reset();
-    if (result < 0 && result != -ENOTDIR && result != -ELOOP && result != -EEXIST) return result;
+    const int error = result.Errno();
+    if (error != 0 && error != ENOTDIR && error != ELOOP && error != EEXIST) return result;
   }
-  return -EEXIST;
+  return Status{EEXIST};
 }
 
 void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::string& name,
@@ -290,14 +292,15 @@ void ReplacedFileKeeper::Release(const FolderHandle& indexFolder, const std::str
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, kept.folder, kKeptFolderFlags, 0));
   if (!folder.IsOpen()) return;
   const FileIdentity& id = kept.identity;
-  if (HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode) != 1) return;
+  if (!HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode).is) return;
   if (kept.moved) {
-    if (RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, id.device, id.inode) < 0) return;
+    if (!RenameNoReplace(fs, folder.Fd(), kept.name, indexFolder.Fd(), name, id.device, id.inode).Ok())
+      return;
   } else {
     // The second name is the only one once the name holds another file.
-    if (HoldsFile(fs, indexFolder.Fd(), name, id.device, id.inode) != 1) return;
+    if (!HoldsFile(fs, indexFolder.Fd(), name, id.device, id.inode).is) return;
     if (fs.UnlinkAt(folder.Fd(), kept.name, 0) < 0 &&
-        HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode) != 0) {
+        !HoldsFile(fs, folder.Fd(), kept.name, id.device, id.inode).IsNot()) {
       return;
     }
   }

@@ -54,11 +54,10 @@ class ReplacedFileKeeper {
 
   // Gives the file at indexFolderName/name in the chosen folder (open at
   // indexFolder; old is its lstat, not a folder) a place that survives the
-  // replacement, and writes its .trashinfo. 0 or -errno; on failure nothing
-  // is left behind and the destination is as it was. entry, when given, is
-  // where in the index folder the file lies now, name where it lay.
-  int Keep(const FolderHandle& indexFolder, const std::string& indexFolderName, const std::string& name,
-           const struct stat& old, KeptFile& kept, const std::string& entry = {});
+  // replacement, and writes its .trashinfo. On failure nothing is left behind and the destination is as it
+  // was. entry, when given, is where in the index folder the file lies now, name where it lay.
+  Status Keep(const FolderHandle& indexFolder, const std::string& indexFolderName, const std::string& name,
+              const struct stat& old, KeptFile& kept, const std::string& entry = {});
   // The copy did not take the name after all: the file goes back to being
   // only where it was (while the name still holds it, or is free again for a
   // moved one) and its .trashinfo goes.
@@ -75,12 +74,14 @@ class ReplacedFileKeeper {
   std::string InBackup(const KeptFile& kept) const;
 
  private:
-  int KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder, const std::string& originalPath,
-                  const std::string& name, const std::string& entry, const struct stat& old, KeptFile& kept);
-  int KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
-                   const std::string& name, const std::string& entry, const struct stat& old, KeptFile& kept);
+  Status KeepInTrash(const TrashPlace& trash, const FolderHandle& indexFolder,
+                     const std::string& originalPath, const std::string& name, const std::string& entry,
+                     const struct stat& old, KeptFile& kept);
+  Status KeepInBackup(const FolderHandle& indexFolder, const std::string& indexFolderName,
+                      const std::string& name, const std::string& entry, const struct stat& old,
+                      KeptFile& kept);
   // Makes or opens the run's backup folder in the folder open at chosen.
-  int OpenBackup(int chosen, FolderHandle& backup);
+  Status OpenBackup(int chosen, FolderHandle& backup);
 
   const FileServices& m_services;
   KeepPlaces m_places;

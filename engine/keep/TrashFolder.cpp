@@ -13,14 +13,14 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // The nearest folder at or above path that exists: a missing home trash is
 // made below it, so its file system is the trash's.
-int NearestExisting(FileSystem& fs, std::string path, std::string& existing, struct stat& st) {
+Status NearestExisting(FileSystem& fs, std::string path, std::string& existing, struct stat& st) {
   for (;;) {
     const int looked = fs.FstatAt(AT_FDCWD, path, st, 0);
     if (looked == 0) {
       existing = path;
-      return 0;
+      return Status{};
     }
-    if (looked != -ENOENT || path == "/") return looked;
+    if (looked != -ENOENT || path == "/") return Status::FromResult(looked, FsCall::kFstatAt);
     path = ParentPath(path);
   }
 }
@@ -30,8 +30,8 @@ int NearestExisting(FileSystem& fs, std::string path, std::string& existing, str
 bool OpenTrashFolders(FileSystem& fs, const FolderHandle& root, dev_t device, TrashPlace& out) {
   FolderHandle files;
   FolderHandle info;
-  if (MakePrivateFolder(fs, root.Fd(), "files", files) < 0 ||
-      MakePrivateFolder(fs, root.Fd(), "info", info) < 0) {
+  if (!MakePrivateFolder(fs, root.Fd(), "files", files).Ok() ||
+      !MakePrivateFolder(fs, root.Fd(), "info", info).Ok()) {
     return false;
   }
   struct stat st;
@@ -46,7 +46,7 @@ bool OpenHomeTrash(FileSystem& fs, std::string homeTrash, dev_t device, TrashPla
   if (homeTrash.empty() || homeTrash[0] != '/') return false;
   std::string existing;
   struct stat st;
-  if (NearestExisting(fs, homeTrash, existing, st) < 0 || st.st_dev != device) return false;
+  if (!NearestExisting(fs, homeTrash, existing, st).Ok() || st.st_dev != device) return false;
   FolderHandle folder(fs, fs.OpenAt(AT_FDCWD, existing, kFolderFlags, 0));
   if (!folder.IsOpen()) return false;
   // What is missing is made one folder at a time, each private.
@@ -57,7 +57,7 @@ bool OpenHomeTrash(FileSystem& fs, std::string homeTrash, dev_t device, TrashPla
     if (end == std::string::npos) end = missing.size();
     if (end > start) {
       FolderHandle next;
-      if (MakePrivateFolder(fs, folder.Fd(), missing.substr(start, end - start), next) < 0) return false;
+      if (!MakePrivateFolder(fs, folder.Fd(), missing.substr(start, end - start), next).Ok()) return false;
       folder = std::move(next);
     }
     start = end + 1;
@@ -70,19 +70,23 @@ bool OpenHomeTrash(FileSystem& fs, std::string homeTrash, dev_t device, TrashPla
 
 // The top folder of the file system holding folderPath: the last folder
 // upwards still on device.
-int TopdirOf(FileSystem& fs, const std::string& folderPath, dev_t device, std::string& topdir) {
+Status TopdirOf(FileSystem& fs, const std::string& folderPath, dev_t device, std::string& topdir) {
   struct stat st;
-  if (int looked = fs.FstatAt(AT_FDCWD, folderPath, st, AT_SYMLINK_NOFOLLOW); looked < 0) return looked;
-  if (st.st_dev != device) return -EXDEV;
+  if (int looked = fs.FstatAt(AT_FDCWD, folderPath, st, AT_SYMLINK_NOFOLLOW); looked < 0) {
+    return Status::FromResult(looked, FsCall::kFstatAt);
+  }
+  if (st.st_dev != device) return Status{EXDEV};
   std::string path = folderPath;
   while (path != "/") {
     const std::string parent = ParentPath(path);
-    if (int looked = fs.FstatAt(AT_FDCWD, parent, st, 0); looked < 0) return looked;
+    if (int looked = fs.FstatAt(AT_FDCWD, parent, st, 0); looked < 0) {
+      return Status::FromResult(looked, FsCall::kFstatAt);
+    }
     if (st.st_dev != device) break;
     path = parent;
   }
   topdir = path;
-  return 0;
+  return Status{};
 }
 
 // $topdir/.Trash/$uid: only when .Trash is a sticky folder, not a link, so
@@ -95,7 +99,8 @@ bool OpenSharedTrash(FileSystem& fs, const FolderHandle& top, const std::string&
   if (fs.Fstat(shared.Fd(), st) < 0 || !(st.st_mode & S_ISVTX)) return false;
   const std::string own = std::to_string(uid);
   FolderHandle folder;
-  if (MakePrivateFolder(fs, shared.Fd(), own, folder) < 0 || !OwnFolder(fs, folder, uid, false)) return false;
+  if (!MakePrivateFolder(fs, shared.Fd(), own, folder).Ok() || !OwnFolder(fs, folder, uid, false))
+    return false;
   if (!OpenTrashFolders(fs, folder, device, out)) return false;
   out.root = JoinPath(topdir, ".Trash/" + own);
   out.topdir = topdir;
@@ -106,7 +111,7 @@ bool OpenOwnTrash(FileSystem& fs, const FolderHandle& top, const std::string& to
                   TrashPlace& out) {
   const std::string name = ".Trash-" + std::to_string(uid);
   FolderHandle folder;
-  if (MakePrivateFolder(fs, top.Fd(), name, folder) < 0 || !OwnFolder(fs, folder, uid, true)) return false;
+  if (!MakePrivateFolder(fs, top.Fd(), name, folder).Ok() || !OwnFolder(fs, folder, uid, true)) return false;
   if (!OpenTrashFolders(fs, folder, device, out)) return false;
   out.root = JoinPath(topdir, name);
   out.topdir = topdir;
@@ -124,17 +129,20 @@ std::string ParentPath(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-int MakePrivateFolder(FileSystem& fs, int parent, const std::string& name, FolderHandle& out) {
+Status MakePrivateFolder(FileSystem& fs, int parent, const std::string& name, FolderHandle& out) {
   const int made = fs.MkdirAt(parent, name, 0700);
   // A mkdir that reports failure after its work is told by the open.
   const int fd = fs.OpenAt(parent, name, kFolderFlags | O_NOFOLLOW, 0);
-  if (fd < 0) return made < 0 && made != -EEXIST ? made : fd;
+  if (fd < 0) {
+    return made < 0 && made != -EEXIST ? Status::FromResult(made, FsCall::kMkdirAt)
+                                       : Status::FromResult(fd, FsCall::kOpenAt);
+  }
   out = FolderHandle(fs, fd);
   // A folder made here must last as long as what will be put in it.
   if (made != -EEXIST) {
-    if (int synced = fs.Fsync(parent); synced < 0) return synced;
+    if (int synced = fs.Fsync(parent); synced < 0) return Status::FromResult(synced, FsCall::kFsync);
   }
-  return 0;
+  return Status{};
 }
 
 bool OwnFolder(FileSystem& fs, const FolderHandle& folder, uid_t uid, bool strict) {
@@ -148,7 +156,7 @@ TrashPlace FindTrash(FileSystem& fs, const std::string& homeTrash, uid_t uid, co
   TrashPlace place;
   if (OpenHomeTrash(fs, homeTrash, device, place)) return place;
   std::string topdir;
-  if (TopdirOf(fs, folderPath, device, topdir) < 0) return TrashPlace{};
+  if (!TopdirOf(fs, folderPath, device, topdir).Ok()) return TrashPlace{};
   FolderHandle top(fs, fs.OpenAt(AT_FDCWD, topdir, kFolderFlags, 0));
   if (!top.IsOpen()) return TrashPlace{};
   if (TrashPlace shared; OpenSharedTrash(fs, top, topdir, uid, device, shared)) return shared;

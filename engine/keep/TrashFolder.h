@@ -29,8 +29,8 @@ TrashPlace FindTrash(FileSystem& fs, const std::string& homeTrash, uid_t uid, co
                      dev_t device);
 
 // Makes the folder name in parent (0700) unless it is there, and opens it
-// without following a link. 0 or -errno.
-int MakePrivateFolder(FileSystem& fs, int parent, const std::string& name, FolderHandle& out);
+// without following a link.
+Status MakePrivateFolder(FileSystem& fs, int parent, const std::string& name, FolderHandle& out);
 
 // Whether the open folder belongs to uid and, when strict, no one else may
 // write in it.

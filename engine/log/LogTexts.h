@@ -19,5 +19,8 @@ inline constexpr const char kLogKeptNotPutBack[] =
 // goes between the two.
 inline constexpr const char kLogKeptAsideBefore[] = "置き換えたファイルは、ごみ箱を使えないため「";
 inline constexpr const char kLogKeptAsideAfter[] = "」に残しました。";
+// A file that kept both: the name it took in its index folder goes between the two.
+inline constexpr const char kLogPlacedAsBefore[] = "同じ名前のファイルがあったため「";
+inline constexpr const char kLogPlacedAsAfter[] = "」という名前で入れました。";
 
 }  // namespace zentabi::texts

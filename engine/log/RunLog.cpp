@@ -76,50 +76,50 @@ RunLog::RunLog(const FileServices& services, std::string path, const CodePage& c
                  codePage.FromUtf8(texts::kLogPutBack),       codePage.FromUtf8(texts::kLogNotPutBack),
                  codePage.FromUtf8(texts::kLogKeptNotPutBack)},
       m_keptBefore(codePage.FromUtf8(texts::kLogKeptAsideBefore)),
-      m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)) {}
+      m_keptAfter(codePage.FromUtf8(texts::kLogKeptAsideAfter)),
+      m_placedBefore(codePage.FromUtf8(texts::kLogPlacedAsBefore)),
+      m_placedAfter(codePage.FromUtf8(texts::kLogPlacedAsAfter)) {}
 
 RunLog::~RunLog() {
   if (m_fd >= 0) m_services.System().Close(m_fd);
 }
 
-FsStatus RunLog::Open(LogWrite mode) {
+Status RunLog::Open(LogWrite mode) {
   if (m_fd >= 0) m_services.System().Close(std::exchange(m_fd, -1));
   m_path = m_startPath;
-  const FsStatus opened = m_path.empty() ? FsStatus{ENOENT} : m_services.OpenLog(m_path, mode, m_fd);
+  const Status opened = m_path.empty() ? Status{ENOENT} : m_services.OpenLog(m_path, mode, m_fd);
   // The start-up directory is asked first every time: the log is found
   // where the user looks for it whenever it can be.
   if (opened.Ok() || m_fallback.empty()) return opened;
   if (!OpenFallback(mode).Ok()) return opened;
   m_path = m_fallback;
-  return FsStatus{};
+  return Status{};
 }
 
 // The state folder and its missing parents are made private, as the
 // journals' are; the log there is held to the start-up directory's rule.
-FsStatus RunLog::OpenFallback(LogWrite mode) {
+Status RunLog::OpenFallback(LogWrite mode) {
   FileSystem& fs = m_services.System();
   const size_t last = m_fallback.rfind('/');
-  if (last == std::string::npos || last == 0) return FsStatus{ENOENT};
-  if (const int made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); made < 0) {
-    return FsStatus::FromResult(made);
-  }
+  if (last == std::string::npos || last == 0) return Status{ENOENT};
+  if (const Status made = MakeMissingFolders(fs, m_fallback.substr(0, last), 0700); !made.Ok()) return made;
   return m_services.OpenLog(m_fallback, mode, m_fd, 0600);
 }
 
-FsStatus RunLog::Write(std::string_view bytes) {
+Status RunLog::Write(std::string_view bytes) {
   if (m_fd < 0) {
-    if (FsStatus opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
+    if (Status opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
   }
-  return FsStatus::FromResult(WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size()));
+  return WriteAll(m_services.System(), m_fd, bytes.data(), bytes.size());
 }
 
-FsStatus RunLog::Start(const std::string& folderText) {
-  if (FsStatus opened = Open(LogWrite::kTruncate); !opened.Ok()) return opened;
+Status RunLog::Start(const std::string& folderText) {
+  if (Status opened = Open(LogWrite::kTruncate); !opened.Ok()) return opened;
   return Write(EscapeControlBytes(folderText) + kCrLf);
 }
 
-FsStatus RunLog::Continue(const std::string& folderText) {
-  if (FsStatus opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
+Status RunLog::Continue(const std::string& folderText) {
+  if (Status opened = Open(LogWrite::kAppend); !opened.Ok()) return opened;
   return Write(EscapeControlBytes(folderText) + kCrLf);
 }
 
@@ -141,6 +141,11 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
     line += m_keptBefore;
     line += EscapeControlBytes(note.keptAside);
     line += m_keptAfter;
+  } else if (!note.placedAs.empty()) {
+    line += '\t';
+    line += m_placedBefore;
+    line += EscapeControlBytes(note.placedAs);
+    line += m_placedAfter;
   } else if (note.error != 0) {
     line += '\t';
     line += m_codePage.FromUtf8(ErrorWords(note.error));
@@ -149,9 +154,9 @@ std::string RunLog::FormatLine(const std::string& fileName, const std::string& i
   return line;
 }
 
-FsStatus RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
-                              const LogNote& note) {
-  if (m_path.empty() && m_fallback.empty()) return FsStatus{ENOENT};
+Status RunLog::WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
+                            const LogNote& note) {
+  if (m_path.empty() && m_fallback.empty()) return Status{ENOENT};
   return Write(FormatLine(fileName, indexFolder, code, note));
 }
 

@@ -34,6 +34,7 @@ enum LogOutcome : int16_t {
 struct LogNote {
   std::string keptAside;
   int error = 0;
+  std::string placedAs = {};  // the name a file took beside another of its own
 };
 
 // startDir + "/Zentabi.log"; at the root the separator is doubled, as recorded.
@@ -67,26 +68,26 @@ class RunLog {
   const std::string& Path() const { return m_path; }
 
   // Truncates the log and writes the folder text as its header line.
-  FsStatus Start(const std::string& folderText);
+  Status Start(const std::string& folderText);
 
   // Appends the folder text as a header line, keeping what the log holds:
   // undo's lines follow those of the run they take back.
-  FsStatus Continue(const std::string& folderText);
+  Status Continue(const std::string& folderText);
 
   // Appends one outcome line, its note after it. Any code outside 0-6 adds
   // no outcome text. Without a header that opened the log, the log is
   // opened here.
-  FsStatus WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
-                        const LogNote& note = {});
+  Status WriteLogLine(const std::string& fileName, std::string indexFolder, int16_t code,
+                      const LogNote& note = {});
 
   // The bytes WriteLogLine appends.
   std::string FormatLine(const std::string& fileName, const std::string& indexFolder, int16_t code,
                          const LogNote& note = {}) const;
 
  private:
-  FsStatus Open(LogWrite mode);
-  FsStatus OpenFallback(LogWrite mode);
-  FsStatus Write(std::string_view bytes);
+  Status Open(LogWrite mode);
+  Status OpenFallback(LogWrite mode);
+  Status Write(std::string_view bytes);
 
   const FileServices& m_services;
   const std::string m_startPath;
@@ -96,6 +97,7 @@ class RunLog {
   const CodePage& m_codePage;
   std::string m_name, m_folder, m_outcomes[7];  // fixed texts in the code page
   std::string m_keptBefore, m_keptAfter;
+  std::string m_placedBefore, m_placedAfter;
 };
 
 }  // namespace zentabi

@@ -92,7 +92,7 @@ int32_t AppendRowsByReading(const std::string& folderText, const std::vector<Fol
 }  // namespace
 
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
-                   const CodePage& codePage, const std::string& logPath, LookInside look,
+                   const CodePage& codePage, const std::string& logPath, IndexLookup look,
                    const ScanCancel* cancel, OwnFoldersLeftOut* own, IndexStyle style) {
   list.RemoveAllRows();
   if (own != nullptr) own->count = 0;

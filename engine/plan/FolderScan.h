@@ -39,7 +39,7 @@ struct OwnFoldersLeftOut {
 };
 int32_t ScanFolder(const std::string& folderText, PlanList& list, const FileServices& services,
                    const CodePage& codePage, const std::string& logPath = std::string(),
-                   LookInside look = LookInside::kCheaper, const ScanCancel* cancel = nullptr,
+                   IndexLookup look = IndexLookup::kChooseByCost, const ScanCancel* cancel = nullptr,
                    OwnFoldersLeftOut* own = nullptr, IndexStyle style = kDefaultIndexStyle);
 
 }  // namespace zentabi

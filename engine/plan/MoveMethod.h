@@ -1,12 +1,15 @@
-// The two ways a run moves a file, as the settings window keeps them: the
-// plan's marks read them before any run, so they live below the run.
+// The two ways a run moves a file. The plan's marks say what each will do
+// before any run, so the type lives below the run. A journal records the
+// method by these numbers, so they never change.
 #pragma once
 
 #include <cstdint>
 
 namespace zentabi {
 
-constexpr int32_t kMoveDirectly = 0;
-constexpr int32_t kCopyThenDelete = 1;
+enum MoveMethod : int32_t {
+  kMoveDirectly = 0,
+  kCopyThenDelete = 1,
+};
 
 }  // namespace zentabi

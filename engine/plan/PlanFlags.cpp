@@ -31,10 +31,12 @@ PlanFlags DestinationFlag(mode_t mode) {
   return S_ISDIR(mode) ? kPlanDestinationFolder : kPlanDestinationTaken;
 }
 
-class Flagger {
+// Finds the flags of the rows FlagRows is given, opening and looking at the
+// chosen folder and the index folders only when a row needs it.
+class PlanFlagFinder {
  public:
-  Flagger(const std::string& folderText, const std::vector<ScannedRow>& rows, const FileServices& services,
-          uid_t user)
+  PlanFlagFinder(const std::string& folderText, const std::vector<ScannedRow>& rows,
+                 const FileServices& services, uid_t user)
       : m_folderText(folderText), m_rows(rows), m_services(services), m_user(user), m_flags(rows.size(), 0) {}
 
   // The chosen folder, opened the first time something in it needs a look.
@@ -90,18 +92,18 @@ class Flagger {
     for (size_t at : group.rows) m_flags[at] |= flag;
   }
 
-  void LookInsideFolder(const std::string& index, const IndexGroup& group, LookInside look) {
+  void LookInsideFolder(const std::string& index, const IndexGroup& group, IndexLookup look) {
     const FolderHandle* chosen = Chosen();
     FolderHandle folder;
     if (!chosen || !m_services.OpenSubfolder(*chosen, index, folder).Ok()) return;
-    if (look == LookInside::kCheaper) {
+    if (look == IndexLookup::kChooseByCost) {
       struct stat st;
       const bool small =
           m_services.LookAtFolder(folder, st).Ok() &&
           st.st_size <= static_cast<off_t>(group.rows.size()) * kBytesPerName * kListingsPerLook;
-      look = small ? LookInside::kList : LookInside::kLookEach;
+      look = small ? IndexLookup::kListFolder : IndexLookup::kLookPerRow;
     }
-    if (look == LookInside::kList) {
+    if (look == IndexLookup::kListFolder) {
       ListAndMatch(folder, group);
     } else {
       for (size_t at : group.rows) {
@@ -169,15 +171,15 @@ bool MayBeFlagged(const std::vector<FolderEntry>& entries, const FolderEntry& en
 
 void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& entries,
               const std::vector<ScannedRow>& rows, PlanList& list, const FileServices& services, uid_t user,
-              LookInside look) {
-  Flagger flagger(folderText, rows, services, user);
+              IndexLookup look) {
+  PlanFlagFinder finder(folderText, rows, services, user);
   // Rows come in name order, so rows of one index folder mostly follow each
   // other: the last group found is tried first.
   std::unordered_map<std::string_view, IndexGroup> groups;
   IndexGroup* last = nullptr;
   std::string_view lastIndex;
   for (size_t at = 0; at < rows.size(); ++at) {
-    flagger.MarkEntry(at);
+    finder.MarkEntry(at);
     const std::string& index = rows[at].indexFolder;
     if (last == nullptr || index != lastIndex) {
       last = &groups[index];
@@ -189,21 +191,21 @@ void FlagRows(const std::string& folderText, const std::vector<FolderEntry>& ent
   for (const auto& [indexView, group] : groups) {
     const std::string index(indexView);
     if (index.empty() || index == "." || index == "..") {
-      flagger.MarkAll(group, kPlanIndexRefused);
+      finder.MarkAll(group, kPlanIndexRefused);
       continue;
     }
     const FolderEntry* existing = FindEntry(entries, index);
     if (existing == nullptr) continue;  // made by the run: nothing there to clash with
     if ((existing->attributes & kAttrLink) || !(existing->attributes & kAttrDirectory)) {
-      flagger.MarkAll(group, kPlanIndexNotFolder);
+      finder.MarkAll(group, kPlanIndexNotFolder);
       continue;
     }
-    const PlanFlags existingFlags = flagger.ExistingFolderFlags(*existing);
-    flagger.MarkAll(group, existingFlags);
+    const PlanFlags existingFlags = finder.ExistingFolderFlags(*existing);
+    finder.MarkAll(group, existingFlags);
     // Nothing goes into another user's folder: what it holds does not matter.
-    if ((existingFlags & kPlanIndexNotOwn) == 0) flagger.LookInsideFolder(index, group, look);
+    if ((existingFlags & kPlanIndexNotOwn) == 0) finder.LookInsideFolder(index, group, look);
   }
-  flagger.Report(list);
+  finder.Report(list);
 }
 
 }  // namespace zentabi

@@ -1,6 +1,5 @@
 #include "plan/PlanMarkWords.h"
 
-#include "plan/MoveMethod.h"
 #include "plan/PlanList.h"
 
 namespace zentabi {
@@ -25,7 +24,7 @@ void AppendCount(std::string& words, const char* what, int64_t count) {
 
 }  // namespace
 
-PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
+PlanOutcome OutcomeOf(PlanMark mark, MoveMethod method, ClashChoice clash) {
   const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags == 0) return PlanOutcome::kNone;
@@ -37,12 +36,22 @@ PlanOutcome OutcomeOf(PlanMark mark, int32_t method) {
   // copy at most, never to take away.
   if (flags & (copies ? kPlanEntryDevice : kPlanIndexMounted)) return PlanOutcome::kFails;
   if (flags & kPlanEntryStuck) return PlanOutcome::kFails;
-  if (flags & kPlanDestinationTaken) return copies ? PlanOutcome::kReplaces : PlanOutcome::kFails;
+  if (flags & kPlanDestinationTaken) {
+    switch (ResolvedClash(clash, copies)) {
+      case ClashChoice::kReplace:
+        return PlanOutcome::kReplaces;
+      case ClashChoice::kKeepBoth:
+        return PlanOutcome::kKeepsBoth;
+      default:
+        // A direct move left to itself fails, as it always has.
+        return copies ? PlanOutcome::kStays : PlanOutcome::kFails;
+    }
+  }
   if (flags & kPlanEntryIsFolder) return PlanOutcome::kMovesFolder;
   return PlanOutcome::kNone;
 }
 
-std::string PlanMarkSentence(PlanMark mark, int32_t method) {
+std::string PlanMarkSentence(PlanMark mark, MoveMethod method, ClashChoice clash) {
   const PlanFlags flags = mark.flags;
   const bool copies = method == kCopyThenDelete;
   if (flags & kPlanIndexRefused)
@@ -68,8 +77,15 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
                   : "ほかのユーザーのファイルで、このフォルダでは移動が許可されないため、移動できません。";
   }
   if (flags & kPlanDestinationTaken) {
-    return copies ? "移動先の同じ名前のファイルは置き換えられます。"
-                  : "移動先に同じ名前のファイルがあるため、このファイルは移動されずに残ります。";
+    switch (ResolvedClash(clash, copies)) {
+      case ClashChoice::kReplace:
+        return "移動先の同じ名前のファイルは置き換えられます。";
+      case ClashChoice::kKeepBoth:
+        return "移動先に同じ名前のファイルがあるため、「名前 (2).拡張子」のように番号を付けて移動します。"
+               "どちらのファイルも残ります。";
+      default:
+        return "移動先に同じ名前のファイルがあるため、このファイルは移動されずに残ります。";
+    }
   }
   if (flags & kPlanEntryIsFolder) {
     return mark.entryIsLink ? "これはフォルダへのリンクです。リンクが移動されます。"
@@ -80,10 +96,11 @@ std::string PlanMarkSentence(PlanMark mark, int32_t method) {
   return {};
 }
 
-void PlanOutcomeCounts::Add(PlanMark mark, int32_t method) {
-  const PlanOutcome outcome = OutcomeOf(mark, method);
+void PlanOutcomeCounts::Add(PlanMark mark, MoveMethod method, ClashChoice clash) {
+  const PlanOutcome outcome = OutcomeOf(mark, method, clash);
   Add(outcome);
-  if ((mark.flags & kPlanDotName) && outcome != PlanOutcome::kFails) ++hidden;
+  if ((mark.flags & kPlanDotName) && outcome != PlanOutcome::kFails && outcome != PlanOutcome::kStays)
+    ++hidden;
 }
 
 void PlanOutcomeCounts::Add(PlanOutcome outcome) {
@@ -97,6 +114,12 @@ void PlanOutcomeCounts::Add(PlanOutcome outcome) {
     case PlanOutcome::kMovesFolder:
       ++folders;
       break;
+    case PlanOutcome::kKeepsBoth:
+      ++keptBoth;
+      break;
+    case PlanOutcome::kStays:
+      ++stays;
+      break;
     case PlanOutcome::kNone:
       break;
   }
@@ -107,6 +130,9 @@ std::string PlanCountWords(const PlanOutcomeCounts& counts) {
   AppendCount(words, "移動できないファイル", counts.fails);
   AppendCount(words, "置き換えられるファイル", counts.replaces);
   AppendCount(words, "移動されるフォルダ", counts.folders);
+  AppendCount(words, "番号を付けて移動するファイル", counts.keptBoth);
+  AppendCount(words, "移動しないファイル", counts.stays);
+  AppendCount(words, "除外するファイル", counts.leftOut);
   return words;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/SwapCommit.h"
 
 namespace zentabi {
@@ -16,7 +16,7 @@ CopyCommit::CopyCommit(const FileServices& services, const FolderHandle& folder,
       m_abort(abort) {}
 
 void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const struct timespec& started) {
-  Contained(
+  RunWithoutThrow(
       [&] {
         std::string folder = m_recorder.Folder();
         if (folder.empty()) m_keeperStatus = m_services.PathOf(m_folder, folder);
@@ -24,12 +24,13 @@ void CopyCommit::StartKeeping(const std::optional<KeepPlaces>& places, const str
         m_keeper.emplace(m_services, places ? *places : KeepPlacesFromEnvironment(started), folder,
                          &m_folder);
       },
-      [&](int error) { m_keeperStatus = FsStatus{error}; });
+      [&](int error) { m_keeperStatus = Status{error}; });
 }
 
-FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
+Status CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed) {
   m_keptAside.clear();
-  if (!IsEntryName(row.name)) return FsStatus{EINVAL};
+  m_placedAs.clear();
+  if (!IsEntryName(row.name)) return Status{EINVAL};
   const SwapCommit::Parts parts{.services = m_services,
                                 .folder = m_folder,
                                 .recorder = m_recorder,
@@ -38,8 +39,9 @@ FsStatus CopyCommit::Copy(const RunRow& row, FileIdentity& copied, FileIdentity&
                                 .keeperStatus = m_keeperStatus,
                                 .abort = m_abort};
   SwapCommit commit(parts, row);
-  const FsStatus committed = commit.Run(copied, placed);
+  const Status committed = commit.Run(copied, placed);
   if (committed.Ok() && m_keeper && commit.LastKept()) m_keptAside = m_keeper->InBackup(*commit.LastKept());
+  if (committed.Ok()) m_placedAs = commit.PlacedAs();
   return committed;
 }
 

@@ -1,7 +1,8 @@
-// Copy then delete's copies into their index folders, and the places the
-// files they replace are kept in for the whole run: each row's copy takes its
-// name through a SwapCommit (the order that loses nothing is told there).
-// The folder's flush is left to WaitingDeletes. Worker thread.
+// Makes copy then delete's copies in their index folders, and holds for the
+// whole run the places where the files they replace are kept. Each row's
+// copy takes its name through a SwapCommit, whose header explains the order
+// that loses nothing. Flushing the folder is left to WaitingDeletes. Worker
+// thread.
 #pragma once
 
 #include <atomic>
@@ -32,10 +33,12 @@ class CopyCommit {
 
   // Copies the row's file into the held index folder under its name; copied
   // describes the source as it was read, placed the copy.
-  FsStatus Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
+  Status Copy(const RunRow& row, FileIdentity& copied, FileIdentity& placed);
   // After a Copy that worked: where the file its copy replaced lies from the
   // chosen folder, when no trash could take it; else empty.
   const std::string& KeptAside() const { return m_keptAside; }
+  // After a Copy that worked, keeping both: the name the copy took; else empty.
+  const std::string& PlacedAs() const { return m_placedAs; }
   // The run's backup folder (absolute) and the files it holds.
   std::string BackupFolder() const { return m_keeper ? m_keeper->BackupFolder() : std::string(); }
   int64_t KeptInBackup() const { return m_keeper ? m_keeper->KeptInBackup() : 0; }
@@ -48,8 +51,9 @@ class CopyCommit {
   const IndexFolders& m_indexFolders;
   const std::atomic<int16_t>* m_abort;
   std::optional<ReplacedFileKeeper> m_keeper;
-  FsStatus m_keeperStatus;  // why there is none
+  Status m_keeperStatus;  // why there is none
   std::string m_keptAside;
+  std::string m_placedAs;
 };
 
 }  // namespace zentabi

@@ -15,33 +15,33 @@ IndexFolders::IndexFolders(const FileServices& services, ProgressView& view, Run
       m_folder(folder),
       m_user(services.System().EffectiveUser()) {}
 
-FsStatus IndexFolders::Make(const std::string& name) {
-  const FsStatus created = m_services.CreateFolder(m_folder, name);
+Status IndexFolders::Make(const std::string& name) {
+  const Status created = m_services.CreateFolder(m_folder, name);
   if (created.Ok()) {
     m_createdSinceFlush = true;
     // Made again after the first was renamed away: this one is new to the
     // journal too, or undo would leave it behind.
     if (m_recorder.IsOn() && !m_created.insert(name).second) m_told.erase(name);
   }
-  if (!created.Ok() && created.error != EEXIST && m_announced.insert(name).second) {
+  if (!created.Ok() && created.Errno() != EEXIST && m_announced.insert(name).second) {
     m_view.ShowMessage(texts::kFolderCreateFailed);
   }
   return created;
 }
 
-FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
+Status IndexFolders::Open(const std::string& name, Status created) {
   m_held.Reset();
   m_heldName.clear();
   m_notOwn = false;
-  FsStatus opened = m_services.OpenSubfolder(m_folder, name, m_held);
+  Status opened = m_services.OpenSubfolder(m_folder, name, m_held);
   if (!opened.Ok()) {
     // A folder that could not be made is then not found; the first error is the one that says why.
-    return created.Ok() || created.error == EEXIST ? opened : created;
+    return created.Ok() || created.Errno() == EEXIST ? opened : created;
   }
   // The folder held open is the one looked at: swapped after the open, the
   // name leads elsewhere, but the files go where the look was.
   struct stat folder {};
-  if (const FsStatus looked = m_services.LookAtFolder(m_held, folder); !looked.Ok()) {
+  if (const Status looked = m_services.LookAtFolder(m_held, folder); !looked.Ok()) {
     m_held.Reset();
     return looked;
   }
@@ -52,11 +52,11 @@ FsStatus IndexFolders::Open(const std::string& name, FsStatus created) {
   if (!MayUseIndexFolder(folder.st_uid, m_user, m_chosen.st_uid)) {
     m_held.Reset();
     m_notOwn = true;
-    return FsStatus{EPERM};
+    return Status{EPERM};
   }
   if (m_refuseOtherFileSystems && folder.st_dev != m_chosen.st_dev) {
     m_held.Reset();
-    return FsStatus{EXDEV};
+    return Status{EXDEV};
   }
   m_heldName = name;
   m_heldDevice = 0;
@@ -85,8 +85,8 @@ const struct stat* IndexFolders::ChosenFolder() {
   return m_lookedAtChosen ? &m_chosen : nullptr;
 }
 
-FsStatus IndexFolders::FlushNames() {
-  FsStatus flushed = m_services.FlushFolder(m_held);
+Status IndexFolders::FlushNames() {
+  Status flushed = m_services.FlushFolder(m_held);
   if (flushed.Ok() && m_createdSinceFlush) {
     flushed = m_services.FlushFolder(m_folder);
     if (flushed.Ok()) m_createdSinceFlush = false;

@@ -1,10 +1,11 @@
-// The index folders of one run: each made as designed (a notice on any error
-// but "already exists", once per folder: a folder where nothing can be made
-// would otherwise hold the user at one box per file), opened without
-// following links, taken only when the folder held open is the user's own
-// (root: root's or the chosen folder's owner's), told to the journal when
-// this run made it, before anything goes into it, and held open while its
-// rows come, for rows of one index folder come together. Worker thread.
+// The index folders of one run. Each is created as designed (a notice on any
+// error but "already exists", once per folder, so that a folder where
+// nothing can be created does not show the user one box per file), opened
+// without following links, and used only when the folder opened is the
+// user's own (for root: root's or the chosen folder owner's). A folder this
+// run created is recorded in the journal before anything goes into it. The
+// current folder stays open while its rows come, since the rows of one index
+// folder are consecutive. Worker thread.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,15 +33,15 @@ class IndexFolders {
   void RecordFolders(bool record) { m_recordFolders = record; }
 
   // Makes the index folder name unless it is there; EEXIST says it was.
-  FsStatus Make(const std::string& name);
+  Status Make(const std::string& name);
   // Whether name is the index folder held open now.
   bool Holds(const std::string& name) const { return m_held.IsOpen() && m_heldName == name; }
-  // Lets go of the folder held and opens name in its place; created is what
-  // Make said of it, the error that says why when it cannot be opened.
-  // Another user's folder is let go at once: EPERM, with NotOwn() true. One
+  // Closes the folder held open and opens name instead. created: what Make
+  // returned for it, the error that explains why it cannot be opened.
+  // Another user's folder is closed at once: EPERM, with NotOwn() true. One
   // on another file system than the chosen folder is EXDEV when crossing is
   // refused (a direct move).
-  FsStatus Open(const std::string& name, FsStatus created);
+  Status Open(const std::string& name, Status created);
   bool NotOwn() const { return m_notOwn; }
   // The chosen folder as it stood when first looked at (once a run); null
   // when it cannot be looked at.
@@ -57,7 +58,7 @@ class IndexFolders {
   // Makes the names of the held folder lasting, and the chosen folder's
   // too when this run created an index folder since: a copy in a folder
   // whose name was lost is lost with it.
-  FsStatus FlushNames();
+  Status FlushNames();
 
   // The journal's record of the row's file, placed in the held folder.
   JournalRecord RecordOf(const RunRow& row, const FileIdentity& placed, const FileIdentity& source) const;
@@ -73,9 +74,9 @@ class IndexFolders {
   ino_t m_heldInode = 0;
   // Index folders this run made, for the journal.
   std::unordered_set<std::string> m_created;
-  // Of those, the ones the journal was told of.
+  // Of those, the ones recorded in the journal.
   std::unordered_set<std::string> m_told;
-  // Index folders whose failed creation the user has been told of.
+  // Index folders whose failed creation the user has been shown.
   std::unordered_set<std::string> m_announced;
   // An index folder was created and the chosen folder not flushed since.
   bool m_createdSinceFlush = false;
@@ -86,7 +87,7 @@ class IndexFolders {
   // Whom the run acts as, and the chosen folder as it stood, looked at once.
   uid_t m_user = 0;
   bool m_lookedAtChosen = false;
-  FsStatus m_chosenLook;
+  Status m_chosenLook;
   struct stat m_chosen {};
 };
 

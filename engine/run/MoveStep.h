@@ -1,10 +1,10 @@
-// How one move method carries a run's rows out. SortRunner walks the rows and
-// asks its step at each point where the two methods differ: before the
-// rows (how the journal begins), per row (what may go, how it goes, how a
-// failed row is told), at a batch's end (rows whose work waits) and at the
-// run's end (what the journal's last line and the outcome say). The direct
-// move is DirectMoveStep, copy then delete CopyThenDeleteStep. One per run,
-// on the worker thread.
+// The part of a run that differs between the two move methods. SortRunner
+// loops over the rows and calls its step at each point where the methods
+// differ: before the first row (how the journal starts), for each row
+// (whether the file may move, how it moves, how a failure is reported), at a
+// batch's end (rows whose deletes were deferred) and at the run's end (the
+// journal's last line and the outcome). DirectMoveStep is the direct move,
+// CopyThenDeleteStep copy then delete. One per run, on the worker thread.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,64 +16,73 @@
 #include "plan/PlanList.h"
 #include "run/IndexFolders.h"
 #include "run/RowLog.h"
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
+#include "run/RowsGoing.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
 #include "run/SortRun.h"
 
 namespace zentabi {
 
-// The parts of a run both methods work with. SortRunner owns them all and
-// outlives its step.
+// What both methods work with. SortRunner owns all of it and outlives its
+// step.
 struct RunParts {
   const SortRunInput& input;
   PlanList& list;
   const FileServices& services;
   const FolderHandle& folder;  // the chosen folder, open before the first row
   RowLog& log;
-  RowTeller& teller;
+  RowOutcomeReporter& reporter;
   RunRecorder& recorder;
   IndexFolders& indexFolders;
+  const RowsGoing& going;  // read before the journal begins
 };
 
-// Writes the journal's header (the recorder throws on a failed write).
+// Writes the journal's header; the recorder throws when the write fails.
 // planAhead: the direct move's journal, whose plan follows the header
 // before any file moves; copy then delete writes each row as it goes.
 void StartRunJournal(const RunParts& parts, const struct timespec& started, bool planAhead);
+
+// Whether a row's clash, resolved, writes lines a journal of rows at their
+// defaults never holds.
+constexpr bool NeedsJournaling(ClashChoice resolved, bool copyThenDelete) {
+  return resolved == ClashChoice::kKeepBoth || (!copyThenDelete && resolved == ClashChoice::kReplace);
+}
 
 class MoveStep {
  public:
   virtual ~MoveStep() = default;
 
-  // Before the rows: begins the journal (when the run keeps one) as this
-  // method writes it. false: it could not be begun, and no file may move.
+  // Before the first row: starts the journal (when the run keeps one) as this
+  // method writes it. false: it could not be started, and no file may move.
   virtual bool BeginJournal(const struct timespec& started) = 0;
 
-  // Per row. Whether no further row may start.
+  // Whether no further row may start; asked before each row.
   virtual bool Stopped() const = 0;
-  // What this method cannot do with the row's file as it lies now (st, its
-  // lstat); looked at before its index folder is made.
-  virtual FsStatus MayGo(const struct stat& st) const = 0;
-  // Where a row fails when this method itself fails it.
+  // Why this method cannot move the row's file as it is now (st, from
+  // lstat), or Ok; asked before the row's index folder is made.
+  virtual Status CheckMovable(const struct stat& st) const = 0;
+  // The step a row's failure names when this method itself refuses the row.
   virtual FailedStep OwnFailure() const = 0;
-  // Takes the row's file into the held index folder, then tells the row its
-  // outcome (counted, its Result cell, the bar and its log line, through
-  // RowTeller), or leaves it waiting to be told at the batch's end.
-  virtual void Carry(const RunRow& row) = 0;
-  // Tells a row that failed at step. untouched: surely before its file was
-  // touched; else undo may have to look for it.
-  virtual void Fail(const RunRow& row, FsStatus status, FailedStep step, bool untouched) = 0;
+  // Moves the row's file into the open index folder and reports its outcome
+  // through RowOutcomeReporter, or leaves the report to the batch's end (a
+  // copy whose source is deleted later).
+  virtual void MoveRow(const RunRow& row) = 0;
+  // Reports a row that failed at step. untouched: the failure surely came
+  // before the file was touched; otherwise undo may have to look for it.
+  virtual void Fail(const RunRow& row, Status status, FailedStep step, bool untouched) = 0;
 
-  // A batch's end: the rows waiting for their work to be finished are
-  // finished and told, before a later row is told or the index folder they
-  // are in is let go. Never throws.
+  // At a batch's end: finishes the rows whose work was deferred and reports
+  // them, before any later row is reported or their index folder is closed.
+  // Never throws.
   virtual void FinishWaiting() = 0;
 
-  // The run's end: the row count for the journal's last line (rowsReached:
-  // the rows begun), or -1 for none.
+  // At the run's end: the row count for the journal's last line
+  // (rowsReached: the rows begun), or -1 for none.
   virtual int32_t RowsToRecord(int32_t rowsReached) const = 0;
-  // The files that copies replaced, and where they were kept.
-  virtual void TellKept(SortRunOutcome& outcome) const = 0;
+  // Adds to outcome how many files the copies replaced and where they were
+  // kept.
+  virtual void ReportKept(SortRunOutcome& outcome) const = 0;
 };
 
 }  // namespace zentabi

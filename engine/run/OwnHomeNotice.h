@@ -1,7 +1,8 @@
-// What a run or an undo says once at its start when a place the environment
-// names (HOME, XDG_STATE_HOME, XDG_DATA_HOME) is not the running user's, so
-// that the journals, the log and the trash are looked for where they went.
-// The window and the command line say it. Any thread.
+// The notice a run or an undo shows once at its start when a place the
+// environment names (HOME, XDG_STATE_HOME, XDG_DATA_HOME) does not belong to
+// the running user, so that the user knows where the journals, the log and
+// the trash went instead. Both the window and the command line show it. Any
+// thread.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 
 namespace zentabi {
@@ -12,23 +12,23 @@ RowLog::RowLog(const FileServices& services, std::string path, const CodePage& c
     : m_log(services, std::move(path), codePage, std::move(fallback)), m_codePage(codePage), m_view(view) {}
 
 void RowLog::Start(const std::string& folderText) {
-  Contained([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(FsStatus{error}); });
+  RunWithoutThrow([&] { Check(m_log.Start(folderText)); }, [&](int error) { Check(Status{error}); });
 }
 
 void RowLog::Continue(const std::string& folderText) {
-  Contained([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(FsStatus{error}); });
+  RunWithoutThrow([&] { Check(m_log.Continue(folderText)); }, [&](int error) { Check(Status{error}); });
 }
 
 void RowLog::Write(const std::string& name, const std::string& indexFolder, LogOutcome code,
                    const LogNote& note) {
-  Contained([&] { Check(m_log.WriteLogLine(name, indexFolder, code, note)); },
-            [&](int error) { Check(FsStatus{error}); });
+  RunWithoutThrow([&] { Check(m_log.WriteLogLine(name, indexFolder, code, note)); },
+                  [&](int error) { Check(Status{error}); });
 }
 
-void RowLog::Check(FsStatus status) {
+void RowLog::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_view.ShowFileFailure(texts::kLogWriteFailed, m_codePage.ToUtf8(m_log.Path()), status.error);
+  m_view.ShowFileFailure(texts::kLogWriteFailed, m_codePage.ToUtf8(m_log.Path()), status.Errno());
 }
 
 }  // namespace zentabi

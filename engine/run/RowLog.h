@@ -1,6 +1,6 @@
-// The run log as a run or an undo writes it, row by row: a log that cannot
-// be written never stops the walk, and the user hears of it once, through
-// the progress view. Never throws. Worker thread.
+// Writes the run log, row by row, for a run or an undo. A log that cannot be
+// written never stops the row loop; the user is shown the failure once,
+// through the progress view. Never throws. Worker thread.
 #pragma once
 
 #include <string>
@@ -25,11 +25,11 @@ class RowLog {
   void Continue(const std::string& folderText);
   void Write(const std::string& name, const std::string& indexFolder, LogOutcome code,
              const LogNote& note = {});
-  // Whether a write failed (and the user was told).
+  // Whether a write failed (and the user was shown it).
   bool Failed() const { return m_failed; }
 
  private:
-  void Check(FsStatus status);
+  void Check(Status status);
 
   RunLog m_log;
   const CodePage& m_codePage;

@@ -14,16 +14,16 @@ RunRecorder::RunRecorder(const FileServices& services, ProgressView& view, const
     : m_services(services), m_view(view), m_codePage(codePage), m_plan(services), m_records(services) {}
 
 void RunRecorder::Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder,
-                        int32_t method, IndexStyle style, int32_t rowCount, const struct timespec& started,
-                        bool ahead) {
+                        MoveMethod method, IndexStyle style, int32_t rowCount, const struct timespec& started,
+                        bool ahead, bool choices) {
   if (!runsFolder) return;
   m_path = *runsFolder;
   if (m_path.empty()) {
-    Check(FsStatus{ENOENT});
+    Check(Status{ENOENT});
     return;
   }
   // Undo goes back to the folder itself, whatever text or link led to it.
-  if (FsStatus resolved = m_services.PathOf(folder, m_header.folder); !resolved.Ok()) {
+  if (Status resolved = m_services.PathOf(folder, m_header.folder); !resolved.Ok()) {
     m_header.folder.clear();
     Check(resolved);
     return;
@@ -33,6 +33,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   m_header.indexStyle = style;
   m_header.started = started;
   m_header.rowCount = rowCount;
+  m_header.choices = choices;
   // Undo takes back only into this very folder, not whatever holds its path then.
   if (struct stat st{}; m_services.LookAtFolder(folder, st).Ok()) {
     m_header.folderDevice = st.st_dev;
@@ -40,7 +41,7 @@ void RunRecorder::Start(const std::optional<std::string>& runsFolder, const Fold
   }
 
   const JournalStore store(m_services, *runsFolder);
-  FsStatus status = store.Open(m_runs);
+  Status status = store.Open(m_runs);
   // Older journals that could not go stay for the next run to prune: this
   // one's own is what the run needs.
   if (status.Ok()) store.Prune(m_runs);
@@ -60,6 +61,15 @@ void RunRecorder::Plan(std::string_view name, std::string_view indexFolder, cons
   if (IsOn()) Check(m_plan.Plan(name, indexFolder, identity));
 }
 
+void RunRecorder::Placed(int64_t sequence, const std::string& name) {
+  if (!IsOn() || sequence < 0) return;
+  Check(m_plan.IsOpen() ? m_plan.Placed(sequence, name) : m_records.Placed(sequence, name));
+}
+
+void RunRecorder::PlannedKept(int32_t row, const KeptFile& kept) {
+  if (IsOn()) Check(m_plan.PlannedKept(row, kept));
+}
+
 void RunRecorder::Seal() {
   if (IsOn() && m_runs.IsOpen()) Check(m_plan.Seal(m_runs.Fd()));
   m_runs.Reset();
@@ -71,7 +81,7 @@ void RunRecorder::Failed(int32_t row, int error) {
 
 int64_t RunRecorder::Record(JournalRecord& record) {
   if (!IsOn()) return -1;
-  const FsStatus status = m_records.Record(record);
+  const Status status = m_records.Record(record);
   Check(status);
   // A record whose line may be missing is still cancelled if its move fails:
   // a cancel of an unknown record is nothing to the reader.
@@ -96,16 +106,16 @@ void RunRecorder::Cancel(int64_t sequence) {
   Check(m_records.Cancel(sequence));
 }
 
-FsStatus RunRecorder::MakeLasting() {
-  if (!IsOn()) return FsStatus{};
-  const FsStatus status = m_records.MakeLasting();
+Status RunRecorder::MakeLasting() {
+  if (!IsOn()) return Status{};
+  const Status status = m_plan.IsOpen() ? m_plan.MakeLasting() : m_records.MakeLasting();
   Check(status);
   return status;
 }
 
-void RunRecorder::Finish(JournalEnd end, int32_t rowsCome) {
+void RunRecorder::Finish(JournalEnd end, int32_t rowsReached) {
   if (!IsOn()) return;
-  if (rowsCome >= 0) Check(m_plan.Reached(rowsCome));
+  if (rowsReached >= 0) Check(m_plan.Reached(rowsReached));
   Check(m_plan.IsOpen() ? m_plan.Finish(end) : m_records.Finish(end));
 }
 
@@ -119,11 +129,12 @@ void RunRecorder::Withdraw() {
 }
 
 // The user hears once; whether the run goes on is the run's to say.
-void RunRecorder::Check(FsStatus status) {
+void RunRecorder::Check(Status status) {
   if (status.Ok() || m_failed) return;
   m_failed = true;
-  m_error = status.error;
-  if (m_tellAs != nullptr) m_view.ShowFileFailure(m_tellAs, m_codePage.ToUtf8(m_path), status.error);
+  m_error = status;
+  if (m_failureText != nullptr)
+    m_view.ShowFileFailure(m_failureText, m_codePage.ToUtf8(m_path), status.Errno());
 }
 
 }  // namespace zentabi

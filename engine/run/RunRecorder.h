@@ -1,11 +1,12 @@
-// The run's side of its journal: makes the journal in the runs folder (the
-// oldest ones pruned). A direct move writes its plan ahead, lasting before
-// any file moves, and then only says which rows failed; copy then delete
-// writes a record before each file moves and cancels it when the move does
-// not happen. Then it ends the journal. A journal that cannot be begun
-// (header, plan) is withdrawn and the run does not start; one that breaks
-// later is told once, through the progress view, in the words the run gives.
-// Worker thread.
+// Writes a run's journal, which undo reads to take the run back. It creates
+// the journal in the runs folder, pruning the oldest ones. A direct move
+// writes its whole plan first, flushed to disk before any file moves, and
+// afterwards records only the rows that failed; copy then delete writes a
+// record before each file moves and cancels it if the move did not happen.
+// At the end it writes the journal's last line. A journal that cannot be
+// started (header or plan) is deleted and the run does not start; a write
+// that fails later is shown to the user once, through the progress view,
+// with the text given to ShowFailuresAs. Worker thread.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include "journal/JournalWriter.h"
 #include "naming/CodePage.h"
 #include "naming/IndexStyle.h"
+#include "plan/MoveMethod.h"
+#include "plan/RowChoice.h"
 #include "run/ProgressView.h"
 
 namespace zentabi {
@@ -25,16 +28,24 @@ class RunRecorder {
  public:
   RunRecorder(const FileServices& services, ProgressView& view, const CodePage& codePage);
 
-  // Begins the journal of a run over the open folder; without a runs folder
-  // (unset) there is none and every call below does nothing.
-  // With ahead, the rows follow through Plan() and Seal(). style: how the
-  // plan's index folders were named, said in the header.
-  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, int32_t method,
-             IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false);
+  // Starts the journal of a run over the open folder. With no runs folder
+  // (unset) the run keeps no journal and every call below does nothing.
+  // ahead: a direct move, whose rows follow through Plan() and Seal(). style:
+  // how the plan's index folders were named, written in the header.
+  // choices: some row's clash needs the journal's lines for it.
+  void Start(const std::optional<std::string>& runsFolder, const FolderHandle& folder, MoveMethod method,
+             IndexStyle style, int32_t rowCount, const struct timespec& started, bool ahead = false,
+             bool choices = false);
   void Plan(std::string_view name, std::string_view indexFolder, const FileIdentity& identity);
-  // The plan is lasting: files may move.
+  // A row's file is about to take name in its index folder, its own being
+  // taken (a planned row, or a record's sequence).
+  void Placed(int64_t sequence, const std::string& name);
+  // A planned row's move is about to replace a file, kept as kept.
+  void PlannedKept(int32_t row, const KeptFile& kept);
+  // Flushes the plan to disk; after this, files may move.
   void Seal();
-  // A planned row moved (or may have: undo looks); a planned row did not (error).
+  // A planned row moved (or may have: undo checks the disk); a planned row
+  // did not move (error).
   void Moved() { m_plan.Moved(); }
   void Failed(int32_t row, int error);
 
@@ -55,26 +66,27 @@ class RunRecorder {
   void Cancel(int64_t sequence);
   // Every record so far lasting, before a source they alone bring back is
   // deleted; success when the run keeps no journal.
-  FsStatus MakeLasting();
-  // rowsCome: how many rows the run came to (a plan's rest never moved).
-  void Finish(JournalEnd end, int32_t rowsCome = -1);
+  Status MakeLasting();
+  // rowsReached: how many rows the run came to (a plan's rest never moved).
+  void Finish(JournalEnd end, int32_t rowsReached = -1);
 
   // Writing the journal stopped with error somewhere no status reached.
-  void Broke(int error) { Check(FsStatus{error}); }
+  void NoteWriteError(int error) { Check(Status{error}); }
 
-  // From now on a failure is told once with text (UTF-8), beside the
-  // journal's path and the error; until then failures are only kept.
-  void TellFailuresAs(const char* text) { m_tellAs = text; }
-  // A journal begun but not to be used: closed and deleted, nothing moved.
+  // From now on the first failure is shown once: text (UTF-8), the journal's
+  // path and the error. Before this call failures are only recorded.
+  void ShowFailuresAs(const char* text) { m_failureText = text; }
+  // Closes and deletes a journal that was started but will not be used; no
+  // file has moved.
   void Withdraw();
 
   bool Failed() const { return m_failed; }
-  // The first failure's errno, and the journal (or its folder) in UTF-8.
-  int Error() const { return m_error; }
+  // The first failure, and the journal (or its folder) in UTF-8.
+  const Status& Error() const { return m_error; }
   std::string PathText() const { return m_codePage.ToUtf8(m_path); }
 
  private:
-  void Check(FsStatus status);
+  void Check(Status status);
 
   const FileServices& m_services;
   ProgressView& m_view;
@@ -86,8 +98,8 @@ class RunRecorder {
   FolderHandle m_runs;     // open until the plan is sealed
   bool m_created = false;  // m_path names the journal this run made
   bool m_failed = false;
-  int m_error = 0;
-  const char* m_tellAs = nullptr;
+  Status m_error;
+  const char* m_failureText = nullptr;
 };
 
 }  // namespace zentabi

@@ -4,7 +4,8 @@
 
 #include <cerrno>
 
-#include "run/Contained.h"
+#include "files/NumberedName.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
@@ -15,13 +16,24 @@ SwapCommit::SwapCommit(const Parts& parts, const RunRow& row)
   m_copy.StopWhenSet(parts.abort);
 }
 
-FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
-  if (const FsStatus made = MakeCopy(copied, placed); !made.Ok()) return made;
-  if (const FsStatus kept = KeepOld(); !kept.Ok()) return kept;
+Status SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
+  if (const Status made = MakeCopy(copied, placed); !made.Ok()) return made;
+  if (m_row.clash != ClashChoice::kReplace) {
+    // Nothing is replaced: the copy takes its name only where it stands empty.
+    Record(copied, placed);
+    const Status taken = TakeFreeName(placed);
+    if (!taken.Ok()) {
+      GiveUp();
+      return taken;
+    }
+    m_stage = Stage::kTaken;
+    return taken;
+  }
+  if (const Status kept = KeepOld(); !kept.Ok()) return kept;
   Record(copied, placed);
-  FsStatus committed = TakeName(placed);
+  Status committed = TakeName(placed);
   if (committed.Ok() && m_stage == Stage::kSwapped) {
-    Contained([&] { committed = SettleSwapped(); }, [&](int error) { committed = FsStatus{error}; });
+    RunWithoutThrow([&] { committed = SettleSwapped(); }, [&](int error) { committed = Status{error}; });
   }
   if (!committed.Ok()) {
     GiveUp();
@@ -31,44 +43,43 @@ FsStatus SwapCommit::Run(FileIdentity& copied, FileIdentity& placed) {
   return committed;
 }
 
-FsStatus SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
+Status SwapCommit::MakeCopy(FileIdentity& copied, FileIdentity& placed) {
   const IndexFolders& folders = m_parts.indexFolders;
   // Without a record of the index folder as it stood, undo could not tell
   // the temporary copy it should remove from someone else's file.
   if (m_parts.recorder.IsOn() && folders.HeldInode() != 0) {
-    m_copy.TellTemporaryNames([this, &folders](const std::string& name) {
+    m_copy.SetTemporaryNameCallback([this, &folders](const std::string& name) {
       m_parts.recorder.Temporary(
           TemporaryCopy{folders.HeldName(), folders.HeldDevice(), folders.HeldInode(), name});
     });
   }
-  if (const int prepared = m_copy.Prepare(copied, placed); prepared < 0)
-    return FsStatus::FromResult(prepared);
+  if (const Status prepared = m_copy.Prepare(copied, placed); !prepared.Ok()) return prepared;
   m_stage = Stage::kCopyMade;
-  return FsStatus{};
+  return Status{};
 }
 
-FsStatus SwapCommit::KeepOld() {
+Status SwapCommit::KeepOld() {
   const FolderHandle& target = m_parts.indexFolders.Held();
   struct stat old {};
-  const FsStatus looked = m_parts.services.LookAt(target, m_row.name, old);
+  const Status looked = m_parts.services.LookAt(target, m_row.name, old);
   // No copy replaces a folder: swapped out of its name, it would lie under
   // the copy's hidden name until swapped back, and for good after a kill.
-  if (looked.Ok() && S_ISDIR(old.st_mode)) return FsStatus{EISDIR};
+  if (looked.Ok() && S_ISDIR(old.st_mode)) return Status{EISDIR};
   if (looked.Ok()) {
     // Never replace what could not be kept.
     if (m_parts.keeper == nullptr) return NoKeeper();
     m_kept.emplace();
-    if (const int keptResult =
+    if (const Status keptResult =
             m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, old, *m_kept);
-        keptResult < 0) {
-      return FsStatus::FromResult(keptResult);
+        !keptResult.Ok()) {
+      return keptResult;
     }
-  } else if (looked.error != ENOENT) {
+  } else if (looked.Errno() != ENOENT) {
     return looked;
   }
   m_nameHeld = looked.Ok();
   m_stage = Stage::kOldKept;
-  return FsStatus{};
+  return Status{};
 }
 
 void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) {
@@ -78,19 +89,42 @@ void SwapCommit::Record(const FileIdentity& copied, const FileIdentity& placed) 
   m_stage = Stage::kRecorded;
 }
 
-FsStatus SwapCommit::TakeName(const FileIdentity& placed) {
+Status SwapCommit::TakeName(const FileIdentity& placed) {
   bool swapped = false;
-  const FsStatus committed = FsStatus::FromResult(m_copy.CommitBySwap(placed, m_nameHeld, swapped));
+  const Status committed = m_copy.CommitBySwap(placed, m_nameHeld, swapped);
   // What the name held last is what undo brings back, and what the row tells of.
   m_lastKept = m_kept;
   if (committed.Ok()) m_stage = swapped ? Stage::kSwapped : Stage::kTaken;
   return committed;
 }
 
-FsStatus SwapCommit::SettleSwapped() {
+// Its own name, else, keeping both, the next free number: each looked at
+// first so that the journal hears only of the name about to be taken, and
+// one taken after the look refused by the rename, which never replaces.
+Status SwapCommit::TakeFreeName(const FileIdentity& placed) {
+  Status result = m_copy.CommitNoReplace(placed);
+  if (result.Errno() != EEXIST || m_row.clash != ClashChoice::kKeepBoth) return result;
+  const FolderHandle& target = m_parts.indexFolders.Held();
+  for (int number = kFirstNumberedName; number <= kLastNumberedName; ++number) {
+    std::string candidate = NumberedName(m_row.name, number);
+    if (candidate.empty()) return Status{ENAMETOOLONG};
+    struct stat st {};
+    const Status looked = m_parts.services.LookAt(target, candidate, st);
+    if (looked.Ok()) continue;
+    if (looked.Errno() != ENOENT) return looked;
+    m_parts.recorder.Placed(m_sequence, candidate);
+    result = m_copy.CommitNoReplaceAs(placed, candidate);
+    if (result.Errno() == EEXIST) continue;
+    if (result.Ok()) m_placedAs = std::move(candidate);
+    return result;
+  }
+  return Status{EEXIST};
+}
+
+Status SwapCommit::SettleSwapped() {
   const FolderHandle& target = m_parts.indexFolders.Held();
   struct stat out {};
-  if (const FsStatus looked = m_parts.services.LookAt(target, m_copy.TemporaryName(), out); !looked.Ok()) {
+  if (const Status looked = m_parts.services.LookAt(target, m_copy.TemporaryName(), out); !looked.Ok()) {
     // What came out cannot be told apart from a file saved meanwhile: the
     // copy gives the name back.
     m_copy.SwapBack();
@@ -99,19 +133,19 @@ FsStatus SwapCommit::SettleSwapped() {
   if (m_kept && IsSameFile(out, m_kept->identity)) {
     // Its second name keeps it: this one goes now, or with the copy's object.
     m_copy.DropSwapped();
-    return FsStatus{};
+    return Status{};
   }
   // Another program saved there after the look: kept as well, or the copy
   // gives the name back.
-  FsStatus status;
+  Status status;
   KeptFile also;
   if (S_ISDIR(out.st_mode)) {
-    status = FsStatus{EISDIR};
+    status = Status{EISDIR};
   } else if (m_parts.keeper == nullptr) {
     status = NoKeeper();
   } else {
-    status = FsStatus::FromResult(m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name,
-                                                       out, also, m_copy.TemporaryName()));
+    status = m_parts.keeper->Keep(target, m_parts.indexFolders.HeldName(), m_row.name, out, also,
+                                  m_copy.TemporaryName());
   }
   if (!status.Ok()) {
     m_copy.SwapBack();
@@ -120,15 +154,15 @@ FsStatus SwapCommit::SettleSwapped() {
   // Moved to be kept, nothing is left under the temporary name; a temporary
   // name that could not be dropped is left as it is, its file kept by its
   // second name all the same.
-  if (also.moved || m_copy.DropSwapped() < 0) m_copy.LeaveSwappedOut();
+  if (also.moved || !m_copy.DropSwapped().Ok()) m_copy.LeaveSwappedOut();
   m_parts.recorder.Kept(m_sequence, also);
   m_lastKept = also;
-  return FsStatus{};
+  return Status{};
 }
 
 // Why a file the name holds cannot be kept: there is nowhere to keep it.
-FsStatus SwapCommit::NoKeeper() const {
-  return m_parts.keeperStatus.Ok() ? FsStatus{ENOMEM} : m_parts.keeperStatus;
+Status SwapCommit::NoKeeper() const {
+  return m_parts.keeperStatus.Ok() ? Status{ENOMEM} : m_parts.keeperStatus;
 }
 
 void SwapCommit::GiveUp() {

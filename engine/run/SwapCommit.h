@@ -1,20 +1,24 @@
-// One row's copy taking its name in the held index folder, in the order that
-// loses nothing, one stage after the other:
-//   kNotBegun  → kCopyMade: the copy made and flushed under a temporary name
-//                (told to the journal just before it is made, so that undo
-//                removes one a kill left);
-//   kCopyMade  → kOldKept:  the file the name holds kept aside (in the trash,
-//                else the run's backup folder), or the name found free;
-//   kOldKept   → kRecorded: the journal told of the copy and of what was kept;
+// Puts one row's copy under its name in the open index folder, in an order
+// where a crash at any point loses no file, one stage after the other:
+//   kNotBegun  → kCopyMade: the copy is made and flushed under a temporary
+//                name (recorded in the journal just before, so that undo
+//                removes a copy a kill left behind);
+//   kCopyMade  → kOldKept:  the file that holds the name is kept aside (in the
+//                trash, else the run's backup folder), or the name is free;
+//   kOldKept   → kRecorded: the journal records the copy and what was kept;
 //   kRecorded  → kSwapped:  the copy and whatever holds the name now swap
-//                names, so that a file saved there meanwhile is never
-//                overwritten unseen; → kTaken where the name stood free;
-//   kSwapped   → kTaken:    what came out is dropped when it is the file kept,
-//                else kept too (the journal told) or swapped back.
-// A stage that fails before kRecorded leaves nothing behind (the temporary
-// copy goes with this object); from kRecorded on, failing is kGivenUp: what
-// was kept goes back to being only where it was, and the record is
-// cancelled. The folder's flush is left to WaitingDeletes. Worker thread.
+//                names, so that a file another program saved there meanwhile
+//                is never overwritten unseen; → kTaken when the name was free;
+//   kSwapped   → kTaken:    what came out under the temporary name is deleted
+//                when it is the file already kept, else kept too (recorded in
+//                the journal) or swapped back.
+// A stage that fails before kRecorded leaves nothing behind (this object
+// deletes the temporary copy); from kRecorded on, a failure ends in
+// kGivenUp: the file kept aside loses the second place it was given, and the
+// record is cancelled. A row that keeps both, or leaves its file where the
+// name is taken, replaces nothing: once recorded, the copy takes its name (or
+// the next free number) only where that name is free.
+// Flushing the folder is left to WaitingDeletes. Worker thread.
 #pragma once
 
 #include <atomic>
@@ -40,38 +44,42 @@ class SwapCommit {
     kRecorded,  // the journal holds the row
     kSwapped,   // the copy holds the name; what came out lies under the temporary name
     kTaken,     // the copy holds the name, and nothing is left to settle
-    kGivenUp,   // failed after the journal heard of it: undone and cancelled
+    kGivenUp,   // failed after the journal recorded it: undone and cancelled
   };
 
-  // The parts of the run it works with; keeper: where replaced files go,
-  // null when there is none (keeperStatus says why). row outlives this object.
+  // What of the run it works with. keeper: where replaced files go, null when
+  // there is none (keeperStatus says why). row outlives this object.
   struct Parts {
     const FileServices& services;
     const FolderHandle& folder;  // the chosen folder, where the source lies
     RunRecorder& recorder;
     const IndexFolders& indexFolders;
     ReplacedFileKeeper* keeper;
-    FsStatus keeperStatus;
+    Status keeperStatus;
     const std::atomic<int16_t>* abort;  // stops the copy between chunks of its data
   };
 
   SwapCommit(const Parts& parts, const RunRow& row);
 
-  // Goes through every stage; copied describes the source as it was read,
-  // placed the copy. The first error of a stage that failed.
-  FsStatus Run(FileIdentity& copied, FileIdentity& placed);
-  Stage At() const { return m_stage; }
+  // Goes through every stage. copied: the source as it was read; placed: the
+  // copy. Returns the error of the first stage that failed.
+  Status Run(FileIdentity& copied, FileIdentity& placed);
+  Stage CurrentStage() const { return m_stage; }
   // After a Run that worked: the file the name held last, where it was kept;
   // none when the name stood free.
   const std::optional<KeptFile>& LastKept() const { return m_lastKept; }
+  // After a Run that worked, keeping both: the name the copy took beside
+  // the one of its own; empty when it took its own.
+  const std::string& PlacedAs() const { return m_placedAs; }
 
  private:
-  FsStatus MakeCopy(FileIdentity& copied, FileIdentity& placed);
-  FsStatus KeepOld();
+  Status MakeCopy(FileIdentity& copied, FileIdentity& placed);
+  Status KeepOld();
   void Record(const FileIdentity& copied, const FileIdentity& placed);
-  FsStatus TakeName(const FileIdentity& placed);
-  FsStatus SettleSwapped();
-  FsStatus NoKeeper() const;
+  Status TakeName(const FileIdentity& placed);
+  Status TakeFreeName(const FileIdentity& placed);
+  Status SettleSwapped();
+  Status NoKeeper() const;
   void GiveUp();
 
   Parts m_parts;
@@ -82,6 +90,7 @@ class SwapCommit {
   std::optional<KeptFile> m_kept;  // that file, where it was kept
   std::optional<KeptFile> m_lastKept;
   int64_t m_sequence = 0;  // the row's record in the journal
+  std::string m_placedAs;
 };
 
 }  // namespace zentabi

@@ -10,6 +10,10 @@ inline constexpr const char kRootNotSorted[] = "ルートフォルダ（/）は�
 // The program's own folders a scan left out: the count goes between the two.
 inline constexpr const char kOwnFoldersLeftOutBefore[] = "Zentabi のフォルダ ";
 inline constexpr const char kOwnFoldersLeftOutAfter[] = " 件は対象外です。";
+// The Result cell of a row the user left out of the run.
+inline constexpr const char kLeftOut[] = "対象外";
+// The run's end and the start question: the count of rows left out follows.
+inline constexpr const char kLeftOutCountBefore[] = "除外したファイル：";
 inline constexpr const char kFolderCreateFailed[] = "フォルダの作成に失敗しました。";
 inline constexpr const char kSomeMovesFailed[] = "いくつかのファイルの移動に失敗しました。";
 // The failure notice's detail line: the count goes between the two.

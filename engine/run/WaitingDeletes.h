@@ -1,9 +1,9 @@
-// The sources of copy then delete, waiting to be deleted. A source may go
-// only once its copy, and the journal's record that lets undo take the copy
-// back, are on disk; a flush for every file would double the cost of each
-// copy on a journalling file system, so many sources wait for one flush.
-// Their rows are told (counted, Result cell, log line) once the sources are
-// deleted, in row order. Worker thread.
+// The sources of copy then delete, waiting to be deleted. A source may be
+// deleted only once its copy, and the journal record that lets undo take the
+// copy back, are on disk; a flush for every file would double the cost of
+// each copy on a journalling file system, so many sources share one flush.
+// Their rows are reported (counted, Result cell, log line) once the sources
+// are deleted, in row order. Worker thread.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 
 #include "files/FileServices.h"
 #include "run/IndexFolders.h"
-#include "run/RowTeller.h"
+#include "run/RowOutcomeReporter.h"
 #include "run/RunRecorder.h"
 #include "run/RunRow.h"
 
@@ -21,38 +21,38 @@ class WaitingDeletes {
  public:
   // folder: the chosen folder, where the sources lie.
   WaitingDeletes(const FileServices& services, const FolderHandle& folder, IndexFolders& indexFolders,
-                 RunRecorder& recorder, RowTeller& teller);
+                 RunRecorder& recorder, RowOutcomeReporter& reporter);
 
-  // A copy (placed) renamed into the held index folder; its source (as
-  // copied) waits. keptAside: where the file the copy replaced was kept
-  // (CopyCommit::KeptAside), for the row's Result cell and log line.
-  // Finishes them all once enough wait.
+  // A copy (placed) now holds its name in the open index folder; its source
+  // (as copied) waits to be deleted. keptAside: where the file the copy
+  // replaced was kept (CopyCommit::KeptAside), for the row's Result cell and
+  // log line. Finishes them all once enough are waiting.
   void Add(const RunRow& row, const FileIdentity& copied, const FileIdentity& placed,
            const std::string& keptAside = {});
   bool Empty() const { return m_waiting.empty(); }
-  // Flushes the journal's records of the waiting copies and what their
-  // names depend on, then deletes their
-  // sources and tells each row's outcome. A source whose copy is no longer
-  // in the index folder (another program took it away meanwhile) stays, its
-  // row failed. Never throws: a step that throws fails its own row.
+  // Flushes the journal's records of the waiting copies and the folders their
+  // names depend on, then deletes their sources and reports each row's
+  // outcome. A source whose copy is no longer in the index folder (another
+  // program took it away meanwhile) is kept, and its row fails. Never throws:
+  // a step that throws fails its own row.
   void Finish();
 
  private:
-  struct Waiting {
+  struct PendingDelete {
     RunRow row;
     FileIdentity copied;
     FileIdentity placed;
     std::string keptAside;
   };
 
-  FsStatus Delete(const Waiting& copy) const;
+  Status Delete(const PendingDelete& copy) const;
 
   const FileServices& m_services;
   const FolderHandle& m_folder;
   IndexFolders& m_indexFolders;
   RunRecorder& m_recorder;
-  RowTeller& m_teller;
-  std::vector<Waiting> m_waiting;
+  RowOutcomeReporter& m_reporter;
+  std::vector<PendingDelete> m_waiting;
 };
 
 }  // namespace zentabi

@@ -1,8 +1,8 @@
 // What a sorting run needs done before it starts, the same from the window
-// and the terminal: its journal's runs folder, the environment's unless
-// given, and what killed runs left there swept first (KilledRunSweep.h),
-// for their temporary copies may take the room this run needs. Worker
-// thread, just before RunSort.
+// and the terminal: the runs folder for its journal (the environment's
+// unless given), and the leftovers of killed runs swept from it first
+// (KilledRunSweep.h), since their temporary copies may take the disk space
+// this run needs. Worker thread, just before RunSort.
 #pragma once
 
 #include "files/FileServices.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
 namespace {
 
-struct Made {
+struct FolderAsMade {
   dev_t device = 0;
   ino_t inode = 0;
   struct timespec born {};  // zero: not known
@@ -22,8 +22,8 @@ struct Made {
 // Removes name while it is the folder of that device and inode, made when
 // the run made it (where that is known), and empty.
 void RemoveIfMadeAndEmpty(const FileServices& services, const FolderHandle& folder, const std::string& name,
-                          const Made& made) {
-  Contained(
+                          const FolderAsMade& made) {
+  RunWithoutThrow(
       [&] {
         struct stat st {};
         if (!services.LookAt(folder, name, st).Ok() || !S_ISDIR(st.st_mode)) return;
@@ -37,7 +37,7 @@ void RemoveIfMadeAndEmpty(const FileServices& services, const FolderHandle& fold
         // Not empty or gone meanwhile: it stays, or is gone already.
         services.System().UnlinkAt(folder.Fd(), name, AT_REMOVEDIR);
       },
-      Dropped);
+      IgnoreError);
 }
 
 }  // namespace
@@ -48,16 +48,16 @@ void RemoveMadeIndexFolders(const FileServices& services, const FolderHandle& fo
   // The made lines, and the records of journals written before them. A name
   // may have been made more than once (the first renamed away mid-run):
   // whichever stands there now is looked at.
-  std::map<std::pair<std::string, ino_t>, Made> made;
+  std::map<std::pair<std::string, ino_t>, FolderAsMade> made;
   for (const MadeFolder& folderMade : journal.made) {
     if (IsEntryName(folderMade.name))
       made.emplace(std::pair(folderMade.name, folderMade.inode),
-                   Made{folderMade.device, folderMade.inode, folderMade.born});
+                   FolderAsMade{folderMade.device, folderMade.inode, folderMade.born});
   }
   for (const JournalRecord& record : journal.records) {
     if (record.createdIndexFolder && record.indexFolderInode != 0 && IsEntryName(record.indexFolder)) {
       made.emplace(std::pair(record.indexFolder, record.indexFolderInode),
-                   Made{record.placed.device, record.indexFolderInode, {}});
+                   FolderAsMade{record.placed.device, record.indexFolderInode, {}});
     }
   }
   for (const auto& entry : made) {

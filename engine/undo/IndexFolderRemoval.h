@@ -1,7 +1,7 @@
-// The last step of an undo: the index folders its run made go, each while it
-// is still the folder the run made and holds nothing. Only a folder the
-// journal says the run made goes: one that existed before the run stays,
-// however it changed meanwhile. Worker thread.
+// The last step of an undo: removes the index folders its run made, each
+// only while it is still the folder the run made and is empty. Only a folder
+// the journal says the run made is removed: one that existed before the run
+// stays, however it changed meanwhile. Worker thread.
 #pragma once
 
 #include "files/FileServices.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "journal/JournalWriter.h"
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 #include "undo/TemporaryCopyRemoval.h"
 #include "undo/UndoClaim.h"
 
@@ -13,30 +13,30 @@ namespace zentabi {
 
 namespace {
 
-enum class Swept { kYes, kNo, kRunEnded };
+enum class SweepOutcome { kYes, kNo, kRunEnded };
 
-Swept Sweep(const FileServices& services, const JournalStore& store, const std::string& path) {
+SweepOutcome Sweep(const FileServices& services, const JournalStore& store, const std::string& path) {
   UndoClaim claim;
-  if (!claim.ClaimJournal(store, path).Ok()) return Swept::kNo;
+  if (!claim.ClaimJournal(store, path).Ok()) return SweepOutcome::kNo;
   JournalContents journal;
-  int error = 0;
-  if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return Swept::kNo;
-  if (journal.runEnd != JournalEnd::kNone) return Swept::kRunEnded;
+  Status error;
+  if (ReadJournal(services, path, journal, error) != JournalProblem::kNone) return SweepOutcome::kNo;
+  if (journal.runEnd != JournalEnd::kNone) return SweepOutcome::kRunEnded;
   // Its folder held by a run or an undo (or not claimed for a cause): that
   // one may be the run's undo.
-  if (claim.ClaimFolder(services, journal.header).error == EBUSY) return Swept::kNo;
+  if (claim.ClaimFolder(services, journal.header).Errno() == EBUSY) return SweepOutcome::kNo;
   // A folder that would not open (a drive not mounted) may come back: its
   // copies wait for a later sweep, for a summary would end the looking.
-  if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return Swept::kNo;
+  if (!claim.Folder().IsOpen() && !journal.temporaries.empty()) return SweepOutcome::kNo;
   RemoveTemporaryCopies(services, claim.Folder(), journal);
   JournalAppendWriter writer(services);
-  FsStatus status = writer.Reopen(claim.TakeJournal());
+  Status status = writer.Reopen(claim.TakeJournal());
   if (status.Ok()) {
     status = writer.Summary(static_cast<int64_t>(journal.Remaining().size()), journal.RemainingKept(),
                             JournalEnd::kNone);
   }
-  const FsStatus finished = writer.Finish();
-  return status.Ok() && finished.Ok() ? Swept::kYes : Swept::kNo;
+  const Status finished = writer.Finish();
+  return status.Ok() && finished.Ok() ? SweepOutcome::kYes : SweepOutcome::kNo;
 }
 
 }  // namespace
@@ -49,11 +49,11 @@ int SweepKilledRuns(const FileServices& services, const JournalStore& store) {
     if (JournalEndsWithSummary(services, path)) break;
     // One in use is a run going on, or its undo; it ends in a summary later.
     if (store.InUse(path)) continue;
-    Swept done = Swept::kNo;
-    Contained([&] { done = Sweep(services, store, path); }, Dropped);
+    SweepOutcome done = SweepOutcome::kNo;
+    RunWithoutThrow([&] { done = Sweep(services, store, path); }, IgnoreError);
     // A run that ended left nothing; the ones before it were looked at then.
-    if (done == Swept::kRunEnded) break;
-    if (done == Swept::kYes) ++swept;
+    if (done == SweepOutcome::kRunEnded) break;
+    if (done == SweepOutcome::kYes) ++swept;
   }
   return swept;
 }

@@ -10,14 +10,15 @@
 
 #include "files/TemporaryCopyName.h"
 #include "keep/TrashFolder.h"
-#include "run/Contained.h"
+#include "run/RunWithoutThrow.h"
 
 namespace zentabi {
 
 namespace {
 
-// The temporary names one index folder (as the journal saw it) was told of.
-struct Told {
+// The temporary copies the journal recorded in one index folder, with that
+// folder's device and inode as recorded.
+struct IndexFolderTemporaries {
   dev_t device = 0;
   ino_t inode = 0;
   std::vector<const TemporaryCopy*> copies;
@@ -56,32 +57,33 @@ void SettleSwappedOut(const FileServices& services, const FolderHandle& index, c
   if (!IsEntryName(record.name)) return;
   FileSystem& fs = services.System();
   if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 &&
-      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino) == 1 ||
-       KeptHolds(services, record, st))) {
+      (HoldsFile(fs, index.Fd(), record.name, st.st_dev, st.st_ino).is || KeptHolds(services, record, st))) {
     fs.UnlinkAt(index.Fd(), copy.name, 0);
     return;
   }
   struct stat atName {};
-  const FsStatus looked = services.LookAt(index, record.name, atName);
-  if (looked.error == ENOENT) {
+  const Status looked = services.LookAt(index, record.name, atName);
+  if (looked.Errno() == ENOENT) {
     fs.RenameAt2(index.Fd(), copy.name, index.Fd(), record.name, RENAME_NOREPLACE);
     return;
   }
   if (!looked.Ok() || !IsSameFile(atName, copy.recordPlaced)) return;
   fs.RenameAt2(index.Fd(), copy.name, index.Fd(), record.name, RENAME_EXCHANGE);
   // Only the copy itself goes, whatever the swap's reply said.
-  if (HoldsFile(fs, index.Fd(), copy.name, copy.recordPlaced.device, copy.recordPlaced.inode) == 1) {
+  if (HoldsFile(fs, index.Fd(), copy.name, copy.recordPlaced.device, copy.recordPlaced.inode).is) {
     fs.UnlinkAt(index.Fd(), copy.name, 0);
   }
 }
 
 void RemoveFrom(const FileServices& services, const FolderHandle& folder, const std::string& indexFolder,
-                const Told& told, const JournalContents& journal) {
+                const IndexFolderTemporaries& temporaries, const JournalContents& journal) {
   FolderHandle index;
   if (!services.OpenSubfolder(folder, indexFolder, index).Ok()) return;
   struct stat st {};
-  if (!services.LookAtFolder(index, st).Ok() || st.st_dev != told.device || st.st_ino != told.inode) return;
-  for (const TemporaryCopy* copy : told.copies) {
+  if (!services.LookAtFolder(index, st).Ok() || st.st_dev != temporaries.device ||
+      st.st_ino != temporaries.inode)
+    return;
+  for (const TemporaryCopy* copy : temporaries.copies) {
     if (!services.LookAt(index, copy->name, st).Ok()) continue;
     // After its record, the name may hold what the commit swapped out: only
     // the copy itself is the run's to remove.
@@ -101,19 +103,21 @@ void RemoveFrom(const FileServices& services, const FolderHandle& folder, const 
 void RemoveTemporaryCopies(const FileServices& services, const FolderHandle& folder,
                            const JournalContents& journal) {
   if (!folder.IsOpen()) return;
-  std::map<std::string, Told> byFolder;
+  std::map<std::string, IndexFolderTemporaries> byFolder;
   for (const TemporaryCopy& temporary : journal.temporaries) {
     if (!IsEntryName(temporary.indexFolder) || !IsTemporaryCopyName(temporary.name)) continue;
-    Told& told = byFolder[temporary.indexFolder];
+    IndexFolderTemporaries& temporaries = byFolder[temporary.indexFolder];
     // A folder made anew under the same name is not the one the copy was in.
-    if (!told.copies.empty() && (told.device != temporary.device || told.inode != temporary.inode)) continue;
-    told.device = temporary.device;
-    told.inode = temporary.inode;
-    told.copies.push_back(&temporary);
+    if (!temporaries.copies.empty() &&
+        (temporaries.device != temporary.device || temporaries.inode != temporary.inode))
+      continue;
+    temporaries.device = temporary.device;
+    temporaries.inode = temporary.inode;
+    temporaries.copies.push_back(&temporary);
   }
   for (const auto& entry : byFolder) {
     // Not a structured binding: the fuzz build's clang cannot capture one in a lambda.
-    Contained([&] { RemoveFrom(services, folder, entry.first, entry.second, journal); }, Dropped);
+    RunWithoutThrow([&] { RemoveFrom(services, folder, entry.first, entry.second, journal); }, IgnoreError);
   }
 }
 

@@ -1,12 +1,13 @@
-// Before an undo removes the index folders its run made: the temporary
-// copies the run's journal names and that are still there (a copy killed
-// before it was done with its file) go. Only names of the temporary copies'
-// pattern, only files and links, only in the index folder the journal
-// names (device and inode), and once the copy's record was written only the
-// copy itself. What a commit killed half-way left under a temporary name in
-// the copy's stead (what it swapped out of the row's name) is settled: an
-// extra link of a file another name keeps goes, anything else (a folder, a
-// file saved meanwhile) takes its name back. Worker thread.
+// Runs before an undo removes the index folders its run made: removes the
+// temporary copies the run's journal names that are still there (left by a
+// copy killed before it finished). It removes only names of the temporary
+// copies' pattern, only files and links, only in the index folder the
+// journal names (by device and inode), and, once the copy's record was
+// written, only the copy itself. When a kill came in the middle of a swap
+// commit, the temporary name may hold what was swapped out of the row's name
+// instead of the copy: an extra link to a file that another name still keeps
+// is removed, and anything else (a folder, a file saved meanwhile) gets its
+// name back. Worker thread.
 #pragma once
 
 #include "files/FileServices.h"

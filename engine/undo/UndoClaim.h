@@ -1,8 +1,8 @@
-// What an undo holds while it runs, so that no run and no other undo, in
-// this process or another, works on its journal or its chosen folder
-// meanwhile: the journal open for appending, claimed, and the chosen folder
-// claimed as a run claims it. Taken before the list lets go of what it
-// shows, so that a refusal changes nothing. Any thread.
+// The locks an undo holds while it runs, so that no run and no other undo,
+// in this process or another, works on its journal or its chosen folder
+// meanwhile: the journal, claimed and open for appending, and the chosen
+// folder, claimed as a run claims it. Taken before the window's list drops
+// what it shows, so that a refusal changes nothing. Any thread.
 #pragma once
 
 #include <cerrno>
@@ -19,11 +19,11 @@ namespace zentabi {
 // the folder the run worked in (its device and inode, where the journal says
 // them): ESTALE when the path now leads to another folder (renamed, a link
 // put in its place); else the errno of opening it.
-FsStatus OpenRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
+Status OpenRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
 // OpenRunFolder, then claimed against any other run or undo for as long as
 // out stays open: EBUSY while another holds it, and when its lock failed for
 // a cause (no sign the folder is away).
-FsStatus ClaimRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
+Status ClaimRunFolder(const FileServices& services, const JournalHeader& header, FolderHandle& out);
 
 class UndoClaim {
  public:
@@ -34,12 +34,12 @@ class UndoClaim {
 
   // Claims the journal at path. EBUSY while another holds it; else the
   // status of opening it for appending.
-  FsStatus ClaimJournal(const JournalStore& store, const std::string& path);
+  Status ClaimJournal(const JournalStore& store, const std::string& path);
   // Claims the chosen folder the header names: EBUSY while a run or another
   // undo holds it, or when its lock failed for a cause (refused all the
   // same). A folder that cannot be opened, or is not the run's
   // (OpenRunFolder), claims nothing, and the undo is refused for now.
-  FsStatus ClaimFolder(const FileServices& services, const JournalHeader& header);
+  Status ClaimFolder(const FileServices& services, const JournalHeader& header);
 
   // The journal's descriptor, handed to the undo's writer (which closes it);
   // -1 when not claimed or handed on already.
@@ -47,18 +47,18 @@ class UndoClaim {
   // The chosen folder as claimed; not open when it could not be opened.
   const FolderHandle& Folder() const { return m_folder; }
   // Why the folder is not held (ClaimFolder's status), 0 while it is.
-  FsStatus FolderStatus() const { return m_folderStatus; }
+  Status FolderStatus() const { return m_folderStatus; }
   // The claimed folder, handed to the undo, its claim with it.
   FolderHandle TakeFolder() { return std::move(m_folder); }
   // Why the journal is not held: ClaimJournal's status, EBADF once handed on.
-  FsStatus JournalStatus() const { return m_journalStatus; }
+  Status JournalStatus() const { return m_journalStatus; }
 
  private:
-  FsStatus m_journalStatus{EBADF};
+  Status m_journalStatus{EBADF};
   FileSystem* m_fs = nullptr;
   int m_journalFd = -1;
   FolderHandle m_folder;
-  FsStatus m_folderStatus{ENOENT};
+  Status m_folderStatus{ENOENT};
 };
 
 }  // namespace zentabi

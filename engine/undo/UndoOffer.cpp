@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 #include "undo/UndoRun.h"
 
 namespace zentabi {
@@ -18,18 +18,18 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store) {
     return offer;
   }
   offer.folderError = CheckUndoFolder(services, candidate.contents);
-  if (offer.folderError != 0) {
+  if (!offer.folderError.Ok()) {
     // Away: refused for now, and given up only on the user's word.
     offer.kind = FolderAway(offer.folderError) ? UndoOfferKind::kAskGiveUp : UndoOfferKind::kRefused;
     return offer;
   }
   // A trash emptied since took its files: only those still there are promised.
-  if (candidate.kept > 0) candidate.kept = KeptStillThere(services, candidate.path, candidate.kept);
+  if (candidate.kept > 0) candidate.kept = CountRestorableKept(services, candidate.path, candidate.kept);
   offer.kind = UndoOfferKind::kAskUndo;
   return offer;
 }
 
-FsStatus GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer) {
+Status GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer) {
   return AbandonUndo(services, store, offer.candidate.path, offer.folderError,
                      offer.candidate.contents.runEnd);
 }
@@ -39,13 +39,14 @@ bool ClaimedUndo::Claim(const FileServices& services, const JournalStore& store,
   // The claims and the opening lines first (no line after them refuses a
   // journal), so that a refusal changes nothing.
   JournalHeader header;
-  int error = 0;
-  m_problem = m_claim.ClaimJournal(store, path).error == EBUSY ? JournalProblem::kInUse
-                                                               : CheckJournal(services, path, error, &header);
-  int folderError = 0;
+  Status error;
+  m_problem = m_claim.ClaimJournal(store, path).Errno() == EBUSY
+                  ? JournalProblem::kInUse
+                  : CheckJournal(services, path, error, &header);
+  Status folderError;
   if (m_problem == JournalProblem::kNone) {
-    folderError = m_claim.ClaimFolder(services, header).error;
-    if (folderError == EBUSY) m_problem = JournalProblem::kInUse;
+    folderError = m_claim.ClaimFolder(services, header);
+    if (folderError.Errno() == EBUSY) m_problem = JournalProblem::kInUse;
   }
   // Gone or replaced since the question: refused for now.
   if (m_problem == JournalProblem::kNone && FolderAway(folderError)) {

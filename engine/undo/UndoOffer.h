@@ -1,8 +1,9 @@
-// What the undo command can do now, decided once for the window and the
-// terminal: which run it offers and what the user is asked about it, or why
-// there is nothing to offer. The front ends only show what this returns and
-// ask in their own way; the user's answer comes back as a second call
-// (GiveUpRun, or ClaimedUndo once they said yes to the undo). Any thread.
+// What the undo command can do now, decided here once for both the window
+// and the terminal: which run it offers and what the user is asked about it,
+// or why there is nothing to offer. The front ends only show what this
+// returns and ask in their own way; the user's answer comes back as a second
+// call (GiveUpRun, or ClaimedUndo once the user agreed to the undo). Any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace zentabi {
 
 enum class UndoOfferKind : uint8_t {
   kNothing,    // no run is left to undo
-  kRefused,    // the newest run cannot be undone: the user is told why, and nothing is asked
+  kRefused,    // the newest run cannot be undone: the user is shown why, and nothing is asked
   kAskGiveUp,  // its folder is away or another stands in its place: refused for now, and the
                // user is asked whether to give the run up for good
   kAskUndo,    // the user is asked whether to undo it
@@ -30,9 +31,9 @@ struct UndoOffer {
   // kNothing). Its kept count, for kAskUndo, is of the replaced files still
   // there to come back.
   UndoCandidate candidate;
-  // Why the folder refuses the undo (CheckUndoFolder's errno), 0 when it
-  // does not or the journal refused it first.
-  int folderError = 0;
+  // Why the folder refuses the undo (CheckUndoFolder's), Ok when it does
+  // not or the journal refused it first.
+  Status folderError;
 };
 
 // Looks at the runs in the store as the undo command's question needs them:
@@ -41,7 +42,7 @@ UndoOffer OfferUndo(const FileServices& services, const JournalStore& store);
 
 // The user's word to give up the offered run (kAskGiveUp): its journal says
 // so, and the undo offers older runs from then on.
-FsStatus GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer);
+Status GiveUpRun(const FileServices& services, const JournalStore& store, const UndoOffer& offer);
 
 // The undo the user said yes to, made ready for RunUndo: its journal and
 // folder claimed from any other run or undo, its opening lines checked, then
@@ -57,11 +58,11 @@ class ClaimedUndo {
              const std::function<void()>& beforeRead = {});
 
   JournalProblem Problem() const { return m_problem; }
-  int Error() const { return m_error; }
-  // Not 0: the folder went away or was replaced since the question.
-  int FolderError() const { return m_folderError; }
+  const Status& Error() const { return m_error; }
+  // Not Ok: the folder went away or was replaced since the question.
+  const Status& FolderError() const { return m_folderError; }
   // Refused only until another run or undo lets go, or the folder is back.
-  bool RefusedForNow() const { return m_folderError != 0 || m_problem == JournalProblem::kInUse; }
+  bool RefusedForNow() const { return !m_folderError.Ok() || m_problem == JournalProblem::kInUse; }
 
   const JournalContents& Journal() const { return m_journal; }
   UndoClaim& Claims() { return m_claim; }
@@ -70,8 +71,8 @@ class ClaimedUndo {
   UndoClaim m_claim;
   JournalContents m_journal;
   JournalProblem m_problem = JournalProblem::kNone;
-  int m_error = 0;
-  int m_folderError = 0;
+  Status m_error;
+  Status m_folderError;
 };
 
 }  // namespace zentabi

@@ -1,9 +1,10 @@
-// One row of undo: takes one record's file back to its old name in the
-// chosen folder, and the file its copy replaced back to the index folder. A
-// file comes back only while it still lies in its index folder as the run
-// left it, and never over a file that took its old name meanwhile. The
-// index folder is held open while the rows share it, and only while it is
-// the folder the run put its files in. Worker thread.
+// Undoes one journal record at a time: moves the record's file from its
+// index folder back to its old name in the chosen folder, and the file a
+// copy replaced back into the index folder. A file is moved back only while
+// it is still in its index folder, unchanged since the run, and never over a
+// file that has taken its old name since. The index folder stays open across
+// consecutive rows that share it, and only while it is still the folder the
+// run moved the files into. Worker thread.
 #pragma once
 
 #include <sys/types.h>
@@ -22,19 +23,23 @@ class UndoRow {
   UndoRow(const FileServices& services, const JournalHeader& header, const FolderHandle& folder);
 
   struct Outcome {
-    FsStatus status;  // Ok: the row is done
+    Status status;  // Ok: the row is done
     FailedStep step = FailedStep::kPutBack;
   };
-  Outcome Take(const JournalRecord& record);
-  // Lets go of the index folder held.
-  void LetGo();
+  // Undoes record; a failed Outcome says which step failed.
+  Outcome BringBack(const JournalRecord& record);
+  // Closes the index folder held open.
+  void CloseIndexFolder();
 
  private:
-  FsStatus OpenIndexFolder(const JournalRecord& record);
-  FsStatus PutBack(const JournalRecord& record);
-  // Whether the old name holds the file as the run found it or as it put it
-  // in the index folder.
+  Status OpenIndexFolder(const JournalRecord& record);
+  Status PutBack(const JournalRecord& record);
+  // Whether the old name already holds the file, as the run found it or as
+  // the run put it in the index folder.
   bool IsBackAlready(const JournalRecord& record) const;
+  std::string PlacedName(const JournalRecord& record) const;
+  // Whether the kept file's place holds it still.
+  bool KeptStillHolds(const KeptFile& kept) const;
 
   const FileServices& m_services;
   const JournalHeader& m_header;

@@ -9,9 +9,9 @@
 #include "files/FileClocks.h"
 #include "journal/JournalWriter.h"
 #include "log/RunLog.h"
-#include "run/Contained.h"
 #include "run/RowLog.h"
 #include "run/RunEnd.h"
+#include "run/RunWithoutThrow.h"
 #include "run/Texts.h"
 #include "undo/IndexFolderRemoval.h"
 #include "undo/TemporaryCopyRemoval.h"
@@ -28,9 +28,9 @@ struct Row {
   const JournalRecord* record = nullptr;
 };
 
-// Walks the records newest first; one object per undo, on the worker thread.
-// Every row is told (counted, its Result cell set, logged) exactly once, even
-// when a step throws.
+// The loop over the records, newest first; one object per undo, on the
+// worker thread. Every row is reported (counted, its Result cell set, logged)
+// exactly once, even when a step throws.
 class UndoRunner {
  public:
   UndoRunner(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,
@@ -48,7 +48,7 @@ class UndoRunner {
 
   UndoOutcome Run() {
     if (!Claim()) {
-      Contained([&] { m_view.ShowMessage(texts::kUndoInUse); }, Dropped);
+      RunWithoutThrow([&] { m_view.ShowMessage(texts::kUndoInUse); }, IgnoreError);
       m_outcome.refused = true;
       return m_outcome;
     }
@@ -58,13 +58,13 @@ class UndoRunner {
     // now; nothing is written, and the run stays to be undone.
     m_folder = m_claim->TakeFolder();
     if (!m_folder.IsOpen()) {
-      m_outcome.folderError = m_claim->FolderStatus().error;
-      Contained(
+      m_outcome.folderError = m_claim->FolderStatus();
+      RunWithoutThrow(
           [&] {
-            m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, 0,
+            m_view.ShowMessage(UndoRefusalWords(m_input.journalPath, JournalProblem::kNone, Status{},
                                                 m_outcome.folderError, journal, m_codePage));
           },
-          Dropped);
+          IgnoreError);
       return m_outcome;
     }
     const std::vector<int64_t> sequences = journal.Remaining();
@@ -75,9 +75,14 @@ class UndoRunner {
             !journal.stayed.contains(record.sequence))
           m_keptLeft.insert(record.sequence);
       }
+      for (int64_t sequence : sequences) {
+        if (const auto clash = journal.plannedClashes.find(sequence);
+            clash != journal.plannedClashes.end() && clash->second.kept)
+          m_keptLeft.insert(sequence);
+      }
     }
-    if (m_input.options.SaveLog()) m_log.Continue(m_header.folder + "/");
-    Contained([&] { StartJournal(); }, [&](int error) { CheckJournal(FsStatus{error}); });
+    if (m_input.options.saveLog) m_log.Continue(m_header.folder + "/");
+    RunWithoutThrow([&] { StartJournal(); }, [&](int error) { CheckJournal(Status{error}); });
 
     bool aborted = false;
     for (size_t i = 0; i < sequences.size(); ++i) {
@@ -88,15 +93,15 @@ class UndoRunner {
       // A planned row becomes a record only when its turn comes.
       const JournalRecord record = journal.RecordAt(sequences[i]);
       const Row row{static_cast<int32_t>(i), &record};
-      Contained([&] { TakeBack(row); },
-                [&](int error) { Failed(row, FsStatus{error}, FailedStep::kPutBack); });
+      RunWithoutThrow([&] { TakeBack(row); },
+                      [&](int error) { Failed(row, Status{error}, FailedStep::kPutBack); });
     }
-    Contained([&] { FinishBatch(); }, Dropped);
-    m_rows.LetGo();
-    Contained([&] { RemoveTemporaryCopies(m_services, m_folder, m_input.journal); }, Dropped);
-    Contained([&] { RemoveMadeIndexFolders(m_services, m_folder, m_input.journal); }, Dropped);
+    RunWithoutThrow([&] { FinishBatch(); }, IgnoreError);
+    m_rows.CloseIndexFolder();
+    RunWithoutThrow([&] { RemoveTemporaryCopies(m_services, m_folder, m_input.journal); }, IgnoreError);
+    RunWithoutThrow([&] { RemoveMadeIndexFolders(m_services, m_folder, m_input.journal); }, IgnoreError);
     if (m_journal.IsOpen()) {
-      Contained(
+      RunWithoutThrow(
           [&] {
             CheckJournal(m_journal.EndUndo(aborted ? JournalEnd::kAborted : JournalEnd::kFinished));
             // Only a journal that holds every line of this undo may say what is left.
@@ -107,21 +112,21 @@ class UndoRunner {
             // Flushed and closed, with no run end record: the run's own stays as it was.
             CheckJournal(m_journal.Finish());
           },
-          [&](int error) { CheckJournal(FsStatus{error}); });
+          [&](int error) { CheckJournal(Status{error}); });
     }
 
     m_outcome.logFailed = m_log.Failed();
     m_outcome.unreadable = m_input.journal.unreadable;
     if (m_outcome.unreadable > 0) {
-      Contained(
+      RunWithoutThrow(
           [&] {
             m_view.ShowNotice(texts::kUndoUnreadable, texts::kUndoUnreadableCountBefore +
                                                           std::to_string(m_outcome.unreadable) +
                                                           texts::kUndoUnreadableCountAfter);
           },
-          Dropped);
+          IgnoreError);
     }
-    TellTheEnd(m_view, texts::kSomeUndoFailed, m_outcome.failures, m_input.options, m_log.Path());
+    ShowEndNotices(m_view, texts::kSomeUndoFailed, m_outcome.failures, m_input.options, m_log.Path());
     return m_outcome;
   }
 
@@ -134,12 +139,12 @@ class UndoRunner {
       return true;
     }
     m_claim = &m_ownClaim;
-    if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).error == EBUSY) return false;
-    return m_ownClaim.ClaimFolder(m_services, m_header).error != EBUSY;
+    if (m_ownClaim.ClaimJournal(m_store, m_input.journalPath).Errno() == EBUSY) return false;
+    return m_ownClaim.ClaimFolder(m_services, m_header).Errno() != EBUSY;
   }
 
   void StartJournal() {
-    FsStatus status = m_claim->JournalStatus();
+    Status status = m_claim->JournalStatus();
     const int fd = m_claim->TakeJournal();
     if (status.Ok()) status = m_journal.Reopen(fd);
     if (status.Ok()) status = m_journal.BeginUndo(WallClockNow());
@@ -148,7 +153,7 @@ class UndoRunner {
 
   void TakeBack(const Row& row) {
     m_view.SetCurrentFile(row.record->name);
-    const UndoRow::Outcome outcome = m_rows.Take(*row.record);
+    const UndoRow::Outcome outcome = m_rows.BringBack(*row.record);
     if (!outcome.status.Ok()) {
       Failed(row, outcome.status, outcome.step);
       return;
@@ -156,70 +161,76 @@ class UndoRunner {
     Succeeded(row);
   }
 
-  // Tells the journal which rows came back, once the chosen folder holding
-  // their names again is flushed (on a journalling file system that makes
-  // every rename before it lasting). Until then a crash leaves them unmarked:
-  // the next undo finds them at their names and is done with them. Once per
-  // undo: a flush per batch of rows would cost more than the renames. Then
-  // which rows stay, now that the user has been told why: the next undo
-  // passes over them, and over a run with nothing else left.
+  // Records in the journal which rows came back, once the chosen folder that
+  // holds their names again is flushed (on a journalling file system that
+  // makes every rename before it durable). Until then a crash leaves them
+  // unmarked, and the next undo finds them at their names and is done with
+  // them. Once per undo: a flush per batch of rows would cost more than the
+  // renames. Then records which rows stay, now that the user has seen why:
+  // the next undo skips them, and skips a run with nothing else left.
   void FinishBatch() {
     if (!m_cameBack.empty()) {
       std::vector<int64_t> batch;
       batch.swap(m_cameBack);
       if (m_services.FlushFolder(m_folder).Ok() && m_journal.IsOpen()) {
         CheckJournal(m_journal.Undone(batch));
-        for (int64_t sequence : batch) Told(sequence);
+        for (int64_t sequence : batch) MarkRecordDone(sequence);
       } else {
         m_summaryHolds = false;
       }
     }
     if (!m_stays.empty() && m_journal.IsOpen()) {
       CheckJournal(m_journal.Stays(m_stays));
-      for (const auto& stays : m_stays) Told(stays.first);
+      for (const auto& stays : m_stays) MarkRecordDone(stays.first);
     }
     m_stays.clear();
   }
 
-  // The journal holds that the record is done with.
-  void Told(int64_t sequence) {
+  // The journal now records this record as done: it no longer counts as left
+  // to undo.
+  void MarkRecordDone(int64_t sequence) {
     --m_left;
     m_keptLeft.erase(sequence);
   }
 
-  // Telling a row counts it first; what cannot be shown or logged after that
-  // is dropped, so a row is never told twice.
+  // A row is counted before it is shown or logged, and a failure to show or
+  // log it is ignored, so no row is counted twice.
   void Succeeded(const Row& row) {
     m_cameBack.push_back(row.record->sequence);
     const int32_t backBefore = m_outcome.back++;
-    Contained([&] { m_list.SetResult(row.number, "OK"); }, Dropped);
-    Contained([&] { m_view.SetBarPosition(backBefore); }, Dropped);
+    RunWithoutThrow([&] { m_list.SetResult(row.number, "OK"); }, IgnoreError);
+    RunWithoutThrow([&] { m_view.SetBarPosition(backBefore); }, IgnoreError);
     WriteLogLine(row, LOG_PUT_BACK);
   }
 
-  void Failed(const Row& row, FsStatus status, FailedStep step) {
+  void Failed(const Row& row, Status status, FailedStep step) {
     ++m_outcome.failures;
-    if (CannotComeBack(status.error)) m_stays.emplace_back(row.record->sequence, status.error);
-    Contained([&] { m_list.SetFailure(row.number, "NG", RowFailure{status.error, step}); }, Dropped);
+    if (CannotComeBack(status.Errno())) m_stays.emplace_back(row.record->sequence, status.Errno());
+    RunWithoutThrow(
+        [&] {
+          m_list.SetFailure(row.number, "NG", RowFailure{status.Errno(), step});
+        },
+        IgnoreError);
     // A row whose own file came back says so, and why the file its copy
     // replaced did not.
     if (step == FailedStep::kPutBackKept) {
-      WriteLogLine(row, LOG_KEPT_NOT_PUT_BACK, LogNote{{}, status.error});
+      WriteLogLine(row, LOG_KEPT_NOT_PUT_BACK, LogNote{{}, status.Errno()});
     } else {
       WriteLogLine(row, LOG_NOT_PUT_BACK);
     }
   }
 
   void WriteLogLine(const Row& row, LogOutcome code, const LogNote& note = {}) {
-    if (m_input.options.SaveLog()) m_log.Write(row.record->name, row.record->indexFolder, code, note);
+    if (m_input.options.saveLog) m_log.Write(row.record->name, row.record->indexFolder, code, note);
   }
 
-  // A journal that cannot be written never stops the undo; the user hears of
-  // it once. Its rows then stay undoable, found back next time.
-  void CheckJournal(FsStatus status) {
+  // A journal that cannot be written never stops the undo; the user is shown
+  // it once. Its rows then stay undoable, and the next undo finds them back.
+  void CheckJournal(Status status) {
     if (status.Ok() || m_outcome.journalFailed) return;
     m_outcome.journalFailed = true;
-    m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_input.journalPath), status.error);
+    m_view.ShowFileFailure(texts::kJournalWriteFailed, m_codePage.ToUtf8(m_input.journalPath),
+                           status.Errno());
   }
 
   const UndoInput& m_input;
@@ -272,23 +283,23 @@ bool CannotComeBack(int error) {
   return error == ENOENT || error == ENOTDIR || error == ESTALE || error == EEXIST || error == EINVAL;
 }
 
-FsStatus AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
-                     int error, JournalEnd runEnd) {
+Status AbandonUndo(const FileServices& services, const JournalStore& store, const std::string& journalPath,
+                   const Status& folderError, JournalEnd runEnd) {
   JournalAppendWriter writer(services);
   int fd = -1;
-  FsStatus status = store.Claim(journalPath, fd);
+  Status status = store.Claim(journalPath, fd);
   if (status.Ok()) status = writer.Reopen(fd);
   if (status.Ok()) status = writer.BeginUndo(WallClockNow());
-  if (status.Ok()) status = writer.Abandoned(error);
+  if (status.Ok()) status = writer.Abandoned(folderError.Errno());
   if (status.Ok()) status = writer.EndUndo(JournalEnd::kFinished);
   if (status.Ok()) status = writer.Summary(0, 0, runEnd);
-  const FsStatus finished = writer.Finish();
+  const Status finished = writer.Finish();
   return status.Ok() ? finished : status;
 }
 
-int CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
+Status CheckUndoFolder(const FileServices& services, const JournalContents& journal) {
   FolderHandle folder;
-  return ClaimRunFolder(services, journal.header, folder).error;
+  return ClaimRunFolder(services, journal.header, folder);
 }
 
 UndoOutcome RunUndo(const UndoInput& input, const JournalStore& store, PlanList& list, ProgressView& view,

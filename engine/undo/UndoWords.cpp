@@ -108,26 +108,27 @@ std::string UndoQuestionWords(const JournalContents& journal, const CodePage& ac
   return UndoQuestionWords(candidate, active);
 }
 
-std::string UndoRefusalWords(const std::string& path, JournalProblem problem, int error, int folderError,
-                             const JournalContents& journal, const CodePage& active) {
+std::string UndoRefusalWords(const std::string& path, JournalProblem problem, const Status& error,
+                             const Status& folderError, const JournalContents& journal,
+                             const CodePage& active) {
   std::string text;
-  if (problem == JournalProblem::kInUse || folderError == EBUSY) {
+  if (problem == JournalProblem::kInUse || folderError.Errno() == EBUSY) {
     // Not for good: once the other one is done, undo takes it.
     text = texts::kUndoInUse;
   } else if (problem != JournalProblem::kNone) {
-    text = "この整理は元に戻せません。" + ProblemWords(problem, error);
+    text = "この整理は元に戻せません。" + ProblemWords(problem, error.Errno());
   } else {
     // Not for good either: the folder may come back (a disk plugged in again).
     text = "この整理は今は元に戻せません。";
-    if (folderError == ENOENT) {
+    if (folderError.Errno() == ENOENT) {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」がもうありません。";
-    } else if (folderError == ESTALE) {
+    } else if (folderError.Errno() == ESTALE) {
       text +=
           "「" + FolderWords(journal.header, active) +
           "」は、整理したときのフォルダではありません（名前が変わったか、別のものに置き換わっています）。";
     } else {
       text += "整理したフォルダ「" + FolderWords(journal.header, active) + "」を開けませんでした。" +
-              CauseWords(folderError);
+              CauseWords(folderError.Errno());
     }
     text += "\nフォルダが元の場所に戻れば、元に戻せます。";
   }

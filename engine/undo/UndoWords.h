@@ -1,7 +1,7 @@
-// What the undo command says: the tip of its menu command, the question
+// The texts of the undo command: the tip of its menu command, the question
 // before an undo, and why a journal is refused; the time of a run and its
-// folder as those texts show them. Folders and paths are bytes, shown through
-// the code page the run named them in, else active. UTF-8; any thread.
+// folder as those texts show them. Folders and paths are bytes, decoded with
+// the code page the run recorded, else the active one. UTF-8; any thread.
 #pragma once
 
 #include <ctime>
@@ -37,9 +37,10 @@ std::string UndoQuestionWords(const UndoCandidate& candidate, const CodePage& ac
 std::string UndoQuestionWords(const JournalContents& journal, const CodePage& active);
 
 // Why the journal at path (bytes in active) cannot be undone, naming it, and
-// that nothing was changed: its problem, else folderError (CheckUndoFolder's
-// errno).
-std::string UndoRefusalWords(const std::string& path, JournalProblem problem, int error, int folderError,
-                             const JournalContents& journal, const CodePage& active);
+// that nothing was changed: its problem (error: why it could not be read),
+// else folderError (CheckUndoFolder's).
+std::string UndoRefusalWords(const std::string& path, JournalProblem problem, const Status& error,
+                             const Status& folderError, const JournalContents& journal,
+                             const CodePage& active);
 
 }  // namespace zentabi

@@ -138,6 +138,145 @@ TEST(CommandLineTest, IndexTakesItsStyleWithListAndRun) {
       "[--index=STYLE] [-z] [--] FOLDER)\n");
 }
 
+// --exclude and --only take a pattern joined by "=" or as the next
+// argument, as often as given, with --list and --run only; a pattern that
+// could match no name is refused rather than leaving nothing out.
+TEST(CommandLineTest, ExcludeAndOnlyTakeTheirPatternsWithListAndRun) {
+  struct PatternCase {
+    const char* label;
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::vector<std::string> excluded;
+    std::vector<std::string> only;
+    std::string error;
+  };
+  const std::vector<PatternCase> cases = {
+      {"joined", {"--list", "--exclude=*.tmp", "x"}, Action::kList, {"*.tmp"}, {}, ""},
+      {"apart", {"--run", "--exclude", "*.tmp", "x"}, Action::kRun, {"*.tmp"}, {}, ""},
+      {"repeated, in order",
+       {"--run", "--exclude=b", "--exclude", "a", "x"},
+       Action::kRun,
+       {"b", "a"},
+       {},
+       ""},
+      {"only and exclude",
+       {"--list", "--only=*.jpg", "--exclude=.*", "x"},
+       Action::kList,
+       {".*"},
+       {"*.jpg"},
+       ""},
+      {"a pattern like an option", {"--list", "--exclude", "--yes", "x"}, Action::kList, {"--yes"}, {}, ""},
+      {"a pattern with an equals sign", {"--list", "--only==x", "x"}, Action::kList, {}, {"=x"}, ""},
+      {"bytes that are not UTF-8", {"--list", "--exclude=\xFF*", "x"}, Action::kList, {"\xFF*"}, {}, ""},
+      {"a folder after --", {"--list", "--exclude=a", "--", "--only"}, Action::kList, {"a"}, {}, ""},
+      {"no pattern", {"--list", "x", "--exclude"}, Action::kUsageError, {}, {}, "--exclude needs a pattern"},
+      {"an empty pattern",
+       {"--list", "--only=", "x"},
+       Action::kUsageError,
+       {},
+       {},
+       "--only takes a pattern of a file name, not ''"},
+      {"a slash",
+       {"--run", "--exclude", "sub/*", "x"},
+       Action::kUsageError,
+       {},
+       {},
+       "--exclude takes a pattern of a file name, not 'sub/*'"},
+      {"with undo",
+       {"--undo", "--exclude=a"},
+       Action::kUsageError,
+       {},
+       {},
+       "--exclude does not go with --undo"},
+      {"with the window", {"--only", "a", "x"}, Action::kUsageError, {}, {}, "unknown option '--only'"},
+      {"a longer option name",
+       {"--list", "--excluded=a", "x"},
+       Action::kUsageError,
+       {},
+       {},
+       "unknown option '--excluded=a'"},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments, "/d");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    EXPECT_EQ(line.excluded, c.excluded);
+    EXPECT_EQ(line.only, c.only);
+  }
+}
+
+// --on-clash and --plan take their value as --index does, with --list and --run only.
+TEST(CommandLineTest, OnClashAndPlanTakeTheirValueWithListAndRun) {
+  struct ValueCase {
+    const char* label;
+    std::vector<std::string_view> arguments;
+    Action action;
+    ClashChoice clash;
+    std::string plan;
+    std::string error;  // kUsageError: the line's fault
+  };
+  const std::vector<ValueCase> cases = {
+      {"default", {"--run", "x"}, Action::kRun, ClashChoice::kMethodDefault, "", ""},
+      {"skip", {"--run", "--on-clash=skip", "x"}, Action::kRun, ClashChoice::kLeave, "", ""},
+      {"both apart", {"--list", "x", "--on-clash", "both"}, Action::kList, ClashChoice::kKeepBoth, "", ""},
+      {"replace, the last counts",
+       {"--run", "--on-clash=both", "--on-clash=replace", "x"},
+       Action::kRun,
+       ClashChoice::kReplace,
+       "",
+       ""},
+      {"a plan", {"--run", "--plan", "p.txt", "x"}, Action::kRun, ClashChoice::kMethodDefault, "p.txt", ""},
+      {"a plan joined", {"--list", "--plan=-", "x"}, Action::kList, ClashChoice::kMethodDefault, "-", ""},
+      {"an unknown word",
+       {"--run", "--on-clash=overwrite", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash takes skip, both or replace, not 'overwrite'"},
+      {"no word",
+       {"--run", "x", "--on-clash"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash needs skip, both or replace"},
+      {"no file",
+       {"--run", "x", "--plan"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--plan needs a file"},
+      {"an empty file",
+       {"--run", "--plan=", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--plan needs a file"},
+      {"with undo",
+       {"--undo", "--on-clash=both"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "--on-clash does not go with --undo"},
+      {"with the window",
+       {"--plan", "p", "x"},
+       Action::kUsageError,
+       ClashChoice::kMethodDefault,
+       "",
+       "unknown option '--plan'"},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandLine line = ParseCommandLine(c.arguments, "/d");
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action == Action::kUsageError) continue;
+    EXPECT_EQ(line.onClash, c.clash);
+    EXPECT_EQ(line.planFile, c.plan);
+    EXPECT_EQ(line.folder, "/d/x/");
+  }
+}
+
 TEST(CommandLineTest, TheUsageErrorIsOneLineNamingTheFault) {
   const CommandLine line = ParseCommandLine({"--frobnicate"}, "/");
   const std::string text = UsageErrorLine("Zentabi", line.error);
@@ -198,7 +337,7 @@ TEST(CommandLineTest, TheManualPageListsTheOptionsOfHelp) {
   std::string title;
   const std::map<std::string, std::string> manual = ManualOptions(page, title);
   EXPECT_EQ(manual, HelpOptions(HelpText("Zentabi")));
-  EXPECT_EQ(manual.size(), 12u);
+  EXPECT_EQ(manual.size(), 16u);
   EXPECT_NE(title.find("\"Zentabi " ZENTABI_VERSION_TEXT "\""), std::string::npos) << title;
 }
 

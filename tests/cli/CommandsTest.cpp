@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -419,6 +420,70 @@ TEST_F(CommandsTest, AnAbortedRunCountsWhatItLeftAndUndoTakesBackWhatMoved) {
   EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a1", "a2", "a3"}));
 }
 
+// Rows --exclude and --only leave out: --list marks them excluded (their
+// other marks and the hidden line do not count), --run leaves them where
+// they are, makes no index folder for them, counts them apart, and its undo
+// takes back the rest.
+TEST_F(CommandsTest, ExcludedRowsAreMarkedInTheListLeftWhereTheyAreAndCountedApart) {
+  for (const char* name : {"apple.txt", "berry.jpg", ".hidden", "taken.txt", "new\nline.txt", "-rf"}) {
+    m_folder.WriteFile(name, name);
+  }
+  m_folder.MakeFolder("T");
+  m_folder.WriteFile("T/taken.txt", "old");
+  CommandRequest request = Request();
+  request.patterns.excluded = {".*", "-*", "taken*"};
+  request.patterns.only = {"*.txt", "-*", ".*"};
+  request.nulSeparated = true;
+
+  EXPECT_EQ(ListFolder(request, m_console, m_services), kExitDone);
+  const std::vector<std::string> fields = SplitAt(m_streams.OutText(), '\0');
+  std::vector<std::string> excluded;
+  for (size_t at = 0; at + 2 < fields.size(); at += 3) {
+    if (fields[at + 2] == "excluded") excluded.push_back(fields[at]);
+    // A row that goes keeps its marks as ever.
+    if (fields[at] == "apple.txt") {
+      EXPECT_EQ(fields[at + 2], "");
+    }
+  }
+  std::sort(excluded.begin(), excluded.end());
+  EXPECT_EQ(excluded, (std::vector<std::string>{"-rf", ".hidden", "berry.jpg", "taken.txt"}));
+  // No "fails" for taken.txt, no hidden line for .hidden: neither goes.
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：6 件\n除外するファイル：4 件\n");
+
+  Streams runStreams;
+  Console runConsole(runStreams.Out(), runStreams.Err(), *m_codePage);
+  request.nulSeparated = false;
+  EXPECT_EQ(RunFolder(request, runConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.List(),
+            (std::vector<std::string>{"-rf", ".hidden", "A", "N", "T", "berry.jpg", "taken.txt"}));
+  EXPECT_EQ(m_folder.ReadFile("T/taken.txt"), "old");
+  EXPECT_TRUE(runStreams.ErrText().ends_with(
+      "移動したファイル：2 件、失敗したファイル：0 件、除外したファイル：4 件\n"))
+      << runStreams.ErrText();
+
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"-rf", ".hidden", "T", "apple.txt", "berry.jpg",
+                                                       "new\nline.txt", "taken.txt"}));
+  EXPECT_TRUE(undoStreams.ErrText().ends_with("元に戻したファイル：2 件、元に戻せなかったファイル：0 件\n"))
+      << undoStreams.ErrText();
+}
+
+TEST_F(CommandsTest, ARunWithEveryFileExcludedMovesNothingAndWritesNoJournal) {
+  m_folder.WriteFile("a.txt", "a");
+  m_folder.WriteFile("b.txt", "b");
+  CommandRequest request = Request();
+  request.patterns.excluded = {"*"};
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitDone);
+  EXPECT_EQ(m_streams.ErrText(), "ファイル：2 件\n除外するファイル：2 件\n移動するファイルはありません。\n");
+  EXPECT_EQ(m_folder.List(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  Streams undoStreams;
+  Console undoConsole(undoStreams.Out(), undoStreams.Err(), *m_codePage);
+  EXPECT_EQ(UndoNewestRun(Request(), undoConsole, m_services, m_abort), kExitDone);
+  EXPECT_EQ(undoStreams.ErrText(), "元に戻せる整理はありません。\n");
+}
+
 TEST_F(CommandsTest, ARunWhoseJournalCannotBeBegunMovesNothingAndExitsThree) {
   m_folder.WriteFile("apple", "a");
   // A file stands where the runs folder would go.
@@ -536,6 +601,231 @@ TEST_F(CommandsTest, RootWithAnotherUsersHomeMakesNothingThereAndSaysWhereItsOwn
   // Root's trash is made there; the file it replaced is kept beside the
   // folder, for the mount over root's home is one no link crosses.
   EXPECT_TRUE(ownHome.Exists(".local/share/Trash/files"));
+}
+
+}  // namespace
+}  // namespace zentabi::cli
+
+namespace zentabi::cli {
+namespace {
+
+// --on-clash: each row whose name is taken says in --list what it will do,
+// and --run does it; undo takes each back.
+TEST_F(CommandsTest, OnClashMarksEachTakenNameAndTheRunDoesItThenUndoTakesItBack) {
+  struct Case {
+    const char* what;
+    bool copy;
+    ClashChoice clash;
+    const char* mark;    // taken's mark in --list
+    const char* counts;  // the count line
+    const char* inT;     // what T/taken holds after the run
+    bool beside;         // "T/taken (2)" holds the row's file
+    int status;
+  };
+  const Case cases[] = {
+      {"move, default", false, ClashChoice::kMethodDefault, "fails", "移動できないファイル：1 件", "old",
+       false, kExitSomeStayed},
+      {"move, skip", false, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
+       kExitSomeStayed},
+      {"move, both", false, ClashChoice::kKeepBoth, "keeps-both", "名前に番号を付けて移動するファイル：1 件",
+       "old", true, kExitDone},
+      {"move, replace", false, ClashChoice::kReplace, "replaces", "置き換えられるファイル：1 件", "new",
+       false, kExitDone},
+      {"copy, default", true, ClashChoice::kMethodDefault, "replaces", "置き換えられるファイル：1 件", "new",
+       false, kExitDone},
+      {"copy, skip", true, ClashChoice::kLeave, "fails", "移動できないファイル：1 件", "old", false,
+       kExitSomeStayed},
+      {"copy, both", true, ClashChoice::kKeepBoth, "keeps-both", "名前に番号を付けて移動するファイル：1 件",
+       "old", true, kExitDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    folder.WriteFile("apple", "a");
+    folder.WriteFile("taken", "new");
+    folder.MakeFolder("T");
+    folder.WriteFile("T/taken", "old");
+    CommandRequest request = Request();
+    request.folder = folder.FolderText();
+    request.copyThenDelete = c.copy;
+    request.onClash = c.clash;
+
+    Streams listed;
+    Console listConsole(listed.Out(), listed.Err(), *m_codePage);
+    EXPECT_EQ(ListFolder(request, listConsole, m_services), kExitDone);
+    EXPECT_EQ(listed.OutText(), std::string("apple\tA\ntaken\tT\t") + c.mark + "\n");
+    EXPECT_EQ(listed.ErrText(), std::string("ファイル：2 件\n") + c.counts + "\n");
+
+    Streams ran;
+    Console runConsole(ran.Out(), ran.Err(), *m_codePage);
+    EXPECT_EQ(RunFolder(request, runConsole, m_services, m_abort), c.status) << ran.ErrText();
+    EXPECT_EQ(folder.ReadFile("T/taken"), c.inT);
+    EXPECT_EQ(folder.Exists("T/taken (2)"), c.beside);
+    if (c.beside) {
+      EXPECT_EQ(folder.ReadFile("T/taken (2)"), "new");
+    }
+    EXPECT_EQ(folder.Exists("taken"), c.status != kExitDone);
+
+    Streams undone;
+    Console undoConsole(undone.Out(), undone.Err(), *m_codePage);
+    EXPECT_EQ(UndoNewestRun(request, undoConsole, m_services, m_abort), kExitDone) << undone.ErrText();
+    EXPECT_EQ(folder.ReadFile("taken"), "new");
+    EXPECT_EQ(folder.ReadFile("T/taken"), "old");
+    EXPECT_FALSE(folder.Exists("T/taken (2)"));
+    EXPECT_EQ(folder.ReadFile("apple"), "a");
+  }
+}
+
+// --plan FILE: the rows of --list -z, kept or edited, run as given; every
+// wrong row refuses the whole plan in words before anything moves.
+TEST_F(CommandsTest, APlanFileRunsAsGivenAndAWrongOneMovesNothing) {
+  const std::string row = std::string("apple\0A\0\0", 9);
+  const std::string space = std::string("b c\0B\0\0", 7);
+  const std::string newline = std::string("new\nline\0N\0\0", 12);
+  struct Case {
+    const char* what;
+    std::string plan;
+    int status;
+    std::vector<std::string> moved;  // the paths that now hold a file, "apple" where it stayed
+    const char* said;                // on standard error, among the rest
+  };
+  const Case cases[] = {
+      {"as listed", row + space + newline, kExitDone, {"A/apple", "B/b c", "N/new\nline"}, "ファイル：3 件"},
+      {"a row left out",
+       row + newline,
+       kExitDone,
+       {"A/apple", "N/new\nline", "b c"},
+       "移動したファイル：2 件"},
+      {"a row --list marked left out",
+       row + std::string("b c\0B\0excluded\0", 15) + newline,
+       kExitDone,
+       {"A/apple", "N/new\nline", "b c"},
+       "移動したファイル：2 件"},
+      {"a folder of the user's",
+       std::string("apple\0果物\0\0", 14) + space,
+       kExitDone,
+       {"B/b c", "new\nline", "果物/apple"},
+       "ファイル：2 件"},
+      {"nothing kept", "", kExitDone, {"apple", "b c", "new\nline"}, "移動するファイルはありません。"},
+      {"a folder that is a path",
+       std::string("apple\0x/y\0\0", 11) + space,
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "apple: "},
+      {"a folder that is the parent",
+       std::string("apple\0..\0\0", 10),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "計画ファイルに誤りがあるため、何も移動しませんでした。"},
+      {"an empty folder",
+       std::string("apple\0\0\0", 8),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "apple: "},
+      {"a name that is a path",
+       std::string("../apple\0A\0\0", 12) + row,
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "../apple: 一つのファイルの名前ではありません。"},
+      {"a name that is the parent",
+       std::string("..\0A\0\0", 6),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "..: 一つのファイルの名前ではありません。"},
+      {"a name twice",
+       row + std::string("apple\0B\0\0", 9),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "apple: 計画ファイルに二度書かれています。"},
+      {"a name not in the folder",
+       row + std::string("ghost\0G\0\0", 9),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "ghost: このフォルダにないファイルです。"},
+      {"a field missing",
+       std::string("apple\0A\0", 8),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "計画ファイルの形式が --list -z の出力"},
+      {"no NUL at the end",
+       std::string("apple\0A\0fails", 13),
+       kExitRefused,
+       {"apple", "b c", "new\nline"},
+       "計画ファイルの形式が --list -z の出力"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    for (const char* name : {"apple", "b c", "new\nline"}) folder.WriteFile(name, name);
+    TempDir planDir;
+    planDir.WriteFile("plan", c.plan);
+    CommandRequest request = Request();
+    request.folder = folder.FolderText();
+    request.planFile = planDir / "plan";
+    Streams streams;
+    Console console(streams.Out(), streams.Err(), *m_codePage);
+    EXPECT_EQ(RunFolder(request, console, m_services, m_abort), c.status) << streams.ErrText();
+    EXPECT_NE(streams.ErrText().find(c.said), std::string::npos) << streams.ErrText();
+    for (const std::string& path : c.moved) EXPECT_TRUE(folder.Exists(path)) << path;
+  }
+}
+
+// In a reading index style a row has four fields, the reading last; the
+// plan file is read with the style it was listed in.
+TEST_F(CommandsTest, APlanFileInAReadingStyleHasFourFieldsARow) {
+  m_folder.WriteFile("apple", "a");
+  m_folder.WriteFile("berry", "b");
+  TempDir planDir;
+  planDir.WriteFile("plan", std::string("apple\0A\0\0\0", 10));
+  CommandRequest request = Request();
+  request.indexStyle = IndexStyle::kSyllabaryRow;
+  request.planFile = planDir / "plan";
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitDone) << m_streams.ErrText();
+  EXPECT_EQ(m_folder.ReadFile("A/apple"), "a");
+  EXPECT_EQ(m_folder.ReadFile("berry"), "b");
+  // Three fields a row are not this style's.
+  request.indexStyle = IndexStyle::kSyllabaryRow;
+  planDir.WriteFile("plan", std::string("berry\0B\0\0", 8));
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitRefused);
+  EXPECT_EQ(m_folder.ReadFile("berry"), "b");
+}
+
+// A file changed after the plan file was written is not the one the plan
+// kept: it stays, its row failed with the reason, the others go.
+TEST_F(CommandsTest, APlanFilesRowWhoseFileChangedSinceFailsWithItsReason) {
+  m_folder.WriteFile("apple", "a");
+  m_folder.WriteFile("berry", "b");
+  m_folder.WriteFile("cherry", "c");  // not in the plan: left where it is
+  TempDir planDir;
+  planDir.WriteFile("plan", std::string("apple\0A\0\0berry\0B\0\0", 18));
+  struct stat written {};
+  ASSERT_EQ(::stat((planDir / "plan").c_str(), &written), 0);
+  // File times go by the kernel's coarse clock: past it, a change is later.
+  for (struct timespec now{};
+       ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+       (now.tv_sec - written.st_mtim.tv_sec) * 1000000000L + (now.tv_nsec - written.st_mtim.tv_nsec) <
+           50'000'000L;) {
+    sched_yield();
+  }
+  m_folder.WriteFile("apple", "a, edited");
+  CommandRequest request = Request();
+  request.planFile = planDir / "plan";
+
+  Streams listed;
+  Console listConsole(listed.Out(), listed.Err(), *m_codePage);
+  EXPECT_EQ(ListFolder(request, listConsole, m_services), kExitDone);
+  EXPECT_EQ(listed.OutText(), "berry\tB\napple\tA\tfails\n");
+  EXPECT_EQ(listed.ErrText(),
+            "ファイル：2 件\n移動できないファイル：1 件\n計画ファイルにないファイル 1 件は移動しません。\n");
+  EXPECT_EQ(RunFolder(request, m_console, m_services, m_abort), kExitSomeStayed);
+  EXPECT_EQ(m_folder.ReadFile("apple"), "a, edited");
+  EXPECT_EQ(m_folder.ReadFile("B/berry"), "b");
+  EXPECT_EQ(m_folder.ReadFile("cherry"), "c");
+  const std::string said = m_streams.ErrText();
+  EXPECT_NE(said.find("apple: 一覧を作った後にファイルが変更されたため、移動しませんでした。"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(said.ends_with("移動したファイル：1 件、失敗したファイル：1 件\n")) << said;
 }
 
 }  // namespace

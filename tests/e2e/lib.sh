@@ -349,3 +349,17 @@ close_zentabi() {
   app_pid=""
   [ "$status" -eq 0 ] || fail "Zentabi exited with status $status; its output is in $out/$e2e_name-zentabi.log"
 }
+
+# focus_file_list: gives the main window the focus and reaches its file list
+# with Tab alone, in a window started with a folder: its focus starts on 終了
+# (開始 waits for the scan as the window opens), then come the folder box,
+# 選択 and the list, whose first row becomes the current one.
+focus_file_list() {
+  local key
+  xdotool windowfocus "$main_window" 2>/dev/null
+  sleep 0.3
+  for key in Tab Tab Tab; do
+    xdotool key "$key"
+    sleep 0.15
+  done
+}

@@ -196,10 +196,11 @@ void CheckDotsAreRefused(const char* codePageName, const CodePage& codePage, std
   const std::string in = scratch.Outer() + "/in";
   const std::string path = in + "/" + std::string(name);
   std::ofstream(path, std::ios::binary) << "dots";
-  for (const int32_t method : {kMoveDirectly, kCopyThenDelete}) {
+  for (const MoveMethod method : {kMoveDirectly, kCopyThenDelete}) {
     OneRowPlan plan{std::string(name), folder};
     SilentView view;
-    SortRunInput input{in + "/", 1, Options{method, 0, 0}, LogPathFor(scratch.Outer() + "/log"), nullptr};
+    SortRunInput input{in + "/", 1, Options{method, false, false}, LogPathFor(scratch.Outer() + "/log"),
+                       nullptr};
     const SortRunOutcome outcome = RunSort(input, plan, view, FileServices(), codePage);
     if (outcome.failures != 1 || plan.Result() == "OK" || plan.Result().empty()) {
       Broken(codePageName, "a \".\" or \"..\" row not refused", name, folder);

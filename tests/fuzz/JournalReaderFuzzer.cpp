@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(data, size);
   const FileServices services;
   const std::unique_ptr<CodePage> page = MakeCodePageUtf8();
-  int error = 0;
+  Status error;
   JournalHeader header;
   CheckJournal(services, JournalPath(), error, &header);
   JournalSummary summary;

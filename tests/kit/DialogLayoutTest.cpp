@@ -146,7 +146,9 @@ class DialogLayoutTest : public QObject {
     QVERIFY(dialog.Create());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Zentabi"));
     QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    // It grows from its template's size up (SizableWindowTest).
+    QCOMPARE(dialog.minimumSize(), dialog.size());
+    QVERIFY(dialog.maximumSize().width() > dialog.width() && dialog.maximumSize().height() > dialog.height());
     auto* start = qobject_cast<QPushButton*>(dialog.ControlWidget(IDOK));
     auto* exit = qobject_cast<QPushButton*>(dialog.ControlWidget(IDCANCEL));
     QVERIFY(start->isDefault());

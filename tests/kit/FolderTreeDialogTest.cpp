@@ -84,7 +84,7 @@ QString ShownPath(const QTreeWidgetItem* item) {
 
 // Where a picker opened: its current folder, whether it came selected, in
 // view, open with every folder on its way.
-struct Opened {
+struct PickerState {
   QString current;
   bool selected = false;
   bool inView = false;
@@ -94,14 +94,14 @@ struct Opened {
 
 // Runs a picker for initial with HOME set to home (unset when null) and
 // cancels it once seen.
-Opened OpenPicker(const std::string& initial, const char* home) {
+PickerState OpenPicker(const std::string& initial, const char* home) {
   const QByteArray oldHome = qgetenv("HOME");
   if (home != nullptr) {
     qputenv("HOME", home);
   } else {
     qunsetenv("HOME");
   }
-  Opened opened;
+  PickerState opened;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<kit::FolderTreeDialog*>(QApplication::activeModalWidget());
@@ -290,8 +290,9 @@ class FolderTreeDialogTest : public QObject {
     const QString cwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(root));
 
-    const Opened opened = OpenPicker(initial.replace("@", root).toStdString(),
-                                     home.isEmpty() ? nullptr : home.replace("@", root.toUtf8()).constData());
+    const PickerState opened =
+        OpenPicker(initial.replace("@", root).toStdString(),
+                   home.isEmpty() ? nullptr : home.replace("@", root.toUtf8()).constData());
     QVERIFY(QDir::setCurrent(cwd));
 
     if (current.isEmpty()) {

@@ -73,6 +73,52 @@ class ListColumnsTest : public QObject {
     QCOMPARE(other.Cell(0, 2), std::string());
   }
 
+  // A shared column numbers its texts as narrowly as their count allows:
+  // every cell reads back across the widths (a byte, two, four), with rows
+  // put in before, between and after, and names of any length.
+  void cellsReadBackAcrossTheWidthsOfTheirNumbers() {
+    kit::ListRowStore store;
+    store.InsertColumn(0);
+    store.InsertColumn(1);
+    constexpr int kRows = 70000;  // more texts than two bytes can number
+    const auto text = [](int row) { return "t" + std::to_string(row); };
+    const std::string longName(16 * 1024 * 1024 + 5, 'n');  // past the place's length field
+    const std::string maxName(255, 'm');
+    std::vector<std::string> names, cells;
+    for (int added = 0; added < kRows; ++added) {
+      names.push_back(added == 7   ? longName
+                      : added == 8 ? maxName
+                      : added == 9 ? ""
+                                   : "name" + std::to_string(added));
+      const int32_t row = store.InsertRow(INT32_MAX, names.back());
+      // The same text over a run of rows, then new ones, then an old one again.
+      cells.push_back(added < 100 ? "A" : added < 150 ? "B" : added == 150 ? "A" : text(added));
+      QVERIFY(store.SetCell(row, 1, cells.back()));
+      // Rows put in among them as the widths change.
+      if (added == 200 || added == 300 || added == 66000) {
+        const std::string between = "between" + std::to_string(added);
+        store.InsertRow(added / 2, between);
+        names.insert(names.begin() + added / 2, between);
+        cells.insert(cells.begin() + added / 2, std::string());
+      }
+    }
+    store.InsertRow(0, "first");
+    names.insert(names.begin(), "first");
+    cells.insert(cells.begin(), std::string());
+    QVERIFY(store.SetCell(1, 0, "renamed"));  // a name set again
+    names[1] = "renamed";
+    QCOMPARE(store.RowCount(), static_cast<int32_t>(names.size()));
+    for (int32_t row = 0; row < store.RowCount(); ++row) {
+      if (store.Cell(row, 0) != names[row] || store.Cell(row, 1) != cells[row])
+        QFAIL(qPrintable(QStringLiteral("row %1 reads back otherwise").arg(row)));
+    }
+    // A column added to many rows starts empty at the width the rows need.
+    store.InsertColumn(2);
+    QVERIFY(store.SetCell(kRows / 2, 2, "OK"));
+    QCOMPARE(store.Cell(kRows / 2, 2), std::string("OK"));
+    QCOMPARE(store.Cell(kRows / 2 + 1, 2), std::string());
+  }
+
   void rowsOfOtherColumnsComeWithTheirColumns() {
     kit::ReportListView view;
     CListCtrl list;

@@ -7,7 +7,7 @@
 namespace zentabi::testing {
 
 struct CraftingWriter : JournalWriter {
-  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, Way::kRecords) {}
+  explicit CraftingWriter(const FileServices& services) : JournalWriter(services, WriteMode::kRecords) {}
   using JournalWriter::Begin;
   using JournalWriter::Cancel;
   using JournalWriter::Finish;

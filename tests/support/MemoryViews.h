@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ class MemoryPlanList : public PlanList {
     SetResult(row, text);
     keptAside[row] = where;
   }
+  RowChoice ReadChoice(int32_t row) override {
+    const auto found = choices.find(row);
+    RowChoice choice = found == choices.end() ? RowChoice{} : found->second;
+    if (leftOut.contains(row)) choice.leftOut = true;
+    return choice;
+  }
 
   // Appends a row as the scan would, for runs built by hand.
   void Add(const std::string& name, const std::string& indexFolder) {
@@ -76,8 +83,12 @@ class MemoryPlanList : public PlanList {
   std::map<int32_t, std::string> keptAside;
   // The scan's PlanFlag bits by row number; no entry for unflagged rows.
   std::map<int32_t, PlanFlags> flags;
+  // What the user chose for each row, by row number; no entry: every default.
+  std::map<int32_t, RowChoice> choices;
   // The scan's identities by row number; rows built by hand have none.
   std::map<int32_t, FileIdentity> identities;
+  // The rows the user left out of the run.
+  std::set<int32_t> leftOut;
   bool startEnabled = false;
   // Sees each cell read by the run before it is read; may throw.
   std::function<void(int32_t row, int column)> onRead;

@@ -148,7 +148,7 @@ class FailedRowsTest : public QObject {
     QCOMPARE(Cell(0, zentabi::kColumnResult).data().toString(), QString());
     for (int column = 0; column < 3; ++column) {
       QCOMPARE(Description(0, column),
-               PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, g_nMoveMethod));
+               PlanMarkText(PlanMark{zentabi::kPlanDestinationTaken, false}, zentabi::CurrentMoveMethod()));
     }
   }
 
@@ -161,7 +161,7 @@ class FailedRowsTest : public QObject {
     g_nMoveMethod = 1;
     QuietView view;
 
-    QCOMPARE(RunSortFromGlobals(*m_main, view), 1);
+    QCOMPARE(RunSortFromGlobals(*m_main, view).failures, 1);
 
     for (int row = 0; row < 3; ++row) ExpectNoReason(row);
     ExpectReason(3, QString::number(EBUSY),
@@ -205,7 +205,7 @@ class FailedRowsTest : public QObject {
     };
     QuietView view;
 
-    QCOMPARE(RunSortFromGlobals(*m_main, view, zentabi::FileServices(faulty)), 1);
+    QCOMPARE(RunSortFromGlobals(*m_main, view, zentabi::FileServices(faulty)).failures, 1);
 
     ExpectNoReason(0);
     ExpectReason(1, result, reason);
@@ -229,7 +229,7 @@ class FailedRowsTest : public QObject {
         [&](const std::string& to) { return to == "beta.txt" && renames++ == 0; }, EXDEV);
     QuietView view;
 
-    QCOMPARE(RunSortFromGlobals(*m_main, view, zentabi::FileServices(faulty)), 0);
+    QCOMPARE(RunSortFromGlobals(*m_main, view, zentabi::FileServices(faulty)).failures, 0);
 
     const QStringList backups =
         QDir(m_folder).entryList({QStringLiteral(".zentabi-replaced-*")}, QDir::Dirs | QDir::Hidden);

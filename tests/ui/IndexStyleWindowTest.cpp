@@ -39,20 +39,20 @@ using zentabi::IndexStyle;
 
 // A name, its index folder and reading in the row and kana styles, and its
 // index folder in the design's style.
-struct Named {
+struct NameAndIndexFolders {
   const char* name;
   const char* row;
   const char* kana;
   const char* reading;
   const char* firstCharacter;
 };
-constexpr Named kFiles[] = {
+constexpr NameAndIndexFolders kFiles[] = {
     {"がっこう.txt", "か行", "か", "が", "が"}, {"アイウ.txt", "あ行", "あ", "ア", "ア"},
     {"ｻｼｽ.txt", "さ行", "さ", "ｻ", "ｻｼ"},       {"【メモ】ゆめ.txt", "ま行", "め", "メ", "【"},
     {"apple.txt", "A", "A", "a", "A"},
 };
 // Read through the dictionary.
-constexpr Named kKanji{"東京.txt", "た行", "と", "トウキョウ", "東"};
+constexpr NameAndIndexFolders kKanji{"東京.txt", "た行", "と", "トウキョウ", "東"};
 
 const QStringList kDesignHeadings{"ファイル名", "作成するフォルダ", "結果"};
 constexpr int kDesignWidths[] = {130, 110, 130};
@@ -133,11 +133,11 @@ class IndexStyleWindowTest : public QObject {
     QVERIFY(header->sectionSize(zentabi::kColumnReading) > 0);
   }
 
-  void ExpectRows(const char* Named::*folder, bool withReading) {
+  void ExpectRows(const char* NameAndIndexFolders::*folder, bool withReading) {
     QCOMPARE(View()->model()->rowCount(), int(std::size(kFiles)) + 1);
-    std::vector<Named> files(std::begin(kFiles), std::end(kFiles));
+    std::vector<NameAndIndexFolders> files(std::begin(kFiles), std::end(kFiles));
     files.push_back(kKanji);
-    for (const Named& file : files) {
+    for (const NameAndIndexFolders& file : files) {
       const int row = RowOf(QString::fromUtf8(file.name));
       QVERIFY2(row >= 0, file.name);
       QCOMPARE(Text(row, zentabi::kColumnIndexFolder), QString::fromUtf8(file.*folder));
@@ -159,7 +159,8 @@ class IndexStyleWindowTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath("data")));
     m_folder = m_root->filePath("names");
     QVERIFY(QDir().mkpath(m_folder));
-    for (const Named& file : kFiles) WriteOwnPath(m_folder + "/" + QString::fromUtf8(file.name));
+    for (const NameAndIndexFolders& file : kFiles)
+      WriteOwnPath(m_folder + "/" + QString::fromUtf8(file.name));
     WriteOwnPath(m_folder + "/" + QString::fromUtf8(kKanji.name));
     m_main = std::make_unique<CSorterDlg>();
     QVERIFY(m_main->Create());
@@ -179,7 +180,7 @@ class IndexStyleWindowTest : public QObject {
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
     WaitForScan(*m_main);
     ExpectDesignColumns();
-    ExpectRows(&Named::firstCharacter, false);
+    ExpectRows(&NameAndIndexFolders::firstCharacter, false);
     const QStringList design = Shown();
 
     ChooseInSettings(IDC_INDEX_ROW);
@@ -189,13 +190,13 @@ class IndexStyleWindowTest : public QObject {
     WaitForScan(*m_main);
     QVERIFY(StartEnabled());
     ExpectReadingColumn();
-    ExpectRows(&Named::row, true);
+    ExpectRows(&NameAndIndexFolders::row, true);
     QCOMPARE(g_nFileCount, int(std::size(kFiles)) + 1);
 
     ChooseInSettings(IDC_INDEX_KANA);
     WaitForScan(*m_main);
     ExpectReadingColumn();
-    ExpectRows(&Named::kana, true);
+    ExpectRows(&NameAndIndexFolders::kana, true);
 
     // Cancel, or OK on the style already held: nothing is listed again.
     ChooseInSettings(IDC_INDEX_FIRST_CHAR, IDCANCEL);
@@ -218,7 +219,7 @@ class IndexStyleWindowTest : public QObject {
     QCOMPARE(View()->model()->rowCount(), 0);
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder + "/");
     WaitForScan(*m_main);
-    ExpectRows(&Named::row, true);
+    ExpectRows(&NameAndIndexFolders::row, true);
     m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_folder);
     ChooseInSettings(IDC_INDEX_FIRST_CHAR);
     ExpectDesignColumns();
@@ -235,7 +236,8 @@ class IndexStyleWindowTest : public QObject {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
     QVERIFY(list != nullptr && list->tableInterface() != nullptr);
     QAccessibleTableInterface* table = list->tableInterface();
-    QCOMPARE(table->columnCount(), 4);
+    // The reading's, and the clash's of the marked row.
+    QCOMPARE(table->columnCount(), 5);
     QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(View()->horizontalHeader());
     bool heard = false;
     for (int i = 0; heading != nullptr && i < heading->childCount(); ++i)
@@ -291,9 +293,9 @@ class IndexStyleWindowTest : public QObject {
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     m_main->SendCommand(IDOK);
     kit::MessageBoxSeam::Reset();
-    std::vector<Named> files(std::begin(kFiles), std::end(kFiles));
+    std::vector<NameAndIndexFolders> files(std::begin(kFiles), std::end(kFiles));
     files.push_back(kKanji);
-    for (const Named& file : files) {
+    for (const NameAndIndexFolders& file : files) {
       const QString name = QString::fromUtf8(file.name);
       QVERIFY2(QFile::exists(m_folder + "/" + QString::fromUtf8(file.row) + "/" + name), file.name);
       QVERIFY2(!QFile::exists(m_folder + "/" + name), file.name);
@@ -317,7 +319,7 @@ class IndexStyleWindowTest : public QObject {
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     m_main->FindMenuCommand(IDM_UNDO)->trigger();
     kit::MessageBoxSeam::Reset();
-    for (const Named& file : files) {
+    for (const NameAndIndexFolders& file : files) {
       const QString name = QString::fromUtf8(file.name);
       QVERIFY2(QFile::exists(m_folder + "/" + name), file.name);
       QVERIFY2(!QDir(m_folder).exists(QString::fromUtf8(file.row)), file.row);

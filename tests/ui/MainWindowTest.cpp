@@ -60,9 +60,9 @@ class TestSorterDlg : public CSorterDlg {
   bool realRuns = false;
 
  protected:
-  void RunProgress() override {
+  WorkOutcome RunProgress() override {
     ++progressRuns;
-    if (realRuns) CSorterDlg::RunProgress();
+    return realRuns ? CSorterDlg::RunProgress() : WorkOutcome{};
   }
 };
 
@@ -175,7 +175,8 @@ class MainWindowTest : public QObject {
       QCOMPARE(List()->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
       QCOMPARE(header->sectionSize(column), widths[column]);
     }
-    QCOMPARE(List()->selectionMode(), QAbstractItemView::SingleSelection);
+    // Ctrl+A then Space checks or clears every row.
+    QCOMPARE(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(!header->sectionsClickable());
 
     QAction* about = m_dialog->GetSystemMenu()->FindCommand(IDM_SYS_ABOUT);
@@ -183,6 +184,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(about->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Zentabi) (&A)..."));
     QVERIFY(m_dialog->FindMenuCommand(IDM_SETTINGS) != nullptr);
     QVERIFY(m_dialog->FindMenuCommand(IDM_ABOUT) != nullptr);
+  }
+
+  void aGrownWindowShowsMoreOfTheList() {
+    QDir big(m_root->path());
+    QVERIFY(big.mkdir("多い"));
+    for (int file = 0; file < 80; ++file) Touch(big.filePath(QStringLiteral("多い/f%1").arg(file)));
+    m_dialog->SetDlgItemText(IDC_FOLDER_EDIT, big.filePath("多い/"));
+    WaitForScan(*m_dialog);
+    QCOMPARE(List()->model()->rowCount(), 80);
+    const auto lastShown = [&] {
+      QCoreApplication::processEvents();
+      const int row = List()->rowAt(List()->viewport()->height() - 1);
+      return row < 0 ? List()->model()->rowCount() : row;
+    };
+    const int designRows = lastShown();
+    const int designColumnsWidth = List()->horizontalHeader()->length();
+    const int designWidth = List()->width();
+    m_dialog->resize(m_dialog->size() + QSize(200, 300));
+    QVERIFY2(lastShown() > designRows + 10, qPrintable(QString::number(lastShown())));
+    // The columns keep their widths; the list's room is for more rows and more width.
+    QCOMPARE(List()->horizontalHeader()->length(), designColumnsWidth);
+    QCOMPARE(List()->width(), designWidth + 200);
   }
 
   void typingTheFinalSlashListsTheFolder() {

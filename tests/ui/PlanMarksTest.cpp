@@ -52,9 +52,9 @@ class CountingSorterDlg : public CSorterDlg {
   bool realRuns = false;
 
  protected:
-  void RunProgress() override {
+  WorkOutcome RunProgress() override {
     ++runs;
-    if (realRuns) CSorterDlg::RunProgress();
+    return realRuns ? CSorterDlg::RunProgress() : WorkOutcome{};
   }
 };
 

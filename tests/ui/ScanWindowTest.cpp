@@ -71,7 +71,7 @@ struct Row {
 };
 
 QString DescriptionOf(uint32_t data) {
-  return data == 0 ? QString() : PlanMarkText(PlanMarkOf(data), g_nMoveMethod);
+  return data == 0 ? QString() : PlanMarkText(PlanMarkOf(data), zentabi::CurrentMoveMethod());
 }
 
 // What the scan on the spot gives: its rows, count and Start.

@@ -94,7 +94,7 @@ class SortRunLauncherTest : public QObject {
     const ino_t before = Inode(m_folder + "/alpha.txt");
     QVERIFY(before != 0);
 
-    QCOMPARE(RunSortFromGlobals(m_plan, m_view), 0);
+    QCOMPARE(RunSortFromGlobals(m_plan, m_view).failures, 0);
 
     const ino_t after = Inode(InIndex("A", "alpha.txt"));
     QVERIFY(after != 0);
@@ -107,7 +107,7 @@ class SortRunLauncherTest : public QObject {
 
   void walksTheCountedRowsOfTheFolderText() {
     g_nFileCount = 2;
-    QCOMPARE(RunSortFromGlobals(m_plan, m_view), 0);
+    QCOMPARE(RunSortFromGlobals(m_plan, m_view).failures, 0);
     QVERIFY(QFile::exists(InIndex("A", "alpha.txt")));
     QVERIFY(QFile::exists(InIndex("B", "beta.txt")));
     QVERIFY(QFile::exists(m_folder + "/gamma.txt"));
@@ -122,7 +122,7 @@ class SortRunLauncherTest : public QObject {
     m_view.onLabel = [](const std::string& name) {
       if (name == "alpha.txt") g_bAbort = 1;
     };
-    QCOMPARE(RunSortFromGlobals(m_plan, m_view), 0);
+    QCOMPARE(RunSortFromGlobals(m_plan, m_view).failures, 0);
     QVERIFY(QFile::exists(InIndex("A", "alpha.txt")));
     QVERIFY(QFile::exists(m_folder + "/beta.txt"));
     QVERIFY(QFile::exists(m_folder + "/gamma.txt"));
@@ -131,7 +131,7 @@ class SortRunLauncherTest : public QObject {
   void returnsHowManyFilesFailed() {
     QVERIFY(QFile::remove(m_folder + "/alpha.txt"));
     QVERIFY(QFile::remove(m_folder + "/gamma.txt"));
-    QCOMPARE(RunSortFromGlobals(m_plan, m_view), 2);
+    QCOMPARE(RunSortFromGlobals(m_plan, m_view).failures, 2);
     QCOMPARE(m_plan.Column(zentabi::kColumnResult), (std::vector<std::string>{"NG", "OK", "NG"}));
   }
 };

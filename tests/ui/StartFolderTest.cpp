@@ -27,17 +27,17 @@ namespace {
 using namespace testing_bytes;
 
 // What the window shows and holds after its folder was set.
-struct Shown {
+struct WindowState {
   QString text;
   std::string folder;
   QString count;
   bool startEnabled = false;
   QStringList rows;  // name and index folder, in list order
 
-  bool operator==(const Shown&) const = default;
+  bool operator==(const WindowState&) const = default;
 };
 
-char* toString(const Shown& shown) {
+char* toString(const WindowState& shown) {
   return qstrdup(QStringLiteral("text %1, count %2, start %3, rows %4")
                      .arg(shown.text, shown.count, shown.startEnabled ? "on" : "off", shown.rows.join('|'))
                      .toUtf8()
@@ -49,10 +49,10 @@ int ListedRows(CSorterDlg& dialog) {
 }
 
 // Once the list has its rows (it shows them as a batch).
-Shown ShownBy(CSorterDlg& dialog) {
+WindowState ShownBy(CSorterDlg& dialog) {
   QCoreApplication::processEvents();
   WaitForScan(dialog);
-  Shown shown;
+  WindowState shown;
   shown.text = qobject_cast<QLineEdit*>(dialog.ControlWidget(IDC_FOLDER_EDIT))->text();
   shown.folder = g_strFolder;
   shown.count = dialog.GetDlgItemText(IDC_FILE_COUNT);
@@ -134,7 +134,7 @@ class StartFolderTest : public QObject {
     std::unique_ptr<CSorterDlg> opened = OpenedWith({bytes});
     QVERIFY(opened);
     QTRY_COMPARE(ListedRows(*opened), count);
-    const Shown byArgument = ShownBy(*opened);
+    const WindowState byArgument = ShownBy(*opened);
     QCOMPARE(byArgument.count, QString::number(count));
     QCOMPARE(byArgument.rows.size(), count);
     // The log's place is the working folder, not the folder given.
@@ -163,7 +163,7 @@ class StartFolderTest : public QObject {
     std::unique_ptr<CSorterDlg> opened = OpenedWith({"\x8E\x8A\x90\x5E"});
     QVERIFY(opened);
     QTRY_COMPARE(ListedRows(*opened), 2);
-    const Shown byArgument = ShownBy(*opened);
+    const WindowState byArgument = ShownBy(*opened);
     QCOMPARE(byArgument.folder, folder + "/");
     QCOMPARE(byArgument.count, QStringLiteral("2"));
     const std::set<std::string> listed{opened->ReadCell(0, zentabi::kColumnName),

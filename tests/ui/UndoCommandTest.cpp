@@ -3,6 +3,9 @@
 // undo), what it asks and with which default, No changing nothing, Yes
 // putting the files back behind the progress window with the list showing
 // each row, rows that stay and say why, and journals it refuses.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QAccessible>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cerrno>
 #include <ctime>
 #include <functional>
@@ -51,11 +55,11 @@ constexpr char kLogPutBack[] = "ファイルを元の場所に戻しました。
 constexpr char kTimeFormat[] = "yyyy/MM/dd HH:mm:ss";
 
 // The files of the folder and their index folders, as a run sorts them.
-struct Sorted {
+struct SortedFile {
   const char* name;
   const char* indexFolder;
 };
-constexpr Sorted kFiles[] = {{"alpha.txt", "A"}, {"beta.txt", "B"}, {"gamma.txt", "G"}};
+constexpr SortedFile kFiles[] = {{"alpha.txt", "A"}, {"beta.txt", "B"}, {"gamma.txt", "G"}};
 
 // The view of an undo started by the test itself.
 class QuietView : public zentabi::ProgressView {
@@ -138,14 +142,14 @@ class UndoCommandTest : public QObject {
     List();
     kit::MessageBoxSeam::SetNextAnswer(IDYES);
     m_main->SendCommand(IDOK);
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QVERIFY2(QFile::exists(m_folder + "/" + file.indexFolder + "/" + file.name), file.name);
     }
     kit::MessageBoxSeam::Reset();
   }
 
   void ExpectSorted() {
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QVERIFY2(!QFile::exists(m_folder + "/" + file.name), file.name);
       QCOMPARE(ReadAll(m_folder + "/" + file.indexFolder + "/" + file.name), QByteArray(file.name));
     }
@@ -168,7 +172,7 @@ class UndoCommandTest : public QObject {
     // G was there before the run: undo leaves it.
     QVERIFY(QDir(m_root->path()).mkpath("photos/G"));
     m_folder = m_root->filePath("photos");
-    for (const Sorted& file : kFiles) Write(m_folder + "/" + file.name, file.name);
+    for (const SortedFile& file : kFiles) Write(m_folder + "/" + file.name, file.name);
     OpenMainWindow();
   }
 
@@ -212,7 +216,8 @@ class UndoCommandTest : public QObject {
     PreparedScan rows(zentabi::kColumnResult + 1);
     const int32_t count =
         zentabi::ScanFolder((m_folder + "/").toStdString(), rows, services, zentabi::ActiveCodePage());
-    zentabi::SortRunInput input{(m_folder + "/").toStdString(), count, zentabi::Options{0, 0, 0}, ""};
+    zentabi::SortRunInput input{(m_folder + "/").toStdString(), count,
+                                zentabi::Options{zentabi::kMoveDirectly, false, false}, ""};
     input.journalFolder = zentabi::JournalFolderFromEnvironment();
     QCOMPARE(zentabi::RunSort(input, rows, view, services, zentabi::ActiveCodePage()).moved, count);
     ExpectCommand(false, QStringLiteral("元に戻せる整理はありません。"));
@@ -295,13 +300,14 @@ class UndoCommandTest : public QObject {
     QCOMPARE(m_main->GetDlgItemText(IDC_FILE_COUNT), QStringLiteral("3"));
     // Newest first.
     for (int row = 0; row < 3; ++row) {
-      const Sorted& file = kFiles[2 - row];
+      const SortedFile& file = kFiles[2 - row];
       QCOMPARE(Cell(row, 0).data().toString(), QString::fromUtf8(file.name));
       QCOMPARE(Cell(row, 1).data().toString(), QString::fromUtf8(file.indexFolder));
       QCOMPARE(Cell(row, 2).data().toString(), QStringLiteral("OK"));
       QCOMPARE(AccessibleDescription(View(), row, 2), QString());
     }
-    for (const Sorted& file : kFiles) QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
+    for (const SortedFile& file : kFiles)
+      QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
     QVERIFY(!QFile::exists(m_folder + "/A"));
     QVERIFY(QDir(m_folder + "/G").exists());
     if (replaces) {
@@ -381,7 +387,7 @@ class UndoCommandTest : public QObject {
     QCOMPARE(lines[1], m_root->filePath("not-a-folder/state/zentabi/runs"));
     QCOMPARE(lines[2],
              QStringLiteral("フォルダであるはずの場所がフォルダではありません。") + ErrorNumberText(ENOTDIR));
-    for (const Sorted& file : kFiles) {
+    for (const SortedFile& file : kFiles) {
       QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
       QVERIFY2(!QFile::exists(m_folder + "/" + file.indexFolder + "/" + file.name), file.name);
     }
@@ -408,7 +414,8 @@ class UndoCommandTest : public QObject {
     candidate.remaining = 1;
     const QString tip = UndoCommandTip(candidate);
     QVERIFY2(!tip.contains('\n') && tip.contains(shown), qPrintable(tip));
-    const QString refusal = UndoRefusal(candidate.path, zentabi::JournalProblem::kNone, 0, ENOENT, journal);
+    const QString refusal = UndoRefusal(candidate.path, zentabi::JournalProblem::kNone, zentabi::Status{},
+                                        zentabi::Status{ENOENT}, journal);
     QVERIFY2(refusal.split('\n')[0].contains(shown), qPrintable(refusal));
   }
 
@@ -426,7 +433,7 @@ class UndoCommandTest : public QObject {
         zentabi::FsCall::kRenameAt2, [](const std::string& to) { return to == "beta.txt"; }, EACCES);
     QuietView view;
 
-    QCOMPARE(RunUndoFromGlobals(candidate, *m_main, view, zentabi::FileServices(faulty)), 1);
+    QCOMPARE(RunUndoFromGlobals(candidate, *m_main, view, zentabi::FileServices(faulty)).failures, 1);
 
     const int beta = RowOf("beta.txt");
     QCOMPARE(Cell(beta, 2).data().toString(), QStringLiteral("NG"));
@@ -435,6 +442,62 @@ class UndoCommandTest : public QObject {
                  ErrorNumberText(EACCES));
     QCOMPARE(ReadAll(m_folder + "/B/beta.txt"), QByteArray("beta.txt"));
     QCOMPARE(ReadAll(m_folder + "/alpha.txt"), QByteArray("alpha.txt"));
+  }
+
+  // Another run holds the folder: the undo says so and does nothing, and
+  // Start stays as the list left it.
+  void anUndoRefusedForAHeldFolderLeavesStartAsItWas() {
+    RunFromTheWindow();
+    Write(m_root->filePath("note.txt"), "note");
+    m_main->SetDlgItemText(IDC_FOLDER_EDIT, m_root->path() + "/");
+    WaitForScan(*m_main);
+    QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
+    // Taken while the question stands: the offer saw the folder free.
+    int held = -1;
+    kit::MessageBoxSeam::SetNextAnswer([&](const kit::ShownMessageBox&) {
+      held = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (held >= 0) ::flock(held, LOCK_EX | LOCK_NB);
+      return IDYES;
+    });
+    kit::MessageBoxSeam::SetNextAnswer(IDOK);
+    Command()->trigger();
+    QVERIFY(held >= 0);
+    ::close(held);
+
+    const std::vector<kit::ShownMessageBox> shown = kit::MessageBoxSeam::Shown();
+    QCOMPARE(shown.size(), size_t(2));
+    QVERIFY2(shown[1].text.startsWith(QString::fromUtf8(zentabi::texts::kUndoInUse)),
+             qPrintable(shown[1].text));
+    ExpectSorted();
+    QVERIFY(m_main->GetDlgItem(IDOK)->IsWindowEnabled());
+    QVERIFY(Command()->isEnabled());
+  }
+
+  // The undo takes the log options and the log's place as it starts: what
+  // the globals come to hold once it has begun does not reach it.
+  void theUndoTakesItsOptionsAsItStarts() {
+    RunFromTheWindow();
+    const QString log = m_root->filePath("Zentabi.log");
+    QVERIFY(!ReadAll(log).contains(kLogPutBack));
+    const zentabi::UndoCandidate candidate =
+        zentabi::JournalStore(zentabi::FileServices(), zentabi::JournalFolderFromEnvironment())
+            .FindUndoable();
+    const std::string startDir = g_szStartDir;
+    QuietView view;
+
+    const int32_t failures =
+        RunUndoFromGlobals(candidate.path, *m_main, view, zentabi::FileServices(), [&](int32_t) {
+          g_bSaveLog = 0;
+          g_szStartDir = m_folder.toStdString();
+        }).failures;
+    g_szStartDir = startDir;
+    g_bSaveLog = 1;
+
+    QCOMPARE(failures, 0);
+    for (const SortedFile& file : kFiles)
+      QCOMPARE(ReadAll(m_folder + "/" + file.name), QByteArray(file.name));
+    QCOMPARE(ReadAll(log).count(kLogPutBack), 3);
+    QVERIFY(!QFile::exists(m_folder + "/Zentabi.log"));
   }
 
   // Asked from the journal's two ends; damage in its middle is found by the

@@ -129,7 +129,7 @@ class CopyReplaceTest : public ::testing::Test {
     ASSERT_TRUE(m_services.OpenFolder(m_dir / "dst", m_to).Ok());
   }
 
-  FsStatus Copy(const FileServices& services, const std::string& name = "f") {
+  Status Copy(const FileServices& services, const std::string& name = "f") {
     return services.CopyReplace(m_from, name, m_to, m_copied);
   }
 
@@ -306,7 +306,7 @@ TEST_F(CopyReplaceTest, KeepsExtendedAttributesAndAclsWhereTheFileSystemTakesThe
     m_dir.WriteFile("dst/f", m_old);
     FaultyFileSystem failing;
     failing.FailNth(c.kind, 1, EIO);
-    EXPECT_EQ(Copy(FileServices(failing)).error, EIO) << c.what;
+    EXPECT_EQ(Copy(FileServices(failing)).Errno(), EIO) << c.what;
     ExpectUntouched(c.what);
   }
 }
@@ -349,7 +349,7 @@ TEST_F(CopyReplaceTest, RefusesSourcesThatAreNotFilesOrLinks) {
   const Case cases[] = {
       {"folder", EISDIR}, {"fifo", EINVAL}, {"missing", ENOENT}, {"isfolder", EISDIR}, {"..", EINVAL}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Copy(m_services, c.name).error, c.error) << c.name;
+    EXPECT_EQ(Copy(m_services, c.name).Errno(), c.error) << c.name;
     ExpectUntouched(c.name);
   }
   EXPECT_TRUE(S_ISDIR(Lstat(m_dir / "dst/isfolder").st_mode));
@@ -396,7 +396,7 @@ TEST_F(CopyReplaceTest, AFailureAtAnyStepLeavesSourceAndOldDestinationWhole) {
     FaultyFileSystem faulty;
     c.arm(faulty);
     const size_t descriptors = OpenDescriptorCount();
-    EXPECT_EQ(Copy(FileServices(faulty)).error, c.error) << c.what;
+    EXPECT_EQ(Copy(FileServices(faulty)).Errno(), c.error) << c.what;
     EXPECT_GE(faulty.InjectedFailures(), 1) << c.what;
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.what;
     ExpectUntouched(c.what);
@@ -406,7 +406,7 @@ TEST_F(CopyReplaceTest, AFailureAtAnyStepLeavesSourceAndOldDestinationWhole) {
 TEST_F(CopyReplaceTest, AFailedFlushOfTheFolderIsReportedSoTheSourceIsKept) {
   FaultyFileSystem faulty;
   faulty.FailNth(FsCall::kFsync, 2, EIO);  // the first flushes the copy
-  EXPECT_EQ(Copy(FileServices(faulty)).error, EIO);
+  EXPECT_EQ(Copy(FileServices(faulty)).Errno(), EIO);
   EXPECT_EQ(m_dir.ReadFile("dst/f"), m_source);
   EXPECT_EQ(m_dir.ReadFile("src/f"), m_source);
   EXPECT_FALSE(HasTempNames(m_dir, "dst"));
@@ -459,9 +459,9 @@ TEST_F(CopyReplaceTest, SweepFailingEachCallInTurn) {
         arm();
         faulty.FailNthOfAny(n, EIO, when);
         const size_t descriptors = OpenDescriptorCount();
-        const FsStatus status = Copy(FileServices(faulty), c.name);
+        const Status status = Copy(FileServices(faulty), c.name);
         EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
-        EXPECT_TRUE(status.Ok() || status.error == EIO) << what;
+        EXPECT_TRUE(status.Ok() || status.Errno() == EIO) << what;
         EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << what;
         EXPECT_FALSE(HasTempNames(m_dir, "dst")) << what;
         const struct stat dest = Lstat(m_dir / ("dst/" + c.name));
@@ -495,7 +495,7 @@ TEST_F(CopyReplaceTest, ARealFullDiskLeavesTheOldDestinationAndFreesTheSpace) {
 
     m_dir.WriteFile("src/big", std::string(size_t{300} << 10, 'b'));
     ASSERT_TRUE(m_services.OpenFolder(small.Path(), m_to).Ok());
-    EXPECT_EQ(Copy(m_services, "big").error, ENOSPC);
+    EXPECT_EQ(Copy(m_services, "big").Errno(), ENOSPC);
     EXPECT_EQ(::access((small / "big").c_str(), F_OK), -1);
 
     // The half-written copy is gone, so a file of most of the disk fits.
@@ -574,11 +574,11 @@ TEST_F(CopyReplaceTest, FallsBackWhereBlocksCannotBeSharedOrHolesTold) {
     m_dir.WriteFile("dst/s", m_old);
     FaultyFileSystem faulty;
     faulty.FailNth(c.call, 1, c.error, c.when);
-    const FsStatus status = Copy(FileServices(faulty), "s");
+    const Status status = Copy(FileServices(faulty), "s");
     EXPECT_EQ(faulty.InjectedFailures(), 1) << c.what;
     EXPECT_EQ(status.Ok(), c.copied) << c.what;
     if (!c.copied) {
-      EXPECT_EQ(status.error, c.error) << c.what;
+      EXPECT_EQ(status.Errno(), c.error) << c.what;
     }
     EXPECT_TRUE(c.copied ? SameBytes(m_dir / "src/s", m_dir / "dst/s") : m_dir.ReadFile("dst/s") == m_old)
         << c.what;
@@ -613,7 +613,7 @@ TEST_F(CopyReplaceTest, CopyNoReplaceTakesOnlyAFreeNameAndOnlyTheFileExpected) {
     if (c.nameTaken) m_dir.WriteFile("dst/f", m_old);
     FaultyFileSystem faulty;
     c.arm(faulty);
-    EXPECT_EQ(FileServices(faulty).CopyNoReplace(m_from, "f", m_to, c.expected).error, c.error) << c.what;
+    EXPECT_EQ(FileServices(faulty).CopyNoReplace(m_from, "f", m_to, c.expected).Errno(), c.error) << c.what;
     EXPECT_EQ(m_dir.ReadFile("src/f"), m_source) << c.what;
     if (c.error == 0) {
       EXPECT_EQ(m_dir.ReadFile("dst/f"), m_source) << c.what;

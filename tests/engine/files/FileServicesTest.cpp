@@ -71,7 +71,7 @@ TEST_F(FileServicesTest, OpenFolderTakesRelativeTextsFromTheWorkingDirectory) {
   EXPECT_TRUE(m_dir.Exists("sub/A"));
 
   FolderHandle missing;
-  EXPECT_EQ(m_services.OpenFolder("missing/", missing).error, ENOENT);
+  EXPECT_EQ(m_services.OpenFolder("missing/", missing).Errno(), ENOENT);
   EXPECT_FALSE(missing.IsOpen());
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileServicesTest, CreateFolderTellsExistingApartFromOtherFailures) {
       {"new", 0},     {"folder", EEXIST}, {"file", EEXIST}, {"link", EEXIST},
       {"..", EINVAL}, {".", EINVAL},      {"", EINVAL},     {"new2/sub", EINVAL},
   };
-  for (const Case& c : cases) EXPECT_EQ(m_services.CreateFolder(parent, c.name).error, c.error) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(m_services.CreateFolder(parent, c.name).Errno(), c.error) << c.name;
   ::umask(oldMask);
   EXPECT_EQ(Lstat(m_dir / "parent/new").st_mode & 07777, 0755u);
   EXPECT_FALSE(m_dir.Exists("parent/new2"));
@@ -116,7 +116,7 @@ TEST_F(FileServicesTest, CreateFolderTellsExistingApartFromOtherFailures) {
   m_dir.MakeFolder("doomed");
   FolderHandle doomed = Open("doomed");
   ASSERT_EQ(::rmdir((m_dir / "doomed").c_str()), 0);
-  EXPECT_EQ(m_services.CreateFolder(doomed, "A").error, ENOENT);
+  EXPECT_EQ(m_services.CreateFolder(doomed, "A").Errno(), ENOENT);
 }
 
 TEST_F(FileServicesTest, OpenSubfolderRefusesLinksAndNonFolders) {
@@ -135,7 +135,7 @@ TEST_F(FileServicesTest, OpenSubfolderRefusesLinksAndNonFolders) {
   const Case cases[] = {{"A", 0}, {"B", ENOTDIR}, {"C", ENOTDIR}, {"D", ENOENT}, {"..", EINVAL}};
   for (const Case& c : cases) {
     FolderHandle sub;
-    EXPECT_EQ(m_services.OpenSubfolder(chosen, c.name, sub).error, c.error) << c.name;
+    EXPECT_EQ(m_services.OpenSubfolder(chosen, c.name, sub).Errno(), c.error) << c.name;
     EXPECT_EQ(sub.IsOpen(), c.error == 0) << c.name;
   }
 }
@@ -161,11 +161,11 @@ TEST_F(FileServicesTest, MoveCarriesFilesLinksAndFoldersAndNeverReplaces) {
   EXPECT_TRUE(S_ISLNK(Lstat(m_dir / "to/link").st_mode));
   EXPECT_TRUE(S_ISDIR(Lstat(m_dir / "to/folder").st_mode));
 
-  EXPECT_EQ(m_services.MoveNoReplace(from, "taken", to).error, EEXIST);
+  EXPECT_EQ(m_services.MoveNoReplace(from, "taken", to).Errno(), EEXIST);
   EXPECT_EQ(m_dir.ReadFile("from/taken"), "new");
   EXPECT_EQ(m_dir.ReadFile("to/taken"), "old");
-  EXPECT_EQ(m_services.MoveNoReplace(from, "missing", to).error, ENOENT);
-  EXPECT_EQ(m_services.MoveNoReplace(from, "..", to).error, EINVAL);
+  EXPECT_EQ(m_services.MoveNoReplace(from, "missing", to).Errno(), ENOENT);
+  EXPECT_EQ(m_services.MoveNoReplace(from, "..", to).Errno(), EINVAL);
 }
 
 TEST_F(FileServicesTest, MoveRefusesADestinationThatAppearedAfterTheScan) {
@@ -178,7 +178,7 @@ TEST_F(FileServicesTest, MoveRefusesADestinationThatAppearedAfterTheScan) {
   FolderHandle folder = Open("");
   FolderHandle index;
   ASSERT_TRUE(m_services.OpenSubfolder(folder, "A", index).Ok());
-  EXPECT_EQ(m_services.MoveNoReplace(folder, "a.txt", index).error, EEXIST);
+  EXPECT_EQ(m_services.MoveNoReplace(folder, "a.txt", index).Errno(), EEXIST);
   EXPECT_EQ(m_dir.ReadFile("a.txt"), "mine");
   EXPECT_EQ(m_dir.ReadFile("A/a.txt"), "theirs");
 }
@@ -207,19 +207,19 @@ TEST_F(FileServicesTest, MoveWithoutTheNoReplaceFlagLinksThenUnlinks) {
     EXPECT_TRUE(m_faultyServices.MoveNoReplace(from, "link", to).Ok());
     EXPECT_TRUE(S_ISLNK(Lstat(dir / "to/link").st_mode));
 
-    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "taken", to).error, EEXIST);
+    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "taken", to).Errno(), EEXIST);
     EXPECT_EQ(dir.ReadFile("from/taken"), "new");
     EXPECT_EQ(dir.ReadFile("to/taken"), "old");
 
     // Folders cannot be linked: the rename's own error stands.
-    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "folder", to).error, missingFlag);
+    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "folder", to).Errno(), missingFlag);
     EXPECT_TRUE(dir.Exists("from/folder"));
     EXPECT_FALSE(dir.Exists("to/folder"));
 
     // The source cannot be removed: the new name goes again.
     dir.WriteFile("from/stuck", "data");
     m_faulty.FailNth(FsCall::kUnlinkAt, 1, EACCES);
-    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "stuck", to).error, EACCES);
+    EXPECT_EQ(m_faultyServices.MoveNoReplace(from, "stuck", to).Errno(), EACCES);
     EXPECT_EQ(dir.ReadFile("from/stuck"), "data");
     EXPECT_FALSE(dir.Exists("to/stuck"));
     m_faulty.Reset();
@@ -302,7 +302,7 @@ TEST_F(FileServicesTest, AMoveWhoseCallsFailNeverLeavesTheFileUnderNoName) {
     }
     c.arm(fs);
 
-    EXPECT_EQ(FileServices(fs).MoveNoReplace(from, "file", to).error, c.error) << c.what;
+    EXPECT_EQ(FileServices(fs).MoveNoReplace(from, "file", to).Errno(), c.error) << c.what;
     EXPECT_EQ(dir.Exists("from/file") ? dir.ReadFile("from/file") : "(gone)", c.source ? c.source : "(gone)")
         << c.what;
     EXPECT_EQ(dir.Exists("to/file") ? dir.ReadFile("to/file") : "(gone)",
@@ -349,7 +349,7 @@ TEST_F(FileServicesTest, DeleteIfUnchangedRefusesAChangedSource) {
     c.change(dir);
     FolderHandle folder;
     ASSERT_TRUE(m_services.OpenFolder(dir.Path(), folder).Ok());
-    EXPECT_EQ(m_services.DeleteIfUnchanged(folder, "f", identity).error, c.error) << c.what;
+    EXPECT_EQ(m_services.DeleteIfUnchanged(folder, "f", identity).Errno(), c.error) << c.what;
     EXPECT_EQ(dir.Exists("f"), c.error == EBUSY) << c.what;
   }
 }
@@ -371,7 +371,7 @@ TEST_F(FileServicesTest, DeleteIfUnchangedTellsADeleteWhoseReplyWasLostAsDone) {
     ASSERT_TRUE(FileServices(faulty).OpenFolder(dir.Path(), folder).Ok());
     faulty.FailNth(FsCall::kUnlinkAt, 1, EIO, c.when);
     const FileIdentity identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    EXPECT_EQ(FileServices(faulty).DeleteIfUnchanged(folder, "f", identity).error, c.error) << c.what;
+    EXPECT_EQ(FileServices(faulty).DeleteIfUnchanged(folder, "f", identity).Errno(), c.error) << c.what;
     EXPECT_EQ(dir.Exists("f"), c.error != 0) << c.what;
   }
 }
@@ -430,7 +430,7 @@ TEST_F(FileServicesTest, WriteLogReportsTheFirstFailureAndClosesAlways) {
   for (const Case& c : cases) {
     m_faulty.Reset();
     c.arm(m_faulty);
-    EXPECT_EQ(m_faultyServices.WriteLog(c.path, "line\r\n", LogWrite::kAppend).error, c.error) << c.what;
+    EXPECT_EQ(m_faultyServices.WriteLog(c.path, "line\r\n", LogWrite::kAppend).Errno(), c.error) << c.what;
     EXPECT_EQ(m_faulty.Calls(FsCall::kClose), c.error == ENOENT || c.error == EISDIR ? 0 : 1) << c.what;
   }
 }
@@ -443,7 +443,7 @@ TEST_F(FileServicesTest, AFoundLogIsTruncatedOnlyAfterItsLook) {
     m_dir.WriteFile("Zentabi.log", "old\r\n");
     m_faulty.Reset();
     m_faulty.FailNth(failing, 1, EIO);
-    EXPECT_EQ(m_faultyServices.WriteLog(log, "new\r\n", LogWrite::kTruncate).error, EIO)
+    EXPECT_EQ(m_faultyServices.WriteLog(log, "new\r\n", LogWrite::kTruncate).Errno(), EIO)
         << FsCallName(failing);
     EXPECT_EQ(m_dir.ReadFile("Zentabi.log"), "old\r\n") << FsCallName(failing);
     EXPECT_EQ(m_faulty.Calls(FsCall::kClose), 1) << FsCallName(failing);

@@ -152,7 +152,7 @@ TEST_F(SearchFolderTest, FailsWhereTheFolderCannotBeOpenedOrRead) {
     m_faulty.Reset();
     if (c.failReadDir) m_faulty.FailNth(FsCall::kReadDir, 1, EIO);
     std::vector<FolderEntry> entries{FolderEntry{"stale", {}, 0}};
-    EXPECT_EQ(m_faultyServices.SearchFolder(c.folder, entries).error, c.error) << c.what;
+    EXPECT_EQ(m_faultyServices.SearchFolder(c.folder, entries).Errno(), c.error) << c.what;
     EXPECT_TRUE(entries.empty()) << c.what;
     EXPECT_EQ(m_faulty.Calls(FsCall::kClose), c.failReadDir ? 1 : 0) << c.what;
   }

@@ -77,7 +77,7 @@ TEST(TemporaryCopyNameTest, ALeftoverOfAKilledCopyIsNeverSortedLater) {
   killed.FailWhere(
       FsCall::kUnlinkAt, [](const std::string& path) { return IsTemporaryCopyName(path); }, EIO);
   FileIdentity copied;
-  ASSERT_EQ(FileServices(killed).CopyReplace(from, "a.txt", to, copied).error, EIO);
+  ASSERT_EQ(FileServices(killed).CopyReplace(from, "a.txt", to, copied).Errno(), EIO);
   std::vector<std::string> inA = dir.List("A");
   ASSERT_THAT(inA, SizeIs(3));
   const std::string leftover = inA[0];  // "." sorts before letters
@@ -88,8 +88,8 @@ TEST(TemporaryCopyNameTest, ALeftoverOfAKilledCopyIsNeverSortedLater) {
   TempDir logDir;
   const auto utf8 = MakeCodePageUtf8();
   ASSERT_EQ(ScanFolder(dir / "A/", list, services, *utf8), 2);
-  SortRunInput input{dir / "A/", list.Count(), Options{kMoveDirectly, 0, 0}, LogPathFor(logDir.Path()),
-                     nullptr};
+  SortRunInput input{dir / "A/", list.Count(), Options{kMoveDirectly, false, false},
+                     LogPathFor(logDir.Path()), nullptr};
   RunSort(input, list, view, services, *utf8);
 
   EXPECT_THAT(list.Column(0), ElementsAre("a.txt", "apple"));

@@ -1,6 +1,7 @@
 // A journal refused as damaged says which of its opening lines is, and what
 // was wrong with it: the first line (the format and its version) or the
-// header.
+// header. A line past them is only left out, and the first one left out is
+// named the same way.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -82,7 +83,7 @@ TEST(DamagedOpeningTest, SaysTheLineAndWhatWasWrong) {
     const std::string path = dir / "run.journal";
     JournalContents contents;
     JournalDamage damage;
-    int error = 0;
+    Status error;
     EXPECT_EQ(ReadJournal(FileServices(), path, contents, error, &damage), JournalProblem::kDamaged);
     EXPECT_EQ(damage.line, test.line);
     EXPECT_EQ(damage.reason, test.reason);
@@ -104,7 +105,7 @@ TEST(DamagedOpeningTest, OtherJournalsNameNoLine) {
     dir.WriteFile("run.journal", bytes, 0600);
     JournalContents contents;
     JournalDamage damage{7, "left from before"};
-    int error = 0;
+    Status error;
     EXPECT_NE(ReadJournal(FileServices(), dir / "run.journal", contents, error, &damage),
               JournalProblem::kDamaged);
     EXPECT_EQ(damage.line, 0);
@@ -122,6 +123,38 @@ TEST(DamagedOpeningTest, TheCandidateForUndoKeepsIt) {
   EXPECT_EQ(candidate.problem, JournalProblem::kDamaged);
   EXPECT_EQ(candidate.damage.line, 2);
   EXPECT_EQ(candidate.damage.reason, "a move method no run has");
+}
+
+// Past the opening lines nothing refuses the journal: the first line left
+// out is named, its number counted from the first line, with what was wrong.
+TEST(DamagedOpeningTest, TheFirstLineLeftOutPastTheOpeningIsNamed) {
+  struct Case {
+    const char* what;
+    std::string entries;
+    int64_t line;
+    std::string reason;
+  };
+  const std::string reached = Line("reached").Number(0).Sealed();
+  const Case cases[] = {
+      {"none", reached, 0, ""},
+      {"a checksum", reached + WithCrcFlipped(reached) + reached, 4, "its checksum does not match its bytes"},
+      {"no such kind", Line("frobnicate").Number(1).Sealed(), 3, "a line of no kind a journal holds"},
+      {"a field not a number", reached + Line("reached").Text("x").Sealed(), 4,
+       "its fields do not read as its kind's"},
+      {"a row not planned", Line("failed").Number(5).Number(2).Sealed(), 3, "a row the plan does not hold"},
+      {"the first of two", Line("undone").Number(9).Sealed() + Line("frobnicate").Sealed(), 3,
+       "a record the journal does not hold"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    TempDir dir;
+    dir.WriteFile("run.journal", First(5) + Header().Number(2).Sealed() + test.entries, 0600);
+    JournalContents contents;
+    Status error;
+    ASSERT_EQ(ReadJournal(FileServices(), dir / "run.journal", contents, error), JournalProblem::kNone);
+    EXPECT_EQ(contents.firstLeftOut.line, test.line);
+    EXPECT_EQ(contents.firstLeftOut.reason, test.reason);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ JournalProblem ReadBytes(const std::string& bytes, JournalContents& out) {
   TempDir dir;
   const std::string path = dir / "run.journal";
   dir.WriteFile("run.journal", bytes, 0600);
-  int error = 0;
+  Status error;
   return ReadJournal(FileServices(), path, out, error);
 }
 
@@ -104,11 +104,11 @@ TEST(IndexStyleJournalTest, AVersion6HeaderWithoutAStyleItKnowsIsDamaged) {
 }
 
 // Japanese and full-width names, and the rows the row style puts them in.
-struct Named {
+struct NameAndRow {
   const char* name;
   const char* row;
 };
-const Named kNamed[] = {
+const NameAndRow kNamed[] = {
     {"がっこう.txt", "か行"}, {"かいぎ.txt", "か行"},       {"東京.txt", "た行"},
     {"ｱｲｳ.txt", "あ行"},      {"【重要】会議.txt", "さ行"}, {"Ａｐｐｌｅ.txt", "A"},
 };
@@ -116,10 +116,10 @@ const Named kNamed[] = {
 // Lists "in" in the row style, as the window would with it chosen.
 void ListInRowStyle(const UndoFixture& fixture, MemoryPlanList& list) {
   ASSERT_EQ(ScanFolder(fixture.In() + "/", list, FileServices(), fixture.Utf8(), fixture.LogPath(),
-                       LookInside::kCheaper, nullptr, nullptr, IndexStyle::kSyllabaryRow),
+                       IndexLookup::kChooseByCost, nullptr, nullptr, IndexStyle::kSyllabaryRow),
             static_cast<int32_t>(std::size(kNamed)));
   for (const auto& row : list.rows) {
-    for (const Named& named : kNamed) {
+    for (const NameAndRow& named : kNamed) {
       if (row[0] == named.name) {
         EXPECT_EQ(row[1], named.row) << row[0];
       }
@@ -134,16 +134,19 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
     IndexStyle undoIn;
   };
   const Case cases[] = {
-      {"MoveInRowsUndoneInRows", {kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow}, IndexStyle::kSyllabaryRow},
+      {"MoveInRowsUndoneInRows",
+       {kMoveDirectly, false, false, IndexStyle::kSyllabaryRow},
+       IndexStyle::kSyllabaryRow},
       {"CopyInRowsUndoneInChar",
-       {kCopyThenDelete, 0, 0, IndexStyle::kSyllabaryRow},
+       {kCopyThenDelete, false, false, IndexStyle::kSyllabaryRow},
        IndexStyle::kFirstCharacter},
-      {"MoveInRowsUndoneInKana", {kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow}, IndexStyle::kKana},
+      {"MoveInRowsUndoneInKana", {kMoveDirectly, false, false, IndexStyle::kSyllabaryRow}, IndexStyle::kKana},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.label);
     UndoFixture fixture;
-    for (const Named& named : kNamed) fixture.outer.WriteFile(std::string("in/") + named.name, named.name);
+    for (const NameAndRow& named : kNamed)
+      fixture.outer.WriteFile(std::string("in/") + named.name, named.name);
     const FolderTree before = ReadFolderTree(fixture.In());
     MemoryPlanList runList;
     ListInRowStyle(fixture, runList);
@@ -158,7 +161,7 @@ TEST(IndexStyleJournalTest, ARunInAReadingStyleIsUndoneWhateverStyleIsChosenNow)
     MemoryPlanList list;
     MemoryProgressView view;
     const UndoOutcome outcome =
-        fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0, test.undoIn});
+        fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false, test.undoIn});
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(outcome.back, static_cast<int32_t>(std::size(kNamed)));
     // Every file back, and the folders the run made (か行, た行, あ行, さ行, A) gone.
@@ -174,7 +177,7 @@ TEST(IndexStyleJournalTest, ARunInTheFirstCharactersStyleWritesVersion5AndIsUndo
   const FolderTree before = ReadFolderTree(fixture.In());
   MemoryPlanList runList;
   ASSERT_EQ(fixture.Scan(runList), 3);
-  ASSERT_EQ(fixture.Sort(Options{kMoveDirectly, 0, 0}, runList).failures, 0);
+  ASSERT_EQ(fixture.Sort(Options{kMoveDirectly, false, false}, runList).failures, 0);
   ASSERT_NE(ReadFolderTree(fixture.In()), before);
   const UndoCandidate candidate = fixture.Candidate();
   EXPECT_EQ(FileBytes(candidate.path).substr(0, 18), "zentabi-journal 5 ");
@@ -183,8 +186,8 @@ TEST(IndexStyleJournalTest, ARunInTheFirstCharactersStyleWritesVersion5AndIsUndo
   // The option changed since the run.
   MemoryPlanList list;
   MemoryProgressView view;
-  const UndoOutcome outcome =
-      fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0, IndexStyle::kSyllabaryRow});
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(),
+                                           Options{kMoveDirectly, false, false, IndexStyle::kSyllabaryRow});
   EXPECT_EQ(outcome.failures, 0);
   EXPECT_EQ(outcome.back, 3);
   EXPECT_EQ(ReadFolderTree(fixture.In()), before);

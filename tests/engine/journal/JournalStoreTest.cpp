@@ -182,10 +182,10 @@ TEST_F(JournalStoreTest, FolderNotPrivatelyTheUsersIsRefused) {
     OpenRuns();
     change();
     FolderHandle handle;
-    EXPECT_EQ(m_store.Open(handle).error, EPERM);
+    EXPECT_EQ(m_store.Open(handle).Errno(), EPERM);
     EXPECT_FALSE(handle.IsOpen());
     std::vector<std::string> paths;
-    EXPECT_EQ(m_store.List(paths).error, EPERM);
+    EXPECT_EQ(m_store.List(paths).Errno(), EPERM);
     EXPECT_EQ(m_store.FindUndoable().problem, JournalProblem::kForeign);
     ::unlink(runs.c_str());
     ::chown(runs.c_str(), 0, -1);
@@ -256,12 +256,12 @@ TEST_F(JournalStoreTest, ALockThatFailedForACauseNeitherClaimsANewJournalNorLets
     EXPECT_EQ(ListedNames().size(), c.claims ? kJournalsKept - 1 : before.size());
     std::string path;
     int fd = -1;
-    const FsStatus created = store.Create(faultyRuns, path, fd);
+    const Status created = store.Create(faultyRuns, path, fd);
     EXPECT_EQ(created.Ok(), c.claims);
     if (created.Ok()) {
       ::close(fd);
     } else {
-      EXPECT_EQ(created.error, c.error);
+      EXPECT_EQ(created.Errno(), c.error);
       EXPECT_EQ(fd, -1);
     }
     // A journal not to be claimed is not left behind.
@@ -287,12 +287,12 @@ TEST_F(JournalStoreTest, OpenForAppendTakesOnlyTheUsersOwnPrivateJournal) {
   ::close(fd);
 
   ::chmod(path.c_str(), 0640);
-  EXPECT_EQ(m_store.OpenForAppend(path, fd).error, EPERM);
+  EXPECT_EQ(m_store.OpenForAppend(path, fd).Errno(), EPERM);
   EXPECT_EQ(fd, -1);
   ::chmod(path.c_str(), 0600);
   const std::string link = m_dir / "state/zentabi/runs/20261215T141821.000000000Z.journal";
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
-  EXPECT_EQ(m_store.OpenForAppend(link, fd).error, EPERM);
+  EXPECT_EQ(m_store.OpenForAppend(link, fd).Errno(), EPERM);
 }
 
 TEST_F(JournalStoreTest, UndoTakesTheNewestJournalWithRecordsLeft) {

@@ -101,16 +101,16 @@ void ExpectSameRecord(const JournalRecord& read, const JournalRecord& written) {
 }
 
 JournalProblem Read(const std::string& path, JournalContents& out) {
-  int error = 0;
+  Status error;
   return ReadJournal(FileServices(), path, out, error);
 }
 
 // A journal of three plain records, written whole; returns its path.
 // Begins a journal at path with a header naming dir, flushing dir.
 template <typename Writer>
-FsStatus BeginIn(Writer& writer, const TempDir& dir, const std::string& path) {
+Status BeginIn(Writer& writer, const TempDir& dir, const std::string& path) {
   const int folder = OpenFolder(dir.Path());
-  const FsStatus begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
+  const Status begun = writer.Begin(OpenNew(path), folder, HeaderFor(dir.Path()));
   ::close(folder);
   return begun;
 }
@@ -366,9 +366,9 @@ TEST(RunJournalTest, OnlyTheUsersOwnPrivateRegularFileIsRead) {
     const std::string path = WriteSmallJournal(dir);
     test.change(dir, path);
     JournalContents contents;
-    int error = 0;
+    Status error;
     EXPECT_EQ(ReadJournal(FileServices(), path, contents, error), test.expected);
-    EXPECT_EQ(error, test.expected == JournalProblem::kUnreadable ? ENOENT : 0);
+    EXPECT_EQ(error.Errno(), test.expected == JournalProblem::kUnreadable ? ENOENT : 0);
   }
 }
 
@@ -449,7 +449,7 @@ TEST(RunJournalTest, FailedWriteIsToldAndTheLineStillLands) {
 
     JournalRecord first = RecordFor("alpha", 1);
     fs.FailNth(FsCall::kWrite, 1, ENOSPC, when);
-    EXPECT_EQ(writer.Record(first).error, ENOSPC);
+    EXPECT_EQ(writer.Record(first).Errno(), ENOSPC);
     JournalRecord second = RecordFor("beta", 2);
     EXPECT_TRUE(writer.Record(second).Ok());
     EXPECT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());
@@ -541,7 +541,7 @@ TEST(RunJournalTest, FlusherFailureIsToldOnceAndFinishEndsWriting) {
   JournalRecord record = RecordFor("alpha", 1);
   ASSERT_TRUE(writer.Record(record).Ok());
   ASSERT_TRUE(Eventually([&] { return fs.InjectedFailures() == 1; }));
-  EXPECT_EQ(writer.Cancel(record.sequence).error, EIO);
+  EXPECT_EQ(writer.Cancel(record.sequence).Errno(), EIO);
   record = RecordFor("beta", 2);
   EXPECT_TRUE(writer.Record(record).Ok());
   EXPECT_TRUE(writer.Finish(JournalEnd::kFinished).Ok());

@@ -82,8 +82,8 @@ TEST_F(KeptRestoreTest, AFilesFolderThatIsNoTrashIsRefused) {
   const FileServices services;
   FolderHandle index;
   ASSERT_TRUE(services.OpenFolder(dir / "in/A", index).Ok());
-  EXPECT_EQ(RestoreKept(services, kept, dir / "in", index, "a.txt").error, EPERM);
-  EXPECT_EQ(PutBackKept(services, kept, dir / "in", index, "a.txt").error, EPERM);
+  EXPECT_EQ(RestoreKept(services, kept, dir / "in", index, "a.txt").Errno(), EPERM);
+  EXPECT_EQ(PutBackKept(services, kept, dir / "in", index, "a.txt").Errno(), EPERM);
   EXPECT_EQ(dir.ReadFile("docs/files/a.txt"), "old a");
   EXPECT_TRUE(dir.Exists("docs/info/a.txt.trashinfo"));
   EXPECT_FALSE(dir.Exists("in/A/a.txt"));

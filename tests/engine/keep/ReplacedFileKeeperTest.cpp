@@ -146,11 +146,12 @@ class Scene {
   const FolderHandle& IndexFolder() const { return m_index; }
   ReplacedFileKeeper& Keeper() { return m_keeper; }
 
+  // errno, 0 when kept.
   int Keep(const std::string& name, KeptFile& kept) {
     const struct stat old = Lstat(Index(name));
-    return m_keeper.Keep(m_index, "A", name, old, kept);
+    return m_keeper.Keep(m_index, "A", name, old, kept).Errno();
   }
-  FsStatus Restore(const KeptFile& kept, const std::string& name) {
+  Status Restore(const KeptFile& kept, const std::string& name) {
     return RestoreKept(m_services, kept, m_chosen, m_index, name);
   }
 
@@ -283,7 +284,7 @@ TEST_F(HomeTrashTest, RestoreRefusesWhatItCannotDoSafely) {
     c.change(m_scene, kept);
     const std::string atName = Exists(m_scene.Index("a.txt")) ? ReadAt(m_scene.Index("a.txt")) : "";
 
-    EXPECT_EQ(m_scene.Restore(kept, "a.txt").error, c.error);
+    EXPECT_EQ(m_scene.Restore(kept, "a.txt").Errno(), c.error);
     EXPECT_EQ(Exists(m_scene.Index("a.txt")) ? ReadAt(m_scene.Index("a.txt")) : "", atName);
     EXPECT_EQ(Exists(KeptPath(original)), c.error != ENOENT);
     EXPECT_TRUE(Exists(original.infoPath));
@@ -565,9 +566,10 @@ class HeldBackupTest : public ::testing::Test {
     EXPECT_TRUE(m_services.OpenFolder(m_dir / "in/A", m_index).Ok());
   }
 
+  // errno, 0 when kept.
   int Keep(const std::string& indexPath, KeptFile& kept) {
     m_old = Lstat(indexPath + "/a.txt");
-    return m_keeper.Keep(m_index, "A", "a.txt", m_old, kept);
+    return m_keeper.Keep(m_index, "A", "a.txt", m_old, kept).Errno();
   }
 
   TempDir m_dir;

@@ -26,7 +26,7 @@ using testing::TempDir;
 
 constexpr char kVictim[] = "victim: the user's shell start-up file\n";
 
-struct Planted {
+struct LogTrap {
   const char* label;
   bool needsOtherUser;
   bool readsThePipe = false;
@@ -34,14 +34,14 @@ struct Planted {
   // file lies beside it.
   std::function<void(const std::string& log, const std::string& victim, const OtherUser&)> plant;
 
-  friend void PrintTo(const Planted& p, std::ostream* out) { *out << p.label; }
+  friend void PrintTo(const LogTrap& p, std::ostream* out) { *out << p.label; }
 };
 
 void AsOther(const OtherUser& user, const std::function<int()>& body) {
   ASSERT_EQ(testing::RunAs(user, body), 0);
 }
 
-const Planted kPlanted[] = {
+const LogTrap kPlanted[] = {
     {"linkToAFileOfTheUsers", true, false,
      [](const std::string& log, const std::string& victim, const OtherUser& other) {
        AsOther(other, [&] { return ::symlink(victim.c_str(), log.c_str()); });
@@ -105,7 +105,7 @@ bool Same(const StandsThere& a, const StandsThere& b) {
          a.st.st_size == b.st.st_size && a.bytes == b.bytes;
 }
 
-class PlantedLog : public ::testing::TestWithParam<std::tuple<Planted, LogWrite>> {
+class PlantedLog : public ::testing::TestWithParam<std::tuple<LogTrap, LogWrite>> {
  protected:
   void SetUp() override {
     ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
@@ -133,8 +133,8 @@ TEST_P(PlantedLog, IsLeftUntouchedAndTheLogGoesToTheStateFolder) {
   auto codePage = MakeCodePageUtf8();
   RunLog runLog(services, log, *codePage, m_fallback);
   // A pipe held the run here for good, deaf to SIGTERM; now it answers at once.
-  const FsStatus opened = mode == LogWrite::kTruncate ? runLog.Start("x/") : runLog.Continue("x/");
-  ASSERT_TRUE(opened.Ok()) << opened.error;
+  const Status opened = mode == LogWrite::kTruncate ? runLog.Start("x/") : runLog.Continue("x/");
+  ASSERT_TRUE(opened.Ok()) << opened.Errno();
   ASSERT_TRUE(runLog.WriteLogLine("x;id>PWNED;#", "X", LOG_MOVED).Ok());
 
   EXPECT_EQ(runLog.Path(), m_fallback);

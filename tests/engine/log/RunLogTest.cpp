@@ -53,8 +53,8 @@ TEST(LogPath, AnUnknownStartDirectoryGivesNoPlaceAndEveryWriteFailsUntried) {
   auto codePage = MakeCodePageUtf8();
   RunLog log(services, LogPathFor(""), *codePage);
 
-  EXPECT_EQ(log.Start("x/").error, ENOENT);
-  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).error, ENOENT);
+  EXPECT_EQ(log.Start("x/").Errno(), ENOENT);
+  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).Errno(), ENOENT);
   EXPECT_EQ(faulty.TotalCalls(), 0);
 }
 
@@ -138,8 +138,8 @@ TEST(LogFile, FailureIsReportedWithItsErrno) {
   auto codePage = MakeCodePageUtf8();
   RunLog log(services, LogPathFor(dir.Path()), *codePage);
 
-  EXPECT_EQ(log.Start("x/").error, EACCES);
-  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).error, EACCES);
+  EXPECT_EQ(log.Start("x/").Errno(), EACCES);
+  EXPECT_EQ(log.WriteLogLine("a", "A", LOG_MOVED).Errno(), EACCES);
   EXPECT_FALSE(dir.Exists("Zentabi.log"));
 }
 
@@ -206,7 +206,7 @@ TEST(LogFile, WhereTheStartDirectoryCannotTakeItTheLogGoesToTheStateFolder) {
       FsCall::kMkdirAt, [](const std::string&) { return true; }, EROFS);
   FileServices failing(neither);
   RunLog nowhere(failing, LogPathFor(start.Path()), *codePage, state / "other/zentabi/Zentabi.log");
-  EXPECT_EQ(nowhere.Start("z/").error, EACCES);
+  EXPECT_EQ(nowhere.Start("z/").Errno(), EACCES);
   EXPECT_EQ(nowhere.Path(), LogPathFor(start.Path()));
 }
 

@@ -28,9 +28,9 @@ TEST(ChosenIndexFolderTest, EachNameIsTakenOrRefusedForItsCause) {
   };
   const Case cases[] = {
       {"A", IndexFolderNameFault::kNone},
-      {"写真", IndexFolderNameFault::kNone},  // there already: the row goes into it
+      {"写真", IndexFolderNameFault::kNone},              // there already: the row goes into it
       {"\x8e\xca\x90\x5e", IndexFolderNameFault::kNone},  // code page 932 bytes, a "\" byte among them
-      {"リンク", IndexFolderNameFault::kNone},  // a link is the run's to refuse, with its reason
+      {"リンク", IndexFolderNameFault::kNone},            // a link is the run's to refuse, with its reason
       {"", IndexFolderNameFault::kEmpty},
       {"a/b", IndexFolderNameFault::kHasSlash},
       {"/", IndexFolderNameFault::kHasSlash},

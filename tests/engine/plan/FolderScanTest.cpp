@@ -154,7 +154,7 @@ class CancelledScanTest : public FolderScanTest {
     if (call == 0) cancel.Cancel();
     CancellingList cancelling(cancel, row);
     const int32_t result = ScanFolder(dir.FolderText(), cancelling, FileServices(faulty), *utf8,
-                                      std::string(), LookInside::kList, &cancel);
+                                      std::string(), IndexLookup::kListFolder, &cancel);
     if (calls != nullptr) *calls = seen;
     list = cancelling;
     return result;
@@ -224,8 +224,9 @@ TEST_F(FolderScanTest, TheProgramsOwnFoldersAreLeftOutAndCounted) {
   const OwnFolders own(services, {dir / ".local/state/zentabi/runs", dir / ".config/data/Trash"},
                        ::geteuid());
   OwnFoldersLeftOut leftOut{own};
-  EXPECT_EQ(ScanFolder(dir.FolderText(), list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut),
-            4);
+  EXPECT_EQ(
+      ScanFolder(dir.FolderText(), list, services, *utf8, "", IndexLookup::kChooseByCost, nullptr, &leftOut),
+      4);
   EXPECT_THAT(
       list.Column(kColumnName),
       ElementsAre(".state-link", ".Trash-" + std::to_string(::geteuid() + 1), ".Trash-file", "note.txt"));
@@ -247,7 +248,8 @@ TEST_F(FolderScanTest, ALinkOnThePathToTheProgramsFoldersIsLeftOut) {
 
   const OwnFolders own(services, {dir / "home/.local/state/zentabi/runs"}, ::geteuid());
   OwnFoldersLeftOut leftOut{own};
-  EXPECT_EQ(ScanFolder(dir / "home/", list, services, *utf8, "", LookInside::kCheaper, nullptr, &leftOut), 2);
+  EXPECT_EQ(
+      ScanFolder(dir / "home/", list, services, *utf8, "", IndexLookup::kChooseByCost, nullptr, &leftOut), 2);
   EXPECT_THAT(list.Column(kColumnName), ElementsAre(".other", "note.txt"));
   EXPECT_EQ(leftOut.count, 1);
 }

@@ -90,7 +90,7 @@ TEST_F(HiddenFoldersTest, ADotFolderIsAPlainFolderAndADotFileARowToldApart) {
   EXPECT_EQ(FlagsOf(0), kPlanDotName);
   EXPECT_EQ(FlagsOf(1), 0);
 
-  for (int32_t method : {kMoveDirectly, kCopyThenDelete}) {
+  for (MoveMethod method : {kMoveDirectly, kCopyThenDelete}) {
     const PlanMark mark{FlagsOf(0), false};
     EXPECT_EQ(OutcomeOf(mark, method), PlanOutcome::kNone);
     EXPECT_FALSE(PlanMarkSentence(mark, method).empty());

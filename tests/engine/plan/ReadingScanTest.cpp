@@ -41,8 +41,8 @@ class ReadingPlanList : public testing::MemoryPlanList {
 class ReadingScanTest : public ::testing::Test {
  protected:
   int32_t Scan(IndexStyle style, const CodePage& codePage, const ScanCancel* cancel = nullptr) {
-    return ScanFolder(dir.FolderText(), list, services, codePage, std::string(), LookInside::kCheaper, cancel,
-                      nullptr, style);
+    return ScanFolder(dir.FolderText(), list, services, codePage, std::string(), IndexLookup::kChooseByCost,
+                      cancel, nullptr, style);
   }
   int32_t Scan(IndexStyle style) { return Scan(style, *utf8); }
 
@@ -153,8 +153,8 @@ TEST_F(ReadingScanTest, ACancelLeavesNothingInEitherReadingStyle) {
   for (const char* name : {"あ.txt", "い.txt", "東京.txt", "う.txt", "大阪.txt"}) dir.WriteFile(name, "");
   for (IndexStyle style : {IndexStyle::kSyllabaryRow, IndexStyle::kKana}) {
     CancellingPlanList cancelling;
-    EXPECT_EQ(ScanFolder(dir.FolderText(), cancelling, services, *utf8, std::string(), LookInside::kCheaper,
-                         &cancelling.cancel, nullptr, style),
+    EXPECT_EQ(ScanFolder(dir.FolderText(), cancelling, services, *utf8, std::string(),
+                         IndexLookup::kChooseByCost, &cancelling.cancel, nullptr, style),
               kScanCancelled);
     EXPECT_TRUE(cancelling.rows.empty());
     EXPECT_TRUE(cancelling.readings.empty());

@@ -24,7 +24,7 @@ FlagsByName FlagsOf(const MemoryPlanList& list) {
 
 class ScanFlagsTest : public ::testing::Test {
  protected:
-  FlagsByName Scan(const FileServices& services, LookInside look) {
+  FlagsByName Scan(const FileServices& services, IndexLookup look) {
     ScanFolder(dir.FolderText(), list, services, *utf8, std::string(), look);
     return FlagsOf(list);
   }
@@ -82,7 +82,7 @@ TEST_F(ScanFlagsTest, EveryClashIsFlaggedAlikeByListingOrLookingAtEachName) {
   const FlagsByName expected = LayDownEveryCase(dir);
   FileServices services;
   ASSERT_EQ(utf8->IndexFolderName("..x"), "..");
-  for (LookInside look : {LookInside::kCheaper, LookInside::kList, LookInside::kLookEach}) {
+  for (IndexLookup look : {IndexLookup::kChooseByCost, IndexLookup::kListFolder, IndexLookup::kLookPerRow}) {
     SCOPED_TRACE(static_cast<int>(look));
     EXPECT_EQ(Scan(services, look), expected);
     EXPECT_EQ(list.Count(), 17);
@@ -93,7 +93,7 @@ TEST_F(ScanFlagsTest, AFolderOfItsOwnIndexCannotGoIntoItself) {
   dir.MakeFolder("L", 0555);
   dir.WriteFile("lemon", "");
   FileServices services;
-  EXPECT_EQ(Scan(services, LookInside::kCheaper),
+  EXPECT_EQ(Scan(services, IndexLookup::kChooseByCost),
             (FlagsByName{{"L", kPlanIndexNotFolder | kPlanEntryIsFolder}}));
 }
 
@@ -110,7 +110,7 @@ TEST_F(ScanFlagsTest, WithoutIndexFoldersOrLinksTheScanMakesNoFurtherCall) {
   const long searchCalls = faulty.TotalCalls();
   faulty.Reset();
 
-  EXPECT_EQ(Scan(services, LookInside::kCheaper), (FlagsByName{{"locked", kPlanEntryIsFolder}}));
+  EXPECT_EQ(Scan(services, IndexLookup::kChooseByCost), (FlagsByName{{"locked", kPlanEntryIsFolder}}));
   // Whom the run acts as is asked once, of the process, not the disk.
   EXPECT_EQ(faulty.TotalCalls() - faulty.Calls(FsCall::kEffectiveUser), searchCalls);
 }
@@ -120,7 +120,7 @@ TEST_F(ScanFlagsTest, AFailedLookLeavesOnlyCorrectFlags) {
   const FlagsByName expected = LayDownEveryCase(dir);
   FaultyFileSystem faulty;
   FileServices services(faulty);
-  for (LookInside look : {LookInside::kList, LookInside::kLookEach}) {
+  for (IndexLookup look : {IndexLookup::kListFolder, IndexLookup::kLookPerRow}) {
     faulty.Reset();
     Scan(services, look);
     const long calls = faulty.TotalCalls();

@@ -28,8 +28,8 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::UndoFixture;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
-constexpr Options kCopy{kCopyThenDelete, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
+constexpr Options kCopy{kCopyThenDelete, false, false};
 
 // Every file's bytes under the chosen folder, wherever it lies, counted.
 std::map<std::string, int> ContentsCounted(const std::string& folder) {
@@ -113,7 +113,7 @@ TEST_F(BesideAnotherRun, AnUndoOrASecondRunWaitsForTheRunInAnotherProcess) {
 
   // Undone all the same, from what its lines say so far.
   JournalContents journal;
-  int error = 0;
+  Status error;
   ASSERT_EQ(ReadJournal(kernel, paths[0], journal, error), JournalProblem::kNone);
   MemoryPlanList undoList;
   ListUndoRows(journal, undoList);
@@ -164,7 +164,7 @@ TEST_F(BesideAnotherRun, AnUndoGoingOnKeepsARunOfItsFolderAndItsJournalFromBeing
   UndoClaim claim;
   ASSERT_TRUE(claim.ClaimJournal(store, candidate.path).Ok());
   ASSERT_TRUE(claim.ClaimFolder(kernel, candidate.contents.header).Ok());
-  EXPECT_EQ(CheckUndoFolder(kernel, candidate.contents), EBUSY);
+  EXPECT_EQ(CheckUndoFolder(kernel, candidate.contents).Errno(), EBUSY);
   EXPECT_EQ(fixture.Candidate().problem, JournalProblem::kInUse);
 
   MemoryPlanList second;
@@ -277,7 +277,7 @@ TEST_F(BesideAnotherRun, AFolderWhoseLockFailedForACauseIsNeitherSortedNorUndone
     // never one away that the user would be asked to give up.
     FaultyFileSystem lookFaulty;
     lookFaulty.FailNth(FsCall::kFlock, 1, ENOLCK);
-    EXPECT_EQ(CheckUndoFolder(FileServices(lookFaulty), here.Candidate().contents), EBUSY);
+    EXPECT_EQ(CheckUndoFolder(FileServices(lookFaulty), here.Candidate().contents).Errno(), EBUSY);
     // The undo claims the journal, then the folder: the folder's lock fails.
     FaultyFileSystem undoFaulty;
     undoFaulty.FailNth(FsCall::kFlock, 2, ENOLCK);

@@ -23,7 +23,7 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::UndoFixture;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
 
 struct Change {
   const char* what;

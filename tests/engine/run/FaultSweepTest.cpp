@@ -33,6 +33,7 @@
 #include "MemoryViews.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "files/NumberedName.h"
 #include "journal/JournalStore.h"
 #include "keep/ReplacedFileKeeper.h"
 #include "log/LogTexts.h"
@@ -156,7 +157,15 @@ struct Variant {
   const char* name;
   Options options;
   Ground ground;
+  // What every row does where its name is taken.
+  ClashChoice clash = ClashChoice::kMethodDefault;
 };
+
+// Where a row's file goes in its index folder: beside the old destination,
+// numbered, when the variant keeps both.
+std::string DestinationName(const Variant& variant, const std::string& name, bool hadOld) {
+  return hadOld && variant.clash == ClashChoice::kKeepBoth ? NumberedName(name, 2) : name;
+}
 
 std::string Describe(const ::testing::TestParamInfo<Variant>& info) {
   return info.param.name;
@@ -221,6 +230,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     MemoryProgressView view;
     const auto utf8 = MakeCodePageUtf8();
     EXPECT_EQ(ScanFolder(folderText, list, FileServices(), *utf8), static_cast<int32_t>(Originals().size()));
+    for (int32_t row = 0; row < list.Count(); ++row) list.choices[row].clash = variant.clash;
 
     FaultyFileSystem faulty;
     if (variant.ground == Ground::kNoRenameFlag) {
@@ -282,7 +292,8 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       MemoryPlanList undoList;
       MemoryProgressView undoView;
       ListUndoRows(candidate.contents, undoList);
-      const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+      const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
+                            nullptr};
       RunUndo(input, store, undoList, undoView, kernel, *utf8);
     }
     if (topdir) {
@@ -308,7 +319,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
 
   void ExpectNothingLost(const TempDir& outer, const MemoryPlanList& list, const MemoryProgressView& view,
                          const SortRunOutcome& outcome, const std::string& what) {
-    const bool copying = GetParam().options.CopyThenDelete();
+    const bool copying = GetParam().options.moveMethod == kCopyThenDelete;
     FolderTree left = ReadFolderTree(outer.Path());
     ASSERT_EQ(left["in"], FolderEntryOf()) << what;
     left.erase("in");
@@ -335,14 +346,21 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
       const std::string rowWhat = what + ": " + name + " -> " + result;
       const std::string sourcePath = "in/" + name;
       const std::string indexPath = "in/" + original->indexFolder;
-      const std::string destinationPath = indexPath + "/" + name;
-      const auto old = OldEntries().find(destinationPath);
+      const std::string oldPath = indexPath + "/" + name;
+      const auto old = OldEntries().find(oldPath);
       const bool hadOld = old != OldEntries().end();
+      const bool beside = DestinationName(GetParam(), name, hadOld) != name;
+      const std::string destinationPath = indexPath + "/" + DestinationName(GetParam(), name, hadOld);
+      // Kept both: the old destination stays as it was, whatever the row did.
+      if (beside) {
+        EXPECT_EQ(left[oldPath], old->second) << what << ": " << oldPath;
+        left.erase(oldPath);
+      }
       const auto source = left.find(sourcePath);
       const auto destination = left.find(destinationPath);
 
       // An old destination a copy took the place of is never destroyed.
-      if (hadOld && destination != left.end() && destination->second == original->entry) {
+      if (hadOld && !beside && destination != left.end() && destination->second == original->entry) {
         EXPECT_TRUE(TakeKept(left, old->second)) << rowWhat << ": the replaced file is lost";
       }
       if (result.empty()) {
@@ -351,7 +369,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
         EXPECT_TRUE(outcome.journalFailed || outcome.refused) << rowWhat << ": a row untold";
         ASSERT_NE(source, left.end()) << rowWhat << ": the source is gone";
         EXPECT_EQ(source->second, original->entry) << rowWhat;
-        if (hadOld) {
+        if (hadOld && !beside) {
           ASSERT_NE(destination, left.end()) << rowWhat << ": the old destination is gone";
           EXPECT_EQ(destination->second, old->second) << rowWhat << ": the old destination changed";
         } else {
@@ -371,7 +389,7 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
         const bool copyInPlace =
             copying && destination != left.end() && destination->second == original->entry;
         if (!copyInPlace) {
-          if (hadOld) {
+          if (hadOld && !beside) {
             ASSERT_NE(destination, left.end()) << rowWhat << ": the old destination is gone";
             EXPECT_EQ(destination->second, old->second) << rowWhat << ": the old destination changed";
           } else {
@@ -441,27 +459,30 @@ class FaultSweepTest : public ::testing::TestWithParam<Variant> {
     RunLog format(kernel, "", *utf8);
     std::vector<std::string> expected;
     // A run the journal refused writes no log.
-    if (options.SaveLog() && !outcome.refused) expected.push_back(folderText + "\r\n");
+    if (options.saveLog && !outcome.refused) expected.push_back(folderText + "\r\n");
     for (int32_t number = 0; number < list.Count(); ++number) {
       const auto& row = list.rows[static_cast<size_t>(number)];
       const std::string& name = row[0];
       const std::string& indexFolder = row[1];
       if (row[2].empty()) continue;  // not reached
+      const std::string placedAs =
+          DestinationName(GetParam(), name, OldEntries().contains("in/" + indexFolder + "/" + name));
       // A replaced file no trash took: the row knows where, or, when its
       // source stayed, the backup folder holds it.
       const auto keptAside = list.keptAside.find(number);
       const std::string inBackup = ".replaced/" + indexFolder + "/" + name;
       if (row[2] == "OK") {
-        if (options.SaveLog()) {
+        if (options.saveLog) {
           expected.push_back(
               format.FormatLine(name, indexFolder, LOG_MOVED,
-                                LogNote{keptAside == list.keptAside.end() ? "" : keptAside->second}));
+                                LogNote{keptAside == list.keptAside.end() ? "" : keptAside->second, 0,
+                                        placedAs == name ? "" : placedAs}));
         }
-      } else if (!options.CopyThenDelete()) {
+      } else if (options.moveMethod != kCopyThenDelete) {
         expected.push_back(format.FormatLine(name, indexFolder, LOG_MOVE_FAILED));
       } else {
         const auto source = tree.find("in/" + name);
-        const auto destination = tree.find("in/" + indexFolder + "/" + name);
+        const auto destination = tree.find("in/" + indexFolder + "/" + placedAs);
         const bool copied =
             source != tree.end() && destination != tree.end() && source->second == destination->second;
         const bool keptInBackup = copied && tree.contains("in/" + inBackup);
@@ -550,7 +571,7 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
   // and says ENOENT: the file moved all the same. So does a source's
   // delete after its copy.
   const std::vector<FsCall> kinds =
-      GetParam().options.CopyThenDelete()
+      GetParam().options.moveMethod == kCopyThenDelete
           ? std::vector<FsCall>{FsCall::kUnlinkAt}
           : std::vector<FsCall>{FsCall::kRenameAt2, FsCall::kLinkAt, FsCall::kUnlinkAt};
   for (FsCall kind : kinds) {
@@ -563,12 +584,15 @@ TEST_P(FaultSweepTest, NothingIsLostWhicheverCallFailsAfterItsEffect) {
 }
 
 const Variant kVariants[] = {
-    {"MoveWithLog", Options{kMoveDirectly, 1, 1}, Ground::kKernel},
-    {"MoveWithoutLog", Options{kMoveDirectly, 0, 0}, Ground::kKernel},
-    {"MoveWhereRenameCannotRefuseToReplace", Options{kMoveDirectly, 1, 0}, Ground::kNoRenameFlag},
-    {"CopyWithLog", Options{kCopyThenDelete, 1, 1}, Ground::kKernel},
-    {"CopyWithoutLog", Options{kCopyThenDelete, 0, 0}, Ground::kKernel},
-    {"CopyWithoutKernelCopy", Options{kCopyThenDelete, 1, 0}, Ground::kNoKernelCopy},
+    {"MoveWithLog", Options{kMoveDirectly, true, true}, Ground::kKernel},
+    {"MoveWithoutLog", Options{kMoveDirectly, false, false}, Ground::kKernel},
+    {"MoveWhereRenameCannotRefuseToReplace", Options{kMoveDirectly, true, false}, Ground::kNoRenameFlag},
+    {"CopyWithLog", Options{kCopyThenDelete, true, true}, Ground::kKernel},
+    {"CopyWithoutLog", Options{kCopyThenDelete, false, false}, Ground::kKernel},
+    {"CopyWithoutKernelCopy", Options{kCopyThenDelete, true, false}, Ground::kNoKernelCopy},
+    {"MoveKeepingBoth", Options{kMoveDirectly, true, false}, Ground::kKernel, ClashChoice::kKeepBoth},
+    {"MoveReplacing", Options{kMoveDirectly, true, false}, Ground::kKernel, ClashChoice::kReplace},
+    {"CopyKeepingBoth", Options{kCopyThenDelete, true, false}, Ground::kKernel, ClashChoice::kKeepBoth},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultSweepTest, ::testing::ValuesIn(kVariants), Describe);
@@ -591,7 +615,7 @@ TEST(CopyInPlaceTest, AFlushThatFailsAfterTheRenameKeepsTheSourceAndLogsTheCopyA
   // its trash name, the fourth the index folder.
   faulty.FailNth(FsCall::kFsync, 4, EIO);
   const std::string logPath = LogPathFor(logDir.Path());
-  SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, 0, 0}, logPath, nullptr};
+  SortRunInput input{dir.FolderText(), 1, Options{kCopyThenDelete, false, false}, logPath, nullptr};
   input.keepPlaces = KeepPlaces{dir / "trash", ::geteuid(), ".replaced"};
 
   const SortRunOutcome outcome = RunSort(input, list, view, FileServices(faulty), *utf8);

@@ -137,7 +137,8 @@ class HostileNamesTest : public ::testing::TestWithParam<HostileCase> {
  protected:
   void RunIn(const CodePage& codePage, const Options& options, Fate fate) {
     const HostileCase& c = GetParam();
-    const std::string what = std::string(codePage.Name()) + (options.CopyThenDelete() ? " copy" : " move");
+    const std::string what =
+        std::string(codePage.Name()) + (options.moveMethod == kCopyThenDelete ? " copy" : " move");
     TempDir outer;
     TempDir logDir;
     outer.MakeFolder("in");
@@ -181,8 +182,8 @@ class HostileNamesTest : public ::testing::TestWithParam<HostileCase> {
         EXPECT_TRUE(!result.empty() && result != "OK") << rowWhat;
         EXPECT_EQ(left[source], bytes) << rowWhat;
         EXPECT_EQ(left.count(destination), 0u) << rowWhat;
-        expectedLog += format.FormatLine(name, indexFolder,
-                                         options.CopyThenDelete() ? LOG_COPY_FAILED : LOG_MOVE_FAILED);
+        expectedLog += format.FormatLine(
+            name, indexFolder, options.moveMethod == kCopyThenDelete ? LOG_COPY_FAILED : LOG_MOVE_FAILED);
         // A refused row may still have made its index folder, empty.
         if (const auto index = left.find("in/" + indexFolder);
             index != left.end() && index->second == FolderEntryOf()) {
@@ -229,7 +230,8 @@ class HostileNamesTest : public ::testing::TestWithParam<HostileCase> {
 TEST_P(HostileNamesTest, SortedOrRefusedWithoutLossInBothMethodsAndCodePages) {
   const auto utf8 = MakeCodePageUtf8();
   const auto cp932 = MakeCodePage932();
-  for (const Options& options : {Options{kMoveDirectly, 1, 0}, Options{kCopyThenDelete, 1, 0}}) {
+  for (const Options& options :
+       {Options{kMoveDirectly, true, false}, Options{kCopyThenDelete, true, false}}) {
     RunIn(*utf8, options, GetParam().utf8);
     RunIn(*cp932, options, GetParam().cp932);
   }
@@ -251,7 +253,7 @@ TEST(HostileFolderTest, AHostileChosenFolderKeepsItsFilesAndItsHeaderOneLine) {
   MemoryPlanList list;
   MemoryProgressView view;
   ASSERT_EQ(ScanFolder(folderText, list, services, *utf8), 1);
-  SortRunInput input{folderText, list.Count(), Options{kMoveDirectly, 1, 0}, LogPathFor(logDir.Path()),
+  SortRunInput input{folderText, list.Count(), Options{kMoveDirectly, true, false}, LogPathFor(logDir.Path()),
                      nullptr};
 
   EXPECT_EQ(RunSort(input, list, view, services, *utf8).failures, 0);

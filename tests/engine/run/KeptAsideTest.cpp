@@ -68,7 +68,8 @@ TEST(KeptAsideTest, FilesNoTrashTakesAreToldByRowLogLineAndOneNotice) {
     MemoryPlanList list;
     ASSERT_EQ(ScanFolder(in + "/", list, services, *utf8), 3);
     MemoryProgressView view;
-    SortRunInput input{in + "/", list.Count(), Options{kCopyThenDelete, 1, 0}, LogPathFor(logDir.Path())};
+    SortRunInput input{in + "/", list.Count(), Options{kCopyThenDelete, true, false},
+                       LogPathFor(logDir.Path())};
     input.journalFolder = home / "state/zentabi/runs";
     input.keepPlaces = KeepPlaces{home / "Trash", ::geteuid(), kBackup};
 

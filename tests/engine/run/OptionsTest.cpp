@@ -7,26 +7,18 @@ namespace {
 
 TEST(Options, DefaultsMoveDirectlyAndSaveAndViewTheLog) {
   Options options;
-  EXPECT_FALSE(options.CopyThenDelete());
-  EXPECT_TRUE(options.SaveLog());
+  EXPECT_EQ(options.moveMethod, kMoveDirectly);
+  EXPECT_TRUE(options.saveLog);
   EXPECT_TRUE(options.OpenLogAtEnd());
 }
 
-TEST(Options, EveryOptionCountsOnlyWhenItEqualsOne) {
-  struct Case {
-    Options options;
-    bool copy, save, open;
-  } cases[] = {
-      {{1, 1, 1}, true, true, true},    {{2, 1, 1}, false, true, true},  {{-1, 2, 1}, false, false, false},
-      {{0, 0, 1}, false, false, false}, {{0, 1, 0}, false, true, false}, {{1, 1, 2}, true, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.options.nMoveMethod << "," << c.options.bSaveLog << ","
-                                    << c.options.bViewLog);
-    EXPECT_EQ(c.options.CopyThenDelete(), c.copy);
-    EXPECT_EQ(c.options.SaveLog(), c.save);
-    EXPECT_EQ(c.options.OpenLogAtEnd(), c.open);
-  }
+// Viewing stays chosen while the log is off, as the settings window keeps it
+// greyed; the run opens nothing then.
+TEST(Options, TheLogIsOpenedOnlyWhenItIsSaved) {
+  Options options;
+  options.saveLog = false;
+  EXPECT_TRUE(options.viewLog);
+  EXPECT_FALSE(options.OpenLogAtEnd());
 }
 
 }  // namespace

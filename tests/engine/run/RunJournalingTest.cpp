@@ -30,8 +30,9 @@ using testing::MemoryProgressView;
 using testing::UndoFixture;
 
 TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolvedFolder) {
-  for (const Options& options : {Options{kMoveDirectly, 0, 0}, Options{kCopyThenDelete, 0, 0}}) {
-    SCOPED_TRACE(options.CopyThenDelete() ? "copy then delete" : "move directly");
+  for (const Options& options :
+       {Options{kMoveDirectly, false, false}, Options{kCopyThenDelete, false, false}}) {
+    SCOPED_TRACE(options.moveMethod == kCopyThenDelete ? "copy then delete" : "move directly");
     UndoFixture fixture;
     fixture.outer.WriteFile("in/apple.txt", "new apple");
     fixture.outer.WriteFile("in/banana.txt", "banana");
@@ -51,7 +52,7 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
     ASSERT_EQ(candidate.problem, JournalProblem::kNone);
     const JournalContents& journal = candidate.contents;
     EXPECT_EQ(journal.header.folder, fixture.In());
-    EXPECT_EQ(journal.header.method, options.nMoveMethod);
+    EXPECT_EQ(journal.header.method, options.moveMethod);
     EXPECT_EQ(journal.header.rowCount, 2);
     EXPECT_EQ(journal.runEnd, JournalEnd::kFinished);
     std::vector<std::string> names;
@@ -60,14 +61,14 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
       const JournalRecord record = journal.RecordAt(*sequence);
       names.push_back(record.name);
       // A move cannot replace: apple's row failed, and the journal says so.
-      if (options.CopyThenDelete()) {
+      if (options.moveMethod == kCopyThenDelete) {
         EXPECT_EQ(record.createdIndexFolder, record.indexFolder == "B") << record.name;
       }
       EXPECT_EQ(record.kept.has_value(), record.name == "apple.txt") << record.name;
     }
     // A move's plan holds every row, as the scan saw its file.
-    EXPECT_EQ(journal.planned.Size(), options.CopyThenDelete() ? 0u : 2u);
-    const std::vector<std::string> moved = options.CopyThenDelete()
+    EXPECT_EQ(journal.planned.Size(), options.moveMethod == kCopyThenDelete ? 0u : 2u);
+    const std::vector<std::string> moved = options.moveMethod == kCopyThenDelete
                                                ? std::vector<std::string>{"apple.txt", "banana.txt"}
                                                : std::vector<std::string>{"banana.txt"};
     EXPECT_EQ(names, moved);
@@ -84,13 +85,13 @@ TEST(RunJournalingTest, RecordsOnlyWhatMovedWithTheFoldersItMadeUnderTheResolved
 TEST(RunJournalingTest, ARunThatMovedNothingLeavesTheRunBeforeItToUndo) {
   UndoFixture fixture;
   fixture.outer.WriteFile("in/apple.txt", "apple");
-  fixture.ScanAndSort(Options{kMoveDirectly, 0, 0});
+  fixture.ScanAndSort(Options{kMoveDirectly, false, false});
   // Start over a list that is empty, then over a row that fails.
   MemoryPlanList empty;
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, empty);
+  fixture.Sort(Options{kMoveDirectly, false, false}, empty);
   MemoryPlanList failing;
   failing.Add("gone.txt", "G");
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, failing);
+  fixture.Sort(Options{kMoveDirectly, false, false}, failing);
 
   // The run of no rows wrote no journal.
   std::vector<std::string> journals;
@@ -109,14 +110,14 @@ TEST(RunJournalingTest, ARunOfNoRowsWritesNoJournalAndPrunesNone) {
   UndoFixture fixture;
   for (size_t run = 0; run < kJournalsKept; ++run) {
     fixture.outer.WriteFile("in/f" + std::to_string(run), "f");
-    ASSERT_EQ(fixture.ScanAndSort(Options{kMoveDirectly, 0, 0}).moved, 1);
+    ASSERT_EQ(fixture.ScanAndSort(Options{kMoveDirectly, false, false}).moved, 1);
   }
   std::vector<std::string> before;
   ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(before).Ok());
   ASSERT_EQ(before.size(), kJournalsKept);
 
   MemoryPlanList empty;
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, empty);
+  fixture.Sort(Options{kMoveDirectly, false, false}, empty);
   std::vector<std::string> after;
   ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(after).Ok());
   EXPECT_EQ(after, before);
@@ -142,7 +143,7 @@ TEST(RunJournalingTest, TheMenusSummaryAgreesWithTheWholeJournal) {
   MemoryPlanList list;
   ASSERT_EQ(fixture.Scan(list), 4);
   list.Add("gone.txt", "G");  // moves nothing: cancelled or never recorded
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, list);
+  fixture.Sort(Options{kMoveDirectly, false, false}, list);
   agree("after a run");
   // An undo that stops after two rows.
   std::atomic<int16_t> abort{0};
@@ -152,7 +153,7 @@ TEST(RunJournalingTest, TheMenusSummaryAgreesWithTheWholeJournal) {
   view.onLabel = [&](const std::string&) {
     if (++told == 2) abort = 1;
   };
-  fixture.Undo(rows, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+  fixture.Undo(rows, view, FileServices(), Options{kMoveDirectly, false, false}, &abort);
   agree("after part of an undo");
   MemoryPlanList rest;
   fixture.Undo(rest, view);
@@ -197,7 +198,7 @@ std::vector<std::string> JournalsIn(const std::string& runs) {
 
 struct BeginCase {
   const char* label;
-  int32_t method;
+  MoveMethod method;
   int error;
   // Arms fs; false when the runs folder is made to have no place instead.
   bool (*arm)(FaultyFileSystem& fs, int error);
@@ -246,7 +247,8 @@ TEST_P(JournalBeginTest, AJournalThatCannotBeBegunKeepsTheRunFromStarting) {
     runs = fixture.outer / "state/zentabi/runs";
   }
   MemoryProgressView view;
-  SortRunInput input{fixture.In() + "/", list.Count(), Options{c.method, 1, 1}, fixture.LogPath(), nullptr};
+  SortRunInput input{fixture.In() + "/", list.Count(), Options{c.method, true, true}, fixture.LogPath(),
+                     nullptr};
   input.journalFolder = runs;
   input.keepPlaces = fixture.places;
 
@@ -292,7 +294,7 @@ TEST(RunJournalingTest, CopyThenDeleteStopsBeforeTheNextRowWhenItsJournalBreaks)
   ASSERT_EQ(fixture.Scan(list), 4);
   FailingJournal fs(FsCall::kFsync, 2, EIO);
   MemoryProgressView view;
-  SortRunInput input{fixture.In() + "/", list.Count(), Options{kCopyThenDelete, 0, 0}, "", nullptr};
+  SortRunInput input{fixture.In() + "/", list.Count(), Options{kCopyThenDelete, false, false}, "", nullptr};
   input.journalFolder = fixture.RunsFolder();
   input.keepPlaces = fixture.places;
 
@@ -344,7 +346,7 @@ TEST(RunJournalingTest, AnIndexFolderMadeAgainMidRunIsToldAndUndoRemovesIt) {
     renamed = true;
     ASSERT_EQ(::rename((fixture.In() + "/A").c_str(), (fixture.In() + "/A-away").c_str()), 0);
   });
-  EXPECT_EQ(fixture.Sort(Options{kMoveDirectly, 0, 0}, list, FileServices(faulty)).failures, 0);
+  EXPECT_EQ(fixture.Sort(Options{kMoveDirectly, false, false}, list, FileServices(faulty)).failures, 0);
   ASSERT_TRUE(renamed);
   ASSERT_TRUE(fixture.outer.Exists("in/A/a2.txt"));
   ASSERT_TRUE(fixture.outer.Exists("in/A-away/a1.txt"));

@@ -30,8 +30,8 @@ using testing::MemoryProgressView;
 using testing::OtherUser;
 using testing::TempDir;
 
-constexpr Options kMoveNoLog{kMoveDirectly, 0, 0};
-constexpr Options kCopyNoLog{kCopyThenDelete, 0, 0};
+constexpr Options kMoveNoLog{kMoveDirectly, false, false};
+constexpr Options kCopyNoLog{kCopyThenDelete, false, false};
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -92,7 +92,7 @@ TEST_F(SharedFolderTest, AnIndexFolderAnotherUserMadeTakesNoFile) {
   const std::optional<OtherUser> other = testing::EnsureOtherUser();
   if (!other) SKIP_UNLESS_CI("no second user (not root, or useradd failed)");
   for (const Options& options : {kMoveNoLog, kCopyNoLog}) {
-    SCOPED_TRACE(options.nMoveMethod);
+    SCOPED_TRACE(options.moveMethod);
     ASSERT_EQ(testing::RunAs(*other,
                              [&] {
                                return ::mkdir(Shared("Q").c_str(), 0777) == 0 &&
@@ -108,8 +108,8 @@ TEST_F(SharedFolderTest, AnIndexFolderAnotherUserMadeTakesNoFile) {
     EXPECT_EQ(FlagsOf("quiet.txt"), kPlanIndexNotOwn);
     EXPECT_EQ(FlagsOf("zebra.txt"), 0);
     const PlanMark mark{FlagsOf("quiet.txt"), false};
-    EXPECT_EQ(OutcomeOf(mark, options.nMoveMethod), PlanOutcome::kFails);
-    EXPECT_EQ(PlanMarkSentence(mark, options.nMoveMethod), kIndexFolderNotOwnWords);
+    EXPECT_EQ(OutcomeOf(mark, options.moveMethod), PlanOutcome::kFails);
+    EXPECT_EQ(PlanMarkSentence(mark, options.moveMethod), kIndexFolderNotOwnWords);
 
     const SortRunOutcome outcome = Run(options);
     EXPECT_EQ(outcome.failures, 1);

@@ -37,8 +37,8 @@ using testing::MemoryProgressView;
 using ::testing::Pair;
 using testing::TempDir;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
-constexpr Options kCopy{kCopyThenDelete, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
+constexpr Options kCopy{kCopyThenDelete, false, false};
 
 std::string Count(int failures) {
   return texts::kFailedCountBefore + std::to_string(failures) + texts::kFailedCountAfter;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SortRunFailure, TheRunsOwnLogAndAMissingFolderHaveTheirOwnStep) {
   for (const Options& options : {kMove, kCopy}) {
-    SCOPED_TRACE(options.nMoveMethod);
+    SCOPED_TRACE(options.moveMethod);
     TempDir start;
     start.WriteFile("Zentabi.log", "an earlier run\r\n");
     auto utf8 = MakeCodePageUtf8();
@@ -252,7 +252,7 @@ TEST(SortRunFailure, ANewScanForgetsTheReasons) {
 // its name comes back after others; every row is still tried and fails.
 TEST(SortRunFailure, TheFolderNoticeComesOncePerIndexFolder) {
   for (const Options& options : {kMove, kCopy}) {
-    SCOPED_TRACE(options.nMoveMethod);
+    SCOPED_TRACE(options.moveMethod);
     TempDir dir;
     TempDir logDir;
     MemoryPlanList list;

@@ -32,7 +32,7 @@ using testing::MemoryProgressView;
 using testing::RecordingFileSystem;
 using testing::TempDir;
 
-constexpr Options kCopyNoLog{kCopyThenDelete, 0, 0};
+constexpr Options kCopyNoLog{kCopyThenDelete, false, false};
 
 // The calls that decide what survives a power loss.
 const std::initializer_list<FsCall> kDurableSteps = {FsCall::kMkdirAt, FsCall::kFsync, FsCall::kRenameAt2,
@@ -228,7 +228,7 @@ TEST_P(AbortMidCopy, StopsBetweenChunksAndLeavesBothFilesAsTheyWere) {
   MemoryPlanList list;
   ScanFolder(dir.FolderText(), list, FileServices(), *utf8);
   MemoryProgressView view;
-  SortRunInput input{dir.FolderText(), list.Count(), Options{kCopyThenDelete, 1, 0},
+  SortRunInput input{dir.FolderText(), list.Count(), Options{kCopyThenDelete, true, false},
                      LogPathFor(logDir.Path()), &abort};
 
   const SortRunOutcome outcome = RunSort(input, list, view, FileServices(fs), *utf8);

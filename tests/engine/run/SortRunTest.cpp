@@ -24,10 +24,10 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::TempDir;
 
-constexpr Options kMove{kMoveDirectly, 1, 1};
-constexpr Options kMoveNoLog{kMoveDirectly, 0, 0};
-constexpr Options kCopy{kCopyThenDelete, 1, 1};
-constexpr Options kCopyNoLog{kCopyThenDelete, 0, 0};
+constexpr Options kMove{kMoveDirectly, true, true};
+constexpr Options kMoveNoLog{kMoveDirectly, false, false};
+constexpr Options kCopy{kCopyThenDelete, true, true};
+constexpr Options kCopyNoLog{kCopyThenDelete, false, false};
 
 std::string Line(const std::string& name, const std::string& folder, const char* outcome) {
   return std::string(texts::kLogName) + name + "\t" + texts::kLogFolder + folder + "\t" + outcome + "\r\n";
@@ -149,7 +149,7 @@ TEST_F(SortRunTest, CopyThenDeleteKeepsASparseFileSparse) {
 
 TEST_F(SortRunTest, AFileNamedLikeItsIndexFolderFailsEveryRowOfThatIndexSilently) {
   for (const Options& options : {kMoveNoLog, kCopyNoLog}) {
-    SCOPED_TRACE(options.nMoveMethod);
+    SCOPED_TRACE(options.moveMethod);
     TempDir folder;
     folder.WriteFile("A", "file A");
     folder.WriteFile("apple", "apple");
@@ -161,7 +161,7 @@ TEST_F(SortRunTest, AFileNamedLikeItsIndexFolderFailsEveryRowOfThatIndexSilently
 
     SortRunOutcome outcome = RunSort(input, rows, quiet, services, *utf8);
 
-    const std::string failed = options.CopyThenDelete() ? std::to_string(ENOTDIR) : "NG";
+    const std::string failed = options.moveMethod == kCopyThenDelete ? std::to_string(ENOTDIR) : "NG";
     EXPECT_THAT(rows.Column(2), ElementsAre(failed, failed, "OK"));
     EXPECT_EQ(outcome.failures, 2);
     EXPECT_THAT(quiet.messages, ElementsAre(texts::kSomeMovesFailed));  // no folder-creation notice
@@ -208,12 +208,12 @@ TEST_F(SortRunTest, AbortPartWayFinishesTheRowAndLeavesTheRestUntouched) {
 }
 
 TEST_F(SortRunTest, ARunWithNoRowsLeavesTheHeaderAndOpensNothingWithSaveLogOff) {
-  SortRunOutcome outcome = Run(Options{kMoveDirectly, 1, 1});
+  SortRunOutcome outcome = Run(Options{kMoveDirectly, true, true});
   EXPECT_EQ(outcome.failures, 0);
   EXPECT_EQ(Log(), dir.FolderText() + "\r\n");
 
   logDir.WriteFile("Zentabi.log", "kept");
-  Run(Options{kMoveDirectly, 0, 1});
+  Run(Options{kMoveDirectly, false, true});
   EXPECT_EQ(Log(), "kept");
   EXPECT_EQ(view.opened.size(), 1u);
 }
@@ -242,7 +242,7 @@ TEST_F(SortRunTest, AFolderThatCannotBeOpenedFailsEveryRowAndCreatesNothing) {
   for (const Options& options : {kMoveNoLog, kCopyNoLog}) {
     SortRunOutcome outcome = Run(options);
     EXPECT_EQ(outcome.failures, 2);
-    const std::string failed = options.CopyThenDelete() ? std::to_string(ENOENT) : "NG";
+    const std::string failed = options.moveMethod == kCopyThenDelete ? std::to_string(ENOENT) : "NG";
     EXPECT_THAT(list.Column(2), ElementsAre(failed, failed));
   }
   EXPECT_THAT(dir.List(), IsEmpty());
@@ -262,7 +262,7 @@ TEST_F(SortRunTest, DotAndDotDotAreRefusedAndTheFileStays) {
   for (const Options& options : {kMove, kCopy}) {
     SortRunOutcome outcome = Run(options);
     EXPECT_EQ(outcome.failures, 3);
-    const std::string failed = options.CopyThenDelete() ? std::to_string(EINVAL) : "NG";
+    const std::string failed = options.moveMethod == kCopyThenDelete ? std::to_string(EINVAL) : "NG";
     EXPECT_THAT(list.Column(2), ElementsAre(failed, failed, failed));
   }
   EXPECT_EQ(outer.ReadFile("in/..x"), "dots");
@@ -344,7 +344,7 @@ TEST_F(SortRunTest, ACopyIntoAFolderThatCouldNotBeMadeFailsWithTheCreationsOwnEr
 // Sorting the folder the program started from: the log lies among the files.
 TEST_F(SortRunTest, TheLogStaysWhereItIsWrittenWhenItsOwnFolderIsSorted) {
   for (const Options& options : {kMove, kCopy}) {
-    SCOPED_TRACE(options.nMoveMethod);
+    SCOPED_TRACE(options.moveMethod);
     TempDir start;
     start.WriteFile("a.jpg", "a");
     start.WriteFile("Zentabi.log", "an earlier run\r\n");
@@ -358,14 +358,15 @@ TEST_F(SortRunTest, TheLogStaysWhereItIsWrittenWhenItsOwnFolderIsSorted) {
 
     SortRunOutcome outcome = RunSort(input, rows, quiet, services, *utf8);
 
-    const std::string failed = options.CopyThenDelete() ? std::to_string(EBUSY) : "NG";
+    const std::string failed = options.moveMethod == kCopyThenDelete ? std::to_string(EBUSY) : "NG";
     EXPECT_THAT(rows.Column(2), ElementsAre("OK", failed));
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_THAT(start.List(), ElementsAre("A", "Zentabi.log"));
-    EXPECT_EQ(start.ReadFile("Zentabi.log"),
-              start.FolderText() + "\r\n" + Line("a.jpg", "A", texts::kLogMoved) +
-                  Line("Zentabi.log", "Z",
-                       options.CopyThenDelete() ? texts::kLogCopyFailed : texts::kLogMoveFailed));
+    EXPECT_EQ(
+        start.ReadFile("Zentabi.log"),
+        start.FolderText() + "\r\n" + Line("a.jpg", "A", texts::kLogMoved) +
+            Line("Zentabi.log", "Z",
+                 options.moveMethod == kCopyThenDelete ? texts::kLogCopyFailed : texts::kLogMoveFailed));
     EXPECT_THAT(quiet.opened, ElementsAre(logPath));
 
     // The next scan of that folder leaves the log out.

@@ -33,8 +33,8 @@ using testing::MemoryProgressView;
 using testing::RecordingFileSystem;
 using testing::TempDir;
 
-constexpr Options kMove{kMoveDirectly, 1, 1};
-constexpr Options kCopy{kCopyThenDelete, 1, 1};
+constexpr Options kMove{kMoveDirectly, true, true};
+constexpr Options kCopy{kCopyThenDelete, true, true};
 
 [[noreturn]] void ThrowNoMemory() {
   throw std::bad_alloc();

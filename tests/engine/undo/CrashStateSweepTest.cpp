@@ -34,6 +34,7 @@
 #include "FolderTree.h"
 #include "MemoryViews.h"
 #include "RecordingFileSystem.h"
+#include "files/NumberedName.h"
 #include "files/TemporaryCopyName.h"
 #include "journal/RunJournal.h"
 #include "undo/UndoFixture.h"
@@ -90,7 +91,9 @@ FolderTree WithoutEmptyFolders(FolderTree tree, const FolderTree& before) {
   return tree;
 }
 
-TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
+// a2's name is taken in A: by default its row fails; keeping both, it goes
+// in as "a2 (2)", its line naming that never flushed.
+void SweepAMove(ClashChoice a2Clash) {
   UndoFixture fixture;
   for (const char* name : {"a1", "a2", "b1", "b2", "c1", "d1"})
     fixture.outer.WriteFile(std::string("in/") + name, std::string("content of ") + name);
@@ -100,6 +103,8 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
   const FolderTree before = ReadFolderTree(fixture.In());
   MemoryPlanList list;
   ASSERT_EQ(fixture.Scan(list), 6);
+  ASSERT_EQ(list.rows[1][0], "a2");
+  list.choices[1].clash = a2Clash;
 
   RecordingFileSystem recording(fixture.In());
   std::vector<Moment> moments;
@@ -130,7 +135,7 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
       renameBefore = true;
     }
   };
-  fixture.Sort(Options{kMoveDirectly, 0, 0}, list, FileServices(recording));
+  fixture.Sort(Options{kMoveDirectly, false, false}, list, FileServices(recording));
   recording.onCall = nullptr;
   dropFailedRename();
   const std::string journalPath = NewestJournal(fixture.RunsFolder());
@@ -138,7 +143,8 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
   now.written = SizeOf(journalPath);
   moments.push_back(now);
   const std::string journalBytes = fixture.runs.ReadFile(journalPath.substr(fixture.runs.Path().size() + 1));
-  ASSERT_EQ(renames.size(), 5u);  // every row but a2
+  // Every row but a2, unless it kept both.
+  ASSERT_EQ(renames.size(), a2Clash == ClashChoice::kKeepBoth ? 6u : 5u);
 
   const std::string in = fixture.In() + "/";
   const auto move = [&](const std::string& from, const std::string& to) {
@@ -186,7 +192,7 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
           MemoryPlanList undoList;
           MemoryProgressView view;
           ListUndoRows(candidate.contents, undoList);
-          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "",
+          const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
                                 nullptr};
           RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
                   fixture.Utf8());
@@ -197,6 +203,14 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
   }
   std::printf("crash states checked: %zu, over %zu calls\n", checked.size(), moments.size() - 1);
   EXPECT_GT(checked.size(), moments.size());
+}
+
+TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMove) {
+  SweepAMove(ClashChoice::kMethodDefault);
+}
+
+TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAMoveThatKeepsBoth) {
+  SweepAMove(ClashChoice::kKeepBoth);
 }
 
 // A folder's entries as a flush makes them lasting: name -> inode (0 for a folder).
@@ -250,9 +264,15 @@ bool ChangesTheDisk(const std::string& line) {
                                          line.ends_with(".trashinfo") || line.ends_with(".journal"));
 }
 
+// How a swept run goes: its method, and what a1 does where its name is taken.
+struct SweptRun {
+  MoveMethod method = kCopyThenDelete;
+  ClashChoice a1Clash = ClashChoice::kMethodDefault;
+};
+
 class CopyCrashSweep {
  public:
-  CopyCrashSweep() {
+  explicit CopyCrashSweep(SweptRun run = {}) : m_run(run) {
     for (const char* name : {"a1", "a2", "b1", "c1"})
       fixture.outer.WriteFile(std::string("in/") + name, std::string("content of ") + name);
     // The copy of a1 replaces this one, which goes to the trash.
@@ -260,7 +280,15 @@ class CopyCrashSweep {
     fixture.outer.WriteFile("in/A/a1", "someone else's a1");
     fixture.outer.MakeFolder("store");
     before = ReadFolderTree(fixture.In());
-    for (const std::string& folder : Folders()) beforeListings[folder] = ListFolder(folder);
+    for (const std::string& folder : Folders()) {
+      beforeListings[folder] = ListFolder(folder);
+      // Put aside as a flush would: a direct move flushes no folder, and a
+      // layout of the folders as before the run brings its names back.
+      for (const auto& [name, inode] : beforeListings[folder]) {
+        if (inode != 0)
+          ::link((folder + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
+      }
+    }
   }
 
   std::string Store() const { return fixture.outer / "store"; }
@@ -283,6 +311,8 @@ class CopyCrashSweep {
   CutState RunUntil(long stopAt) {
     MemoryPlanList list;
     EXPECT_EQ(fixture.Scan(list), 4);
+    EXPECT_EQ(list.rows[0][0], "a1");
+    list.choices[0].clash = m_run.a1Clash;
     const std::string seen = fixture.outer / "seen";
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -342,9 +372,12 @@ class CopyCrashSweep {
     const std::string journal = NewestJournal(fixture.RunsFolder());
     if (!journal.empty()) {
       JournalContents contents;
-      int error = 0;
+      Status error;
       if (ReadJournal(FileServices(), journal, contents, error) == JournalProblem::kNone) {
         for (const JournalRecord& record : contents.records) recorded.insert(record.name);
+        // A direct move's plan lasts before anything moves, a replaced file's line before its swap.
+        for (size_t row = 0; row < contents.planned.Size(); ++row)
+          recorded.insert(std::string(contents.planned.Name(row)));
       }
     }
     const FolderTree after = WithoutEmptyFolders(ReadFolderTree(fixture.In()), before);
@@ -364,9 +397,15 @@ class CopyCrashSweep {
       // A temporary copy whose line did not last, or one holding a replaced
       // file kept in the trash as well: nothing is lost with it.
       if (IsTemporaryCopyName(name)) continue;
-      // A copy undo cannot know of, its source still there.
-      const bool unrecordedCopy = entry.kind == TreeEntry::kFile && before.contains(name) &&
-                                  before.at(name).bytes == entry.bytes && !recorded.contains(name);
+      // A copy undo cannot know of, its source still there; one that kept
+      // both lies under its number.
+      std::string own = name;
+      for (const auto& [file, was] : before) {
+        if (NumberedName(file, 2) == name) own = file;
+      }
+      const bool unrecordedCopy = entry.kind == TreeEntry::kFile && before.contains(own) &&
+                                  before.at(own).bytes == entry.bytes &&
+                                  (!recorded.contains(own) || own != name);
       EXPECT_TRUE(unrecordedCopy) << path << " is left over";
     }
   }
@@ -378,7 +417,8 @@ class CopyCrashSweep {
     MemoryPlanList undoList;
     MemoryProgressView view;
     ListUndoRows(candidate.contents, undoList);
-    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, 0, 0}, "", nullptr};
+    const UndoInput input{candidate.path, candidate.contents, Options{kMoveDirectly, false, false}, "",
+                          nullptr};
     RunUndo(input, JournalStore(FileServices(), fixture.RunsFolder()), undoList, view, FileServices(),
             fixture.Utf8());
   }
@@ -399,6 +439,8 @@ class CopyCrashSweep {
   std::map<std::string, Listing> beforeListings;
 
  private:
+  SweptRun m_run;
+
   [[noreturn]] void Child(MemoryPlanList& list, long stopAt, const std::string& seen) {
     RecordingFileSystem recording(fixture.In());
     const std::thread::id worker = std::this_thread::get_id();
@@ -438,7 +480,7 @@ class CopyCrashSweep {
         if (inode != 0) ::link((path + "/" + name).c_str(), (Store() + "/" + std::to_string(inode)).c_str());
       }
     };
-    fixture.Sort(Options{kCopyThenDelete, 0, 0}, list, FileServices(recording));
+    fixture.Sort(Options{m_run.method, false, false}, list, FileServices(recording));
     tell(kRanThrough);
     std::abort();  // tell never returns
   }
@@ -477,13 +519,15 @@ class CopyCrashSweep {
 // delete: after any cut, undo leaves every file once at its name with its
 // bytes; a file a copy replaced is back, or in the trash when the record that
 // would bring it back never lasted.
-TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelete) {
+// Cuts the run before each of its calls that change the disk, in each
+// layout; the states and the moments swept.
+std::pair<long, long> SweepCuts(SweptRun run) {
   long states = 0;
   long moments = 0;
   for (long stopAt = 1;; ++stopAt) {
     bool ranThrough = false;
     for (Cut cut : {Cut::kKilled, Cut::kJournalFlushed, Cut::kFoldersFlushed, Cut::kLineCutShort}) {
-      CopyCrashSweep sweep;
+      CopyCrashSweep sweep(run);
       const CutState state = sweep.RunUntil(stopAt);
       ranThrough = !state.stopped;
       if (!sweep.LayOut(cut, state)) continue;
@@ -492,18 +536,37 @@ TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelet
                    << "cut before change " << stopAt << ", layout " << static_cast<int>(cut));
       // The whole run replaced a file: the sweep went through the keep.
       if (ranThrough && cut == Cut::kKilled) {
-        EXPECT_TRUE(sweep.TrashHolds("someone else's a1"));
+        EXPECT_EQ(sweep.TrashHolds("someone else's a1"), run.a1Clash != ClashChoice::kKeepBoth);
       }
       sweep.Undo();
       sweep.Check();
-      if (::testing::Test::HasFailure()) return;
+      if (::testing::Test::HasFailure()) return {states, moments};
     }
     if (ranThrough) break;
     ++moments;
   }
+  return {states, moments};
+}
+
+TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfACopyThenDelete) {
+  const auto [states, moments] = SweepCuts({});
   std::printf("copy then delete: crash states checked: %ld, over %ld moments\n", states, moments);
   EXPECT_GT(moments, 40);
   EXPECT_GT(states, 2 * moments);
+}
+
+// A copy that keeps both (its copy under "a1 (2)", never replacing), and a
+// direct move that replaces (the file there kept in the trash, its line
+// flushed, then the names swapped and the one brought out removed).
+TEST(CrashStateSweepTest, UndoBringsEveryFileBackFromAnyPowerCutOfAKeepBothOrAMoveThatReplaces) {
+  for (const SweptRun run :
+       {SweptRun{kCopyThenDelete, ClashChoice::kKeepBoth}, SweptRun{kMoveDirectly, ClashChoice::kReplace}}) {
+    SCOPED_TRACE(run.method == kCopyThenDelete ? "copy, keep both" : "move, replace");
+    const auto [states, moments] = SweepCuts(run);
+    std::printf("crash states checked: %ld, over %ld moments\n", states, moments);
+    EXPECT_GT(moments, 10);
+    EXPECT_GT(states, 2 * moments);
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ using testing::TempDir;
 using testing::UndoFixture;
 using testing::WriteBytes;
 
-const Options kMove{kMoveDirectly, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
 
 // A direct move's journal of rows plan lines, its header saying rowCount.
 std::string PlanJournal(const TempDir& dir, int32_t rowCount, int rows) {
@@ -66,7 +66,7 @@ TEST(CraftedJournalTest, CountsTheFileCannotHoldAreNotBelieved) {
   TempDir dir;
   const std::string path = PlanJournal(dir, INT32_MAX, 2);
   JournalContents contents;
-  int error = 0;
+  Status error;
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
   EXPECT_EQ(contents.planned.Size(), 2u);
   EXPECT_EQ(contents.Remaining().size(), 2u);
@@ -123,7 +123,7 @@ TEST(DamagedJournalTest, AStretchOfZerosLosesOnlyTheRowsItTook) {
   WriteBytes(path, bytes);
 
   JournalContents contents;
-  int error = 0;
+  Status error;
   ASSERT_EQ(CheckJournal(FileServices(), path, error), JournalProblem::kNone);
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
   ASSERT_EQ(contents.planned.Size(), 300u);
@@ -181,7 +181,7 @@ TEST(DamagedJournalTest, ADamagedRecordLineLosesThatRecordAlone) {
     }
     WriteBytes(path, bytes);
     JournalContents contents;
-    int error = 0;
+    Status error;
     ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
     EXPECT_EQ(contents.unreadable, 1);
     EXPECT_EQ(contents.Remaining(), std::vector<int64_t>{0});
@@ -256,7 +256,7 @@ TEST(CraftedJournalTest, ANulInAFieldIsNoNameAndReachesNothing) {
                        journal::PlanLine("p1", std::string("..\0x", 4), IdentityOf(outside)));
 
   JournalContents contents;
-  int error = 0;
+  Status error;
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
   EXPECT_EQ(contents.unreadable, 1);
   MemoryPlanList list;

@@ -25,8 +25,8 @@ using testing::MemoryPlanList;
 using testing::MemoryProgressView;
 using testing::UndoFixture;
 
-const Options kMove{kMoveDirectly, 0, 0};
-const Options kCopy{kCopyThenDelete, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
+const Options kCopy{kCopyThenDelete, false, false};
 
 std::string NewestJournal(const UndoFixture& fixture) {
   std::vector<std::string> paths;
@@ -38,7 +38,7 @@ std::string NewestJournal(const UndoFixture& fixture) {
 void ExpectSummaryAgrees(const std::string& path, bool fromTheEnds, const char* what) {
   SCOPED_TRACE(what);
   JournalContents contents;
-  int error = 0;
+  Status error;
   ASSERT_EQ(ReadJournal(FileServices(), path, contents, error), JournalProblem::kNone);
   const std::vector<int64_t> remaining = contents.Remaining();
   const int64_t kept = contents.RemainingKept();
@@ -101,9 +101,9 @@ TEST(JournalSummaryTest, ARefusedRunGivenUpSaysNothingIsLeft) {
   ASSERT_EQ(fixture.ScanAndSort(kMove).failures, 0);
   const std::string path = NewestJournal(fixture);
   const FileServices kernel;
-  ASSERT_TRUE(
-      AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, ENOENT, JournalEnd::kFinished)
-          .Ok());
+  ASSERT_TRUE(AbandonUndo(kernel, JournalStore(kernel, fixture.RunsFolder()), path, Status{ENOENT},
+                          JournalEnd::kFinished)
+                  .Ok());
   ExpectSummaryAgrees(path, true, "given up");
 }
 
@@ -119,7 +119,7 @@ TEST(JournalSummaryTest, AnUndoStoppedHalfwayLeavesTheRestToOffer) {
   view.onLabel = [&](const std::string&) {
     if (++labels == 2) abort = 1;
   };
-  EXPECT_EQ(fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort).back, 2);
+  EXPECT_EQ(fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false}, &abort).back, 2);
   const UndoCandidate summary = JournalStore(FileServices(), fixture.RunsFolder()).FindUndoableSummary();
   EXPECT_EQ(summary.remaining, 2);
   EXPECT_EQ(summary.contents.runEnd, JournalEnd::kFinished);

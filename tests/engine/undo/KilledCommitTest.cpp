@@ -27,7 +27,7 @@ using testing::MemoryProgressView;
 using testing::TemporaryCopiesIn;
 using testing::UndoFixture;
 
-constexpr Options kCopy{kCopyThenDelete, 0, 0};
+constexpr Options kCopy{kCopyThenDelete, false, false};
 
 // Dies as a kill would, right after a swap of a temporary copy into name took
 // effect. beforeCommit runs once, just before the first rename of a copy

@@ -26,7 +26,7 @@ using testing::MemoryProgressView;
 using testing::TemporaryCopiesIn;
 using testing::UndoFixture;
 
-constexpr Options kCopy{kCopyThenDelete, 0, 0};
+constexpr Options kCopy{kCopyThenDelete, false, false};
 
 // A copy run of two files killed while a copy is flushed, its temporary
 // file standing; its journal's path.

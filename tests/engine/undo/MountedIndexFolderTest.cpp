@@ -38,7 +38,7 @@ TEST(MountedIndexFolderTest, UndoBringsTheCopyAndTheFileItReplacedBackAcrossFile
 
   MemoryPlanList runRows;
   ASSERT_EQ(f.Scan(runRows), 3);
-  const SortRunOutcome run = f.Sort(Options{kCopyThenDelete, 0, 0}, runRows);
+  const SortRunOutcome run = f.Sort(Options{kCopyThenDelete, false, false}, runRows);
   ASSERT_EQ(run.failures, 0);
   ASSERT_EQ(f.outer.ReadFile("in/A/a.txt"), "new a");
   ASSERT_EQ(f.outer.ReadFile(trash + "/files/a.txt"), "old a");
@@ -82,7 +82,7 @@ TEST(MountedIndexFolderTest, AnUndoAcrossFileSystemsLosesNothingWhicheverCallFai
       f.outer.WriteFile("in/a.txt", "new a");
       MemoryPlanList runRows;
       f.Scan(runRows);
-      ASSERT_EQ(f.Sort(Options{kCopyThenDelete, 0, 0}, runRows).failures, 0);
+      ASSERT_EQ(f.Sort(Options{kCopyThenDelete, false, false}, runRows).failures, 0);
 
       FaultyFileSystem faulty;
       faulty.FailNthOfAny(n, EIO, when);

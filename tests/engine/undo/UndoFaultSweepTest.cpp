@@ -23,6 +23,7 @@
 #include "MemoryBackedTempDirs.h"
 #include "MemoryViews.h"
 #include "UndoFixture.h"
+#include "files/NumberedName.h"
 
 namespace zentabi {
 namespace {
@@ -67,7 +68,15 @@ void LayDown(const UndoFixture& fixture) {
 struct Variant {
   const char* name;
   Options runOptions;
+  // What every row of the run does where its name is taken.
+  ClashChoice clash = ClashChoice::kMethodDefault;
 };
+
+// Where the run put a row's file: beside the old destination, numbered, when it kept both.
+std::string InIndex(const Variant& variant, const Original& original) {
+  const bool beside = original.name == "a.txt" && variant.clash == ClashChoice::kKeepBoth;
+  return "in/" + original.indexFolder + "/" + (beside ? NumberedName(original.name, 2) : original.name);
+}
 
 void PrintTo(const Variant& variant, std::ostream* out) {
   *out << variant.name;
@@ -85,16 +94,20 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
     UndoFixture fixture;
     LayDown(fixture);
     const FolderTree before = ReadFolderTree(fixture.In());
-    EXPECT_EQ(fixture.ScanAndSort(GetParam().runOptions).failures,
-              GetParam().runOptions.CopyThenDelete() ? 0 : 1)
-        << what;
+    MemoryPlanList runList;
+    fixture.Scan(runList);
+    for (int32_t row = 0; row < runList.Count(); ++row) runList.choices[row].clash = GetParam().clash;
+    const bool leaves = !(GetParam().runOptions.moveMethod == kCopyThenDelete) &&
+                        GetParam().clash == ClashChoice::kMethodDefault;
+    EXPECT_EQ(fixture.Sort(GetParam().runOptions, runList).failures, leaves ? 1 : 0) << what;
 
     FaultyFileSystem faulty;
     arm(faulty);
     MemoryPlanList list;
     MemoryProgressView view;
     const size_t descriptors = OpenDescriptorCount();
-    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, 1, 0});
+    const UndoOutcome outcome =
+        fixture.Undo(list, view, FileServices(faulty), Options{kMoveDirectly, true, false});
     const long calls = faulty.TotalCalls();
 
     EXPECT_EQ(OpenDescriptorCount(), descriptors) << what;
@@ -118,13 +131,13 @@ class UndoFaultSweepTest : public ::testing::TestWithParam<Variant> {
       }
     }
     // An undo refused (its folder cannot be opened, or its lock failed) tries no row.
-    EXPECT_EQ(untold, outcome.refused || outcome.folderError != 0 ? list.Count() : 0) << what;
+    EXPECT_EQ(untold, outcome.refused || !outcome.folderError.Ok() ? list.Count() : 0) << what;
     EXPECT_EQ(outcome.failures, failures) << what;
     EXPECT_EQ(outcome.back, list.Count() - failures - untold) << what;
 
     for (const Original& original : Originals()) {
       const std::string oldName = "in/" + original.name;
-      const std::string inIndex = "in/" + original.indexFolder + "/" + original.name;
+      const std::string inIndex = InIndex(GetParam(), original);
       const TreeEntry whole = FileEntry(original.bytes);
       const bool atOldName = left.count(oldName) != 0 && left[oldName] == whole;
       const bool atIndex = left.count(inIndex) != 0 && left[inIndex] == whole;
@@ -209,8 +222,11 @@ TEST_P(UndoFaultSweepTest, NothingIsLostWhicheverCallOfTheUndoFails) {
 }
 
 const Variant kVariants[] = {
-    {"Move", Options{kMoveDirectly, 0, 0}},
-    {"Copy", Options{kCopyThenDelete, 0, 0}},
+    {"Move", Options{kMoveDirectly, false, false}},
+    {"Copy", Options{kCopyThenDelete, false, false}},
+    {"MoveKeepingBoth", Options{kMoveDirectly, false, false}, ClashChoice::kKeepBoth},
+    {"MoveReplacing", Options{kMoveDirectly, false, false}, ClashChoice::kReplace},
+    {"CopyKeepingBoth", Options{kCopyThenDelete, false, false}, ClashChoice::kKeepBoth},
 };
 
 INSTANTIATE_TEST_SUITE_P(Undos, UndoFaultSweepTest, ::testing::ValuesIn(kVariants), Describe);

@@ -73,7 +73,7 @@ class UndoFixture {
   // options are off unless given.
   UndoOutcome Undo(MemoryPlanList& list, MemoryProgressView& view,
                    const FileServices& services = FileServices(),
-                   Options options = Options{kMoveDirectly, 0, 0},
+                   Options options = Options{kMoveDirectly, false, false},
                    const std::atomic<int16_t>* abort = nullptr) const {
     const UndoCandidate candidate = Candidate();
     EXPECT_FALSE(candidate.path.empty()) << "nothing to undo";

@@ -26,7 +26,7 @@ using testing::MemoryProgressView;
 using testing::UndoFixture;
 using testing::WriteBytes;
 
-constexpr Options kMove{kMoveDirectly, 0, 0};
+constexpr Options kMove{kMoveDirectly, false, false};
 
 // What a case may hold while the offer is made: another undo's claims.
 struct Others {
@@ -152,7 +152,7 @@ TEST(UndoOfferTest, EachStateOfTheNewestRunGivesItsOfferOrItsRefusal) {
     EXPECT_EQ(offer.kind, test.kind);
     EXPECT_EQ(offer.candidate.path, journal);
     EXPECT_EQ(offer.candidate.problem, test.problem);
-    EXPECT_EQ(offer.folderError, test.folderError);
+    EXPECT_EQ(offer.folderError.Errno(), test.folderError);
     if (test.kind == UndoOfferKind::kAskUndo) {
       EXPECT_EQ(offer.candidate.remaining, 2);
     }
@@ -172,7 +172,7 @@ TEST(UndoOfferTest, TheOfferCountsOnlyTheReplacedFilesStillThere) {
     outer.WriteFile(std::string("in/") + name, std::string("new ") + name);
     outer.WriteFile(std::string("in/A/") + name, std::string("old ") + name);
   }
-  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 0, 0}).failures, 0);
+  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, false, false}).failures, 0);
   ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
   const FileServices kernel;
 
@@ -248,7 +248,7 @@ TEST(ClaimedUndoTest, WhatChangedSinceTheQuestionRefusesTheUndoBeforeTheListIsTo
               test.claimed);
 
     EXPECT_EQ(undo.Problem(), test.problem);
-    EXPECT_EQ(undo.FolderError(), test.folderError);
+    EXPECT_EQ(undo.FolderError().Errno(), test.folderError);
     EXPECT_EQ(undo.RefusedForNow(), test.forNow);
     // The list is emptied only for an undo that goes ahead.
     EXPECT_EQ(readsAfter, test.claimed ? 1 : 0);

@@ -27,7 +27,7 @@
 #include "log/LogTexts.h"
 #include "log/RunLog.h"
 #include "run/Texts.h"
-#include "undo/KeptStillThere.h"
+#include "undo/CountRestorableKept.h"
 
 namespace zentabi {
 namespace {
@@ -186,14 +186,14 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   }
   EXPECT_EQ(now, before);
   EXPECT_TRUE(fixture.TrashEmpty());
-  if (!GetParam().options.CopyThenDelete()) {
+  if (GetParam().options.moveMethod != kCopyThenDelete) {
     EXPECT_EQ(fixture.Inodes(), inodes);
   }
 
   // The journal knows: every record came back, and a second undo is not offered.
   JournalContents journal;
-  int error = 0;
-  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error;
+  Status error;
+  ASSERT_EQ(ReadJournal(FileServices(), journalPath, journal, error), JournalProblem::kNone) << error.Errno();
   EXPECT_EQ(journal.undoCount, 1);
   EXPECT_EQ(journal.undone.size(), journal.records.size());
   EXPECT_TRUE(journal.Remaining().empty());
@@ -201,8 +201,8 @@ TEST_P(UndoWholeRunTest, EveryFileComesBackAndTheFoldersTheRunMadeGo) {
   EXPECT_TRUE(after.path.empty()) << after.path;
 }
 
-const Options kMove{kMoveDirectly, 0, 0};
-const Options kCopy{kCopyThenDelete, 0, 0};
+const Options kMove{kMoveDirectly, false, false};
+const Options kCopy{kCopyThenDelete, false, false};
 
 const RunCase kRunCases[] = {
     {"MoveFinished", kMove, Ending::kFinished},
@@ -283,7 +283,7 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
 
     MemoryPlanList list;
     MemoryProgressView view;
-    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+    const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, true, false});
 
     ASSERT_EQ(list.Column(0), (std::vector<std::string>{"b1", "a2", "a1"}));
     EXPECT_EQ(list.Column(2), (std::vector<std::string>{"OK", "NG", "OK"}));
@@ -318,7 +318,7 @@ TEST(UndoRefusalTest, AFileThatCannotComeBackStaysSaysWhyAndIsDoneWith) {
     ASSERT_TRUE(JournalStore(FileServices(), fixture.RunsFolder()).List(journals).Ok());
     ASSERT_EQ(journals.size(), 1u);
     JournalContents journal;
-    int error = 0;
+    Status error;
     ASSERT_EQ(ReadJournal(FileServices(), journals[0], journal, error), JournalProblem::kNone);
     EXPECT_TRUE(journal.Remaining().empty());
     ASSERT_EQ(journal.stayed.size(), 1u);
@@ -338,19 +338,19 @@ TEST(UndoRefusalTest, AReplacedFileTheTrashNoLongerHoldsIsNotPromisedAndItsRowSa
     outer.WriteFile(std::string("in/") + name, std::string("new ") + name);
     outer.WriteFile(std::string("in/A/") + name, std::string("old ") + name);
   }
-  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, 1, 0}).failures, 0);
+  ASSERT_EQ(fixture.ScanAndSort(Options{kCopyThenDelete, true, false}).failures, 0);
   const UndoCandidate before = fixture.Candidate();
   EXPECT_EQ(before.kept, 2);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.contents), 2);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.contents), 2);
   // a2's kept file goes with the trash emptied of it.
   ASSERT_EQ(::unlink((outer / "Trash/files/a2").c_str()), 0);
   ASSERT_EQ(::unlink((outer / "Trash/info/a2.trashinfo").c_str()), 0);
-  EXPECT_EQ(KeptStillThere(FileServices(), fixture.Candidate().contents), 1);
-  EXPECT_EQ(KeptStillThere(FileServices(), before.path, -1), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), fixture.Candidate().contents), 1);
+  EXPECT_EQ(CountRestorableKept(FileServices(), before.path, -1), 1);
 
   MemoryPlanList list;
   MemoryProgressView view;
-  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 1, 0});
+  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, true, false});
 
   ASSERT_EQ(list.Column(0), (std::vector<std::string>{"a2", "a1"}));
   EXPECT_EQ(list.Column(2), (std::vector<std::string>{"NG", "OK"}));
@@ -378,7 +378,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   const FolderTree moved = ReadFolderTree(fixture.outer / "moved");
   const UndoCandidate candidate = fixture.Candidate();
 
-  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ENOENT);
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents).Errno(), ENOENT);
   const std::string journalBytes = FileBytes(candidate.path);
   MemoryPlanList list;
   MemoryProgressView view;
@@ -387,7 +387,7 @@ TEST(UndoRefusalTest, AFolderThatNoLongerExistsTouchesNothing) {
   // Refused for now, in words: no row tried, the journal not written, the
   // run still the one to undo once its folder is back.
   EXPECT_EQ(outcome.failures, 0);
-  EXPECT_EQ(outcome.folderError, ENOENT);
+  EXPECT_EQ(outcome.folderError.Errno(), ENOENT);
   for (int32_t row = 0; row < 2; ++row) EXPECT_EQ(list.rows[row][2], "");
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find("今は元に戻せません。"), std::string::npos) << view.messages[0];
@@ -420,12 +420,12 @@ TEST(UndoRefusalTest, APathThatNowLeadsToAnotherFolderIsRefusedForNow) {
   const UndoCandidate candidate = fixture.Candidate();
   const std::string journalBytes = FileBytes(candidate.path);
 
-  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents), ESTALE);
-  EXPECT_TRUE(FolderAway(ESTALE));
+  EXPECT_EQ(CheckUndoFolder(FileServices(), candidate.contents).Errno(), ESTALE);
+  EXPECT_TRUE(FolderAway(Status{ESTALE}));
   MemoryPlanList list;
   MemoryProgressView view;
   const UndoOutcome outcome = fixture.Undo(list, view);
-  EXPECT_EQ(outcome.folderError, ESTALE);
+  EXPECT_EQ(outcome.folderError.Errno(), ESTALE);
   EXPECT_EQ(outcome.back, 0);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_NE(view.messages[0].find("整理したときのフォルダではありません"), std::string::npos)
@@ -559,9 +559,9 @@ TEST(UndoNeverStuckTest, ARunThatCannotComeBackWholeNoLongerHoldsTheOlderOne) {
 
     const UndoCandidate newer = fixture.Candidate();
     ASSERT_NE(newer.path, older);
-    const int folderError = CheckUndoFolder(FileServices(), newer.contents);
-    ASSERT_EQ(folderError, ENOENT);
-    ASSERT_TRUE(CannotComeBack(folderError));
+    const Status folderError = CheckUndoFolder(FileServices(), newer.contents);
+    ASSERT_EQ(folderError.Errno(), ENOENT);
+    ASSERT_TRUE(CannotComeBack(folderError.Errno()));
     const FileServices kernel;
     const JournalStore store(kernel, fixture.RunsFolder());
     ASSERT_TRUE(AbandonUndo(kernel, store, newer.path, folderError, newer.contents.runEnd).Ok());
@@ -620,7 +620,8 @@ TEST(UndoAbortTest, RowsAfterTheAbortStayAndANextUndoBringsThem) {
   MemoryProgressView view;
   view.onLabel = [&](const std::string&) { abort = 1; };
 
-  const UndoOutcome outcome = fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, 0, 0}, &abort);
+  const UndoOutcome outcome =
+      fixture.Undo(list, view, FileServices(), Options{kMoveDirectly, false, false}, &abort);
 
   EXPECT_EQ(outcome.back, 1);
   EXPECT_EQ(outcome.failures, 0);

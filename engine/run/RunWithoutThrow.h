@@ -1,5 +1,6 @@
-// Steps that must not stop a walk over rows: a step that throws becomes an
-// errno, so that every row is still told and the walk reaches its end.
+// Runs a step of the row loop so that an exception cannot end the loop: a
+// step that throws reports an errno instead, so every row still gets its
+// outcome and the run reaches its end.
 #pragma once
 
 #include <cxxabi.h>
@@ -11,7 +12,8 @@
 
 namespace zentabi {
 
-// The errno a step that threw fails with; called inside a handler.
+// The errno that stands for the exception being handled. Call it only
+// inside a catch block.
 inline int ThrownError() {
   try {
     throw;
@@ -23,15 +25,15 @@ inline int ThrownError() {
     if (isErrno && error.code().value() > 0) return error.code().value();
   } catch (...) {
   }
-  // Nothing says what went wrong, only that the step was given up.
+  // The exception carries no errno: the step counts as cancelled.
   return ECANCELED;
 }
 
-// Runs step; when it throws, failed gets the errno the exception stands for,
-// and whatever failed throws in turn is dropped. A thread's cancellation
-// still unwinds through.
+// Runs step. If it throws, calls failed with the matching errno; an exception
+// from failed itself is swallowed. A thread's cancellation is rethrown, since
+// it must unwind the thread.
 template <typename Step, typename Failed>
-void Contained(Step&& step, Failed&& failed) {
+void RunWithoutThrow(Step&& step, Failed&& failed) {
   int error = 0;
   try {
     step();
@@ -49,6 +51,8 @@ void Contained(Step&& step, Failed&& failed) {
   }
 }
 
-inline void Dropped(int) {}
+// The failure handler for a step whose failure needs no handling, such as a
+// cell or a notice that could not be shown.
+inline void IgnoreError(int) {}
 
 }  // namespace zentabi
