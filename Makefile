@@ -10,6 +10,11 @@
 #   make package       - build/zentabi_<version>_<arch>.deb (CPack), as any user
 #   make check-package - as root: lintian on it, install it, the end-to-end
 #                        test against the installed program, purge it
+# and the power cuts on a real kernel, which CI runs in its short form:
+#   make check-power-cut        - as root: a guest (qemu) records runs through
+#                                 dm-log-writes and undoes every crash point
+#                                 of one file system; FULL=1 for ext4, xfs
+#                                 and btrfs and every crash point
 # and make format, which rewrites the C++ files as .clang-format says (a test
 # of make test checks that they are).
 # On a fresh machine, which has no make yet, ./make run and ./make test (the
@@ -18,7 +23,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench bench-full clean check-sanitizers fuzz package check-package format
+.PHONY: all deps configure build run test bench bench-full clean check-sanitizers fuzz package check-package \
+	check-power-cut format
 
 all: build
 
@@ -75,6 +81,10 @@ package: configure
 
 check-package: package
 	tests/install/check_package.sh $(BUILD)
+
+check-power-cut: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Zentabi replay-log
+	tests/powercut/check_power_cut.sh $(BUILD) $(if $(FULL),full,short)
 
 # Rewrites every C++ file git knows as .clang-format says; make test checks it.
 format: deps

@@ -236,18 +236,14 @@ std::string HelpText(std::string_view programName) {
          " [FOLDER]\n"
          "  or:  " +
          name +
-         " --list [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [-z] FOLDER\n"
+         " --list [--copy-then-delete] [--index=STYLE]\n"
+         "             [--exclude=PATTERN]... [--only=PATTERN]... [--on-clash=WHAT]\n"
+         "             [--plan FILE] [-z] FOLDER\n"
          "  or:  " +
          name +
-         " --run [--copy-then-delete] [--index=STYLE] [--exclude=PATTERN] [--only=PATTERN] [--no-log] "
-         "[--yes]\n"
-         "             FOLDER\n"
-         " --list [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
-         "            [-z] FOLDER\n"
-         "  or:  " +
-         name +
-         " --run [--copy-then-delete] [--index=STYLE] [--on-clash=WHAT] [--plan FILE]\n"
-         "            [--no-log] [--yes] FOLDER\n"
+         " --run [--copy-then-delete] [--index=STYLE]\n"
+         "             [--exclude=PATTERN]... [--only=PATTERN]... [--on-clash=WHAT]\n"
+         "             [--plan FILE] [--no-log] [--yes] FOLDER\n"
          "  or:  " +
          name +
          " --undo [--give-up] [--no-log] [--yes]\n"

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibleList.h"
 #include "ListRowModel.h"
 
 #include "CellEditRoles.h"
@@ -139,6 +140,7 @@ class RowFocusDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
+  InstallAccessibleList();
   setItemDelegate(new RowFocusDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setShowGrid(false);

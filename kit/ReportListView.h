@@ -7,7 +7,8 @@
 // row with one is no taller than a row without. The keys move as in a list,
 // not a grid: Home and End go to the first and last row, Left and Right
 // scroll sideways, Tab leaves the list. The accessible cells it hands out
-// follow the rows whether or not a screen reader is listening. Over a model
+// (AccessibleList.h) follow the rows whether or not a screen reader is
+// listening; a cell's check box turns with its Toggle action. Over a model
 // with check boxes (ListRowModel::SetCheckBoxes), Space sets every selected
 // row's box to the opposite of the current row's, so Ctrl+A then Space
 // checks or clears them all; a click on a box toggles that row alone.

@@ -18,11 +18,16 @@ set -eu
 # libmecab-dev and mecab-ipadic-utf8 read kanji names for the reading index
 # styles; mecab's command is the benchmarks' floor for them.
 # clang-format keeps the tree formatted (make format; a test checks it).
+# make check-power-cut boots Debian's kernel (linux-image-amd64, its
+# dm-log-writes, dm-flakey and file system modules) under qemu-system-x86 with
+# a busybox-static initramfs; dmsetup, e2fsprogs, xfsprogs and btrfs-progs
+# make its devices and file systems.
 PACKAGES="cmake ninja-build g++ pkg-config make qt6-base-dev libicu-dev
 libgtest-dev libgmock-dev fonts-ipafont-gothic xvfb xauth xdotool x11-apps
 imagemagick clang libclang-rt-14-dev desktop-file-utils locales
 librsvg2-bin appstream lintian xdg-utils dpkg-dev file libc-l10n
-qt6-wayland weston libglib2.0-bin xfsprogs libmecab-dev mecab-ipadic-utf8 mecab clang-format"
+qt6-wayland weston libglib2.0-bin xfsprogs libmecab-dev mecab-ipadic-utf8 mecab clang-format
+qemu-system-x86 linux-image-amd64 busybox-static dmsetup e2fsprogs btrfs-progs"
 
 missing=""
 for p in $PACKAGES; do

@@ -34,6 +34,13 @@ run --help
 [ "$status" -eq 0 ] || fail "--help exited $status"
 [ "$(head -n 1 "$work/out")" = "Usage: Zentabi [FOLDER]" ] || fail "--help's first line: $(head -n 1 "$work/out")"
 grep -q '^  --version ' "$work/out" || fail "--help does not list --version"
+# Each mode on one usage line of its own, its options wrapped below it.
+usage=$(sed '/^Sort the files/,$d' "$work/out")
+stray=$(grep -v -E '^(Usage: Zentabi |  or:  Zentabi --(list|run|undo) |             \[)' <<<"$usage")
+[ -z "$stray" ] || fail "--help's usage has a line of no mode: $stray"
+for mode in list run undo; do
+  [ "$(grep -c "^  or:  Zentabi --$mode " <<<"$usage")" -eq 1 ] || fail "--help's usage gives --$mode twice or not at all"
+done
 [ -z "$err" ] || fail "--help wrote to standard error: $err"
 
 run --version

@@ -35,14 +35,14 @@ mkdir -p "$folder/a b" "$folder/-dash" "$folder/plain"
 cases() {
   check 'Zentabi|' './-dash|a b|plain'
   check 'Zentabi|-' '--list|--run|--undo|--help|--version|--|./-dash'
-  check 'Zentabi|--list|-' '--copy-then-delete|--index=|-z|--|./-dash'
+  check 'Zentabi|--list|-' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|-z|--|./-dash'
   check 'Zentabi|--list|a' 'a b'
   check 'Zentabi|--list|f' ''
   check 'Zentabi|--list|./-' './-dash'
-  check 'Zentabi|--list|-z|-' '--copy-then-delete|--index=|--|./-dash'
-  check 'Zentabi|--run|-' '--copy-then-delete|--index=|--no-log|--yes|--|./-dash'
-  check 'Zentabi|--run|--yes|--no-log|--' '--copy-then-delete|--index=|--'
-  check 'Zentabi|--list|-z|-z|-' '--copy-then-delete|--index=|--|./-dash'
+  check 'Zentabi|--list|-z|-' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|--|./-dash'
+  check 'Zentabi|--run|-' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|--no-log|--yes|--|./-dash'
+  check 'Zentabi|--run|--yes|--no-log|--' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|--'
+  check 'Zentabi|--list|-z|-z|-' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|--|./-dash'
   check 'Zentabi|--undo|' '--give-up|--no-log|--yes'
   check 'Zentabi|--undo|--yes|-' '--give-up|--no-log'
   check 'Zentabi|--undo|--give-up|-' '--no-log|--yes'
@@ -55,8 +55,8 @@ cases() {
   check 'Zentabi|--yes|' './-dash|a b|plain'
   check 'Zentabi|--no-log|-z|-' ''
   # A folder given: no second one, no --undo.
-  check 'Zentabi|--list|plain|' '--copy-then-delete|--index=|-z'
-  check 'Zentabi|--list|-|' '--copy-then-delete|--index=|-z'
+  check 'Zentabi|--list|plain|' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|-z'
+  check 'Zentabi|--list|-|' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|-z'
   check 'Zentabi|plain|--' '--list|--run'
   # After "--" every word is a folder.
   check 'Zentabi|--list|--|-' '-dash'
@@ -71,13 +71,38 @@ cases() {
   check 'Zentabi|--run|--index|=|r' 'row'
   check 'Zentabi|--list|--index=k' '--index=kana'
   check 'Zentabi|--list|--index|' 'char|row|kana'
-  check 'Zentabi|--list|--index|row|-' '--copy-then-delete|-z|--|./-dash'
+  check 'Zentabi|--list|--index|row|-' '--copy-then-delete|--exclude|--only|--on-clash=|--plan|-z|--|./-dash'
   check 'Zentabi|--list|--index|=|row|' './-dash|a b|plain'
-  check 'Zentabi|--list|--index=row|plain|' '--copy-then-delete|-z'
+  check 'Zentabi|--list|--index=row|plain|' '--copy-then-delete|--exclude|--only|--on-clash=|--plan|-z'
   check 'Zentabi|--index|=|kana|--' '--list|--run'
   check 'Zentabi|--undo|--i' ''
   check 'Zentabi|--list|--|--index|' ''
   check 'Zentabi|--help|' ''
+  # What to leave out: a pattern after --exclude or --only, never a folder,
+  # and either given again; not for --undo.
+  check 'Zentabi|--list|--exc' '--exclude'
+  check 'Zentabi|--list|--on' '--on-clash=|--only'
+  check 'Zentabi|--list|--exclude|' ''
+  check 'Zentabi|--run|--only|=|' ''
+  check 'Zentabi|--run|--only=a' ''
+  check 'Zentabi|--list|--exclude|a*|--only|b*|-' '--copy-then-delete|--index=|--exclude|--only|--on-clash=|--plan|-z|--|./-dash'
+  check 'Zentabi|--list|--exclude|=|a*|' './-dash|a b|plain'
+  check 'Zentabi|--list|--exclude|plain|' './-dash|a b|plain'
+  check 'Zentabi|--exclude|a*|-' '--list|--run|./-dash'
+  check 'Zentabi|--undo|--o' ''
+  # A choice for every clash, as the index style.
+  check 'Zentabi|--run|--on-clash|=|' 'skip|both|replace'
+  check 'Zentabi|--run|--on-clash|=|b' 'both'
+  check 'Zentabi|--run|--on-clash|' 'skip|both|replace'
+  check 'Zentabi|--run|--on-clash=r' '--on-clash=replace'
+  check 'Zentabi|--run|--on-clash=skip|--' '--copy-then-delete|--index=|--exclude|--only|--plan|--no-log|--yes|--'
+  check 'Zentabi|--on-clash|both|--' '--list|--run'
+  # A plan: any file, then the folder.
+  check 'Zentabi|--list|--pl' '--plan'
+  check 'Zentabi|--list|--plan|f' 'file.txt'
+  check 'Zentabi|--run|--plan|=|' '-dash|a b|file.txt|plain'
+  check 'Zentabi|--run|--plan|file.txt|' './-dash|a b|plain'
+  check 'Zentabi|--run|--plan|file.txt|--p' ''
   check 'Zentabi|--list|a b|>|f' 'file.txt'
   check 'Zentabi|--list|>|out|' './-dash|a b|plain'
 }
@@ -132,14 +157,17 @@ command -v script >/dev/null || fail "script is not installed (bsdutils); no ter
 # shellcheck disable=SC2016 # expanded by the stand-in, when it runs
 stand_in='Zentabi() { printf "<%s>" "$@" >>"$ZENTABI_ARGUMENTS"; echo >>"$ZENTABI_ARGUMENTS"; }'
 keys='Zentabi --list a\t\nZentabi --list "a \t\nZentabi --li\tpl\t\nZentabi --run -d\t\n'
-keys+='Zentabi --list -- -d\t\nZentabi --und\t--y\t\nZentabi --list --ind\tr\tpl\t\nexit\n'
+keys+='Zentabi --list -- -d\t\nZentabi --und\t--y\t\nZentabi --list --ind\tr\tpl\t\n'
+keys+='Zentabi --run --on-cl\tb\tpl\t\nZentabi --list --pl\tfi\tpl\t\nexit\n'
 expected='<--list><a b/>
 <--list><a b/>
 <--list><plain/>
 <--run><./-dash/>
 <--list><--><-dash/>
 <--undo><--yes>
-<--list><--index=row><plain/>'
+<--list><--index=row><plain/>
+<--run><--on-clash=both><plain/>
+<--list><--plan><file.txt><plain/>'
 label="terminal, without bash-completion"
 printf 'PS1="$ "\nsource %q\n%s\n' "$completion" "$stand_in" >"$work/plain.rc"
 typed "$work/plain.rc" "$keys" "$expected"

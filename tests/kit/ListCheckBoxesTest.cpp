@@ -161,6 +161,57 @@ class ListCheckBoxesTest : public QObject {
     QCOMPARE(box(1), std::string("checked"));
     QCOMPARE(box(2), std::string("checked"));
   }
+
+  // Qt's own cells would select the row for Toggle; here the box turns and
+  // the selection stays, while a cell without a box still selects its row.
+  void eachBoxIsTurnedByItsAccessibleCellsToggleAlone() {
+    CheckedList shown(3);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(shown.view);
+    QVERIFY(table != nullptr && table->tableInterface() != nullptr);
+    shown.view->selectRow(0);
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(1, 0);
+    QVERIFY(cell != nullptr && cell->actionInterface() != nullptr);
+    QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    const int heard = shown.heard;
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(shown.Checks(), std::string("x-x"));
+    QCOMPARE(shown.heard, heard + 1);
+    QVERIFY(cell->state().checkable && !cell->state().checked);
+    QCOMPARE(table->tableInterface()->selectedRows(), QList<int>{0});
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(shown.Checks(), std::string("xxx"));
+    QVERIFY(cell->state().checked);
+
+    QAccessibleInterface* plain = table->tableInterface()->cellAt(2, 1);
+    plain->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(table->tableInterface()->isRowSelected(2));
+    QCOMPARE(shown.Checks(), std::string("xxx"));
+
+    // What the user cannot click, assistive technology cannot turn either.
+    shown.view->setEnabled(false);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(shown.Checks(), std::string("xxx"));
+  }
+
+  // The cells sit where Qt's own table puts them: the view's focus event
+  // names a cell by that numbering.
+  void theCellsAreNumberedAsTheViewCountsThem() {
+    CheckedList shown(3);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(shown.view);
+    QCOMPARE(table->childCount(), 4 * 3);
+    QCOMPARE(table->child(1)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("name"));
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(2, 1);
+    QCOMPARE(table->indexOfChild(cell), 11);
+    QCOMPARE(table->child(11), cell);
+    QCOMPARE(cell->parent(), table);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral(""));
+    QCOMPARE(table->tableInterface()->cellAt(2, 0)->text(QAccessible::Name), QStringLiteral("file2"));
+    QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("folder"));
+    shown.view->setCurrentIndex(shown.list.Model().index(2, 0));
+    QCOMPARE(table->focusChild(), table->tableInterface()->cellAt(2, 0));
+  }
 };
 
 QTEST_MAIN(ListCheckBoxesTest)

@@ -154,6 +154,28 @@ class ChosenRowsWindowTest : public QObject {
     QCOMPARE(Count(), QStringLiteral("4　（除外 1 件）"));
   }
 
+  // A screen reader's user turns a box through the cell's Toggle action:
+  // the count line follows, the selection stays as it was.
+  void aBoxTurnedByAssistiveTechnologyLeavesItsRowOut() {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View());
+    QVERIFY(list != nullptr && list->tableInterface() != nullptr);
+    const int beta = RowOf("beta.txt");
+    View()->selectRow(RowOf("alpha.txt"));
+    const QModelIndexList selected = View()->selectionModel()->selectedRows();
+    QAccessibleInterface* cell = list->tableInterface()->cellAt(beta, 0);
+    QVERIFY(cell != nullptr && cell->state().checkable && cell->state().checked);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QString marks = QStringLiteral("xxxx");
+    marks[beta] = '-';
+    QCOMPARE(Boxes(), marks);
+    QVERIFY(!cell->state().checked);
+    QCOMPARE(Count(), QStringLiteral("4　（除外 1 件）"));
+    QCOMPARE(CountDescription(), QStringLiteral("除外したファイル 1 件は移動しません。"));
+    QCOMPARE(View()->selectionModel()->selectedRows(), selected);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(Count(), QStringLiteral("4"));
+  }
+
   void theRunLeavesTheRowsLeftOutAndTheQuestionCountsThem() {
     View()->setFocus();
     View()->setCurrentIndex(View()->model()->index(RowOf("beta.txt"), 0));
