@@ -161,6 +161,37 @@ TEST_P(ClashChoiceRunTest, TheRowDoesWhatWasChosenAndUndoTakesItBack) {
 INSTANTIATE_TEST_SUITE_P(Choices, ClashChoiceRunTest, ::testing::ValuesIn(kChoiceCases),
                          [](const ::testing::TestParamInfo<ChoiceCase>& param) { return param.param.what; });
 
+// A row left out before a clashing one: the journal numbers only the rows
+// that go, and each clash's lines name the row by that number, so undo
+// takes back the file that kept both, or the one a direct move replaced,
+// and leaves the row left out where it was.
+TEST(ClashChoiceLeftOutTest, AClashAfterARowLeftOutIsTakenBackAsItsOwn) {
+  for (const ClashChoice choice : {ClashChoice::kKeepBoth, ClashChoice::kReplace}) {
+    SCOPED_TRACE(ClashChoiceWords(choice));
+    UndoFixture fixture;
+    LayOut(fixture);
+    fixture.outer.WriteFile("in/0.txt", "zero");
+    MemoryPlanList list;
+    ASSERT_EQ(fixture.Scan(list), 3);
+    ASSERT_EQ(list.rows[0][0], "0.txt");
+    ASSERT_EQ(list.rows[1][0], "a.txt");
+    list.leftOut.insert(0);
+    list.choices[1].clash = choice;
+
+    const SortRunOutcome outcome = fixture.Sort(Options{kMoveDirectly, true, false}, list);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_THAT(list.Column(2), ElementsAre(texts::kLeftOut, "OK", "OK"));
+
+    MemoryPlanList undoList;
+    MemoryProgressView view;
+    EXPECT_EQ(fixture.Undo(undoList, view).failures, 0);
+    FolderTree before = kBefore;
+    before["0.txt"] = FileEntry("zero");
+    EXPECT_EQ(ReadFolderTree(fixture.In()), before);
+    EXPECT_TRUE(fixture.TrashEmpty());
+  }
+}
+
 // Another program takes "a (2).txt" after the run looked at it and before
 // its rename: the rename refuses, and the file goes to the next number.
 TEST(ClashChoiceRaceTest, ANameTakenBetweenTheLookAndTheRenameIsNeverReplaced) {
