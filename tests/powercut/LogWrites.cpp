@@ -18,8 +18,11 @@ std::uint64_t Le64(const unsigned char* p) {
   return value;
 }
 
+// Four bytes only: a 32-bit field may end its buffer.
 std::uint32_t Le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(Le64(p) & 0xffffffffU);
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
 }
 
 bool ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t at) {
