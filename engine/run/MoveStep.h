@@ -43,12 +43,6 @@ struct RunParts {
 // before any file moves; copy then delete writes each row as it goes.
 void StartRunJournal(const RunParts& parts, const struct timespec& started, bool planAhead);
 
-// Whether a row's clash, resolved, writes lines a journal of rows at their
-// defaults never holds.
-constexpr bool NeedsJournaling(ClashChoice resolved, bool copyThenDelete) {
-  return resolved == ClashChoice::kKeepBoth || (!copyThenDelete && resolved == ClashChoice::kReplace);
-}
-
 class MoveStep {
  public:
   virtual ~MoveStep() = default;

@@ -65,7 +65,7 @@ class SortRunner {
       return refused;
     }
     // Rows the user left out are not in the plan at all.
-    m_going.Read(m_list, m_input.fileCount);
+    m_going.Read(m_list, m_input.fileCount, m_input.options.moveMethod == kCopyThenDelete);
     // Nothing can move out of a folder that did not open, nor in a run of no
     // rows: no journal to keep, and none of the older ones pruned for it.
     // No file moves that its journal could not take back.
